@@ -1,0 +1,89 @@
+#include "error_catalogue.h"
+
+#include "kestrom_error.h"
+
+namespace kestrom {
+
+QString ErrorDescription(int number) {
+    switch (number) {
+        case err::NotFound:
+            return QStringLiteral("The configuration section or value does not exist.");
+        case err::InvalidCall:
+            return QStringLiteral("Invalid procedure call or argument");
+        case err::Overflow:
+            return QStringLiteral("Overflow");
+        case err::ObjectNotSet:
+            return QStringLiteral("Object variable not set");
+        case err::MoreData:
+            return QStringLiteral("The configuration value is longer than its read buffer.");
+        case err::EmptyInput:
+            return QStringLiteral("Nothing was entered.");
+        case err::NothingSelected:
+            return QStringLiteral("Nothing is selected.");
+        case err::AlreadyExists:
+            return QStringLiteral("The item already exists.");
+        case err::NotValid:
+            return QStringLiteral("The text holds no acceptable e-mail address.");
+        case err::TableLocked:
+            return QStringLiteral("The table is locked by another operation.");
+        case err::TableExists:
+            return QStringLiteral("The table already exists.");
+        case err::NoCurrentRow:
+            return QStringLiteral("No current record.");
+        case err::DuplicateKey:
+            return QStringLiteral(
+                "The changes were not made because they would create a duplicate value in "
+                "the index.");
+        case err::FileNotFound:
+            return QStringLiteral("Could not find the database file.");
+        case err::NoDiskSpace:
+            return QStringLiteral("Not enough space on disk.");
+        case err::ReadOnly:
+            return QStringLiteral("Cannot update. Database or object is read-only.");
+        case err::DiskError:
+            return QStringLiteral("Disk or network error.");
+        case err::InvalidPath:
+            return QStringLiteral("The database path is not valid.");
+        case err::DatabaseDamaged:
+            return QStringLiteral("The database file is damaged.");
+        case err::TableNotFound:
+            return QStringLiteral("The table does not exist.");
+        case err::InvalidName:
+            return QStringLiteral("The name is not a valid table name.");
+        case err::FieldTooSmall:
+            return QStringLiteral("The value is too long for its field.");
+        case err::ItemNotFound:
+            return QStringLiteral("Item not found in this collection.");
+        case err::UnrecognizedFormat:
+            return QStringLiteral("The file is not a database.");
+        case err::OpenedExclusively:
+            return QStringLiteral("The database is opened exclusively by another application.");
+        case err::ObjectInvalid:
+            return QStringLiteral("Object invalid or no longer set.");
+        default:
+            return QStringLiteral("Application-defined or object-defined error");
+    }
+}
+
+namespace {
+// The last error turned into a status, like the error object of the design's
+// language: one per thread, read back only for the same number.
+thread_local int lastNumber = 0;
+thread_local QString lastDescription;
+}  // namespace
+
+void Raise(int number) { throw KestromError(number, ErrorDescription(number)); }
+
+int StatusOf(const KestromError& error) {
+    lastNumber = error.number();
+    lastDescription = error.description();
+    return error.number();
+}
+
+void RaiseIfFailed(int status) {
+    if (status == 0) return;
+    if (status == lastNumber) throw KestromError(status, lastDescription);
+    Raise(status);
+}
+
+}  // namespace kestrom

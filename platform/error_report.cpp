@@ -1,0 +1,21 @@
+#include "error_report.h"
+
+#include "kestrom_error.h"
+
+namespace kestrom {
+
+QString ErrorText(int number, const QString& description) {
+    return QStringLiteral("Error ") + QString::number(number) + QStringLiteral(": ") + description;
+}
+
+void ReportError(Ui& ui, int number, const QString& description, const QString& title,
+                 Icon icon) {
+    ui.beep();
+    ui.messageBox(ErrorText(number, description), title, icon);
+}
+
+void ReportError(Ui& ui, const KestromError& error, const QString& title, Icon icon) {
+    ReportError(ui, error.number(), error.description(), title, icon);
+}
+
+}  // namespace kestrom

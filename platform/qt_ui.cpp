@@ -1,0 +1,139 @@
+#include "qt_ui.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTextBrowser>
+#include <QUrl>
+#include <algorithm>
+#include <vector>
+
+namespace kestrom {
+
+namespace {
+
+QMessageBox::Icon ToQt(Icon icon) {
+    switch (icon) {
+        case Icon::Critical: return QMessageBox::Critical;
+        case Icon::Question: return QMessageBox::Question;
+        case Icon::Exclamation: return QMessageBox::Warning;
+        case Icon::Information: return QMessageBox::Information;
+        case Icon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButton ToQt(Answer answer) {
+    switch (answer) {
+        case Answer::Ok: return QMessageBox::Ok;
+        case Answer::Cancel: return QMessageBox::Cancel;
+        case Answer::Abort: return QMessageBox::Abort;
+        case Answer::Retry: return QMessageBox::Retry;
+        case Answer::Ignore: return QMessageBox::Ignore;
+        case Answer::Yes: return QMessageBox::Yes;
+        case Answer::No: return QMessageBox::No;
+    }
+    return QMessageBox::Ok;
+}
+
+std::vector<Answer> Choices(Buttons buttons) {
+    switch (buttons) {
+        case Buttons::Ok: return {Answer::Ok};
+        case Buttons::OkCancel: return {Answer::Ok, Answer::Cancel};
+        case Buttons::AbortRetryIgnore: return {Answer::Abort, Answer::Retry, Answer::Ignore};
+        case Buttons::YesNoCancel: return {Answer::Yes, Answer::No, Answer::Cancel};
+        case Buttons::YesNo: return {Answer::Yes, Answer::No};
+        case Buttons::RetryCancel: return {Answer::Retry, Answer::Cancel};
+    }
+    return {Answer::Ok};
+}
+
+}  // namespace
+
+Answer QtUi::messageBox(const QString& text, const QString& title, Icon icon, Buttons buttons,
+                        Answer defaultButton) {
+    QMessageBox box(ToQt(icon), title, text, QMessageBox::NoButton, QApplication::activeWindow());
+    const std::vector<Answer> choices = Choices(buttons);
+    for (Answer choice : choices) box.addButton(ToQt(choice));
+    const bool listed = std::find(choices.begin(), choices.end(), defaultButton) != choices.end();
+    box.setDefaultButton(ToQt(listed ? defaultButton : choices.front()));
+    const int pressed = box.exec();
+    for (Answer choice : choices) {
+        if (pressed == ToQt(choice)) return choice;
+    }
+    // Closed without a button: the escape choice of the set.
+    return choices.size() == 1 ? choices.front()
+           : std::find(choices.begin(), choices.end(), Answer::Cancel) != choices.end()
+               ? Answer::Cancel
+               : choices.back();
+}
+
+void QtUi::beep() { QApplication::beep(); }
+
+void QtUi::setPointer(QWidget* window, Pointer pointer) {
+    if (window != nullptr) {
+        if (pointer == Pointer::Hourglass) {
+            window->setCursor(Qt::WaitCursor);
+        } else {
+            window->unsetCursor();
+        }
+        return;
+    }
+    if (pointer == Pointer::Hourglass) {
+        if (QApplication::overrideCursor() == nullptr) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        }
+    } else {
+        while (QApplication::overrideCursor() != nullptr) QApplication::restoreOverrideCursor();
+    }
+}
+
+int QtUi::showModal(QDialog& dialog) { return dialog.exec(); }
+
+QString QtUi::openFileName(QWidget* parent, const QString& title, const QString& folder,
+                           const QString& filter) {
+    return QFileDialog::getOpenFileName(parent, title, folder, filter);
+}
+
+QString QtUi::saveFileName(QWidget* parent, const QString& title, const QString& folder,
+                           const QString& filter) {
+    return QFileDialog::getSaveFileName(parent, title, folder, filter);
+}
+
+QtHelpViewer::QtHelpViewer(QString helpFile) : helpFile_(std::move(helpFile)) {}
+
+QtHelpViewer::~QtHelpViewer() { delete window_; }
+
+bool QtHelpViewer::showContents() { return showAnchor(QStringLiteral("contents")); }
+
+bool QtHelpViewer::showTopic(int topic) {
+    return showAnchor(QStringLiteral("topic") + QString::number(topic));
+}
+
+bool QtHelpViewer::showAnchor(const QString& anchor) {
+    if (!QFile::exists(helpFile_)) return false;
+    if (window_ == nullptr) {
+        window_ = new QTextBrowser;
+        window_->setObjectName(QStringLiteral("helpViewer"));
+        window_->setWindowTitle(QStringLiteral("Kestrom Help"));
+        window_->setOpenExternalLinks(true);
+        window_->resize(720, 560);
+    }
+    QUrl url = QUrl::fromLocalFile(helpFile_);
+    if (helpFile_.startsWith(u':')) url = QUrl(QStringLiteral("qrc") + helpFile_);
+    url.setFragment(anchor);
+    window_->setSource(url);
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+    return true;
+}
+
+bool QtShell::open(const QString& target) {
+    return QDesktopServices::openUrl(QUrl::fromUserInput(target));
+}
+
+}  // namespace kestrom

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+namespace kestrom {
+
+// The design's trim: blanks (the space character) only. Tabs and line breaks
+// stay, which QString::trimmed() would remove.
+QString Trim(const QString& text);
+QString LTrim(const QString& text);
+QString RTrim(const QString& text);
+
+}  // namespace kestrom
