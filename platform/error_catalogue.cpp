@@ -16,6 +16,12 @@ QString ErrorDescription(int number) {
             return QStringLiteral("Object variable not set");
         case err::MoreData:
             return QStringLiteral("The configuration value is longer than its read buffer.");
+        case err::NoMoreItems:
+            return QStringLiteral("No more data is available.");
+        case err::StoreUnreadable:
+            return QStringLiteral("The configuration file could not be read.");
+        case err::StoreUnwritable:
+            return QStringLiteral("The configuration file could not be written.");
         case err::EmptyInput:
             return QStringLiteral("Nothing was entered.");
         case err::NothingSelected:
