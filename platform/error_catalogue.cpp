@@ -34,6 +34,8 @@ QString ErrorDescription(int number) {
             return QStringLiteral("The table is locked by another operation.");
         case err::TableExists:
             return QStringLiteral("The table already exists.");
+        case err::UpdateWithoutEdit:
+            return QStringLiteral("Update or cancel without adding or editing a record.");
         case err::NoCurrentRow:
             return QStringLiteral("No current record.");
         case err::DuplicateKey:
@@ -50,6 +52,8 @@ QString ErrorDescription(int number) {
             return QStringLiteral("Disk or network error.");
         case err::InvalidPath:
             return QStringLiteral("The database path is not valid.");
+        case err::CommitWithoutBegin:
+            return QStringLiteral("Commit without a transaction begun.");
         case err::DatabaseDamaged:
             return QStringLiteral("The database file is damaged.");
         case err::TableNotFound:
@@ -58,8 +62,12 @@ QString ErrorDescription(int number) {
             return QStringLiteral("The name is not a valid table name.");
         case err::FieldTooSmall:
             return QStringLiteral("The value is too long for its field.");
+        case err::DatabaseExists:
+            return QStringLiteral("The database file already exists.");
         case err::ItemNotFound:
             return QStringLiteral("Item not found in this collection.");
+        case err::NullValue:
+            return QStringLiteral("The field cannot be empty.");
         case err::UnrecognizedFormat:
             return QStringLiteral("The file is not a database.");
         case err::OpenedExclusively:

@@ -1,0 +1,93 @@
+#include "db_tool.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "error_catalogue.h"
+#include "error_report.h"
+#include "kestrom_error.h"
+#include "ui.h"
+#include "window_helpers.h"
+
+namespace kestrom::database {
+
+frmDBTool::frmDBTool(Databases& dbs, int DbOperation, Ui& ui, QWidget* mainWindow)
+    : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::MSWindowsFixedSizeDialogHint),
+      dbs_(dbs),
+      DbOperation_(DbOperation),
+      ui_(ui) {
+    setObjectName(QStringLiteral("frmDBTool"));
+    setWindowTitle(QStringLiteral("Database Tool"));
+    setModal(true);
+    setFixedSize(Twips(5400), Twips(1500));
+
+    lblDB = new QLabel(this);
+    lblDB->setObjectName(QStringLiteral("lblDB"));
+    pbDB = new QProgressBar(this);
+    pbDB->setObjectName(QStringLiteral("pbDB"));
+    pbDB->setRange(0, 100);
+    pbDB->setValue(0);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lblDB);
+    layout->addWidget(pbDB);
+
+    tmrDB = new QTimer(this);
+    tmrDB->setObjectName(QStringLiteral("tmrDB"));
+    tmrDB->setInterval(250);
+    connect(tmrDB, &QTimer::timeout, this, &frmDBTool::tmrDB_Timer);
+
+    Form_Load(mainWindow);
+}
+
+void frmDBTool::Form_Load(QWidget* mainWindow) {
+    CentreOver(*this, mainWindow);
+    lblDB->setText(DbOperation_ == kCompact
+                       ? QStringLiteral("Compacting Lists Database.  Please wait...")
+                       : QStringLiteral("Repairing Lists Database.  Please wait..."));
+    ui_.setPointer(this, Pointer::Hourglass);
+    tmrDB->start();
+}
+
+void frmDBTool::tmrDB_Timer() { DoDbOperation(); }
+
+void frmDBTool::DoDbOperation() {
+    tmrDB->stop();
+    ui_.setPointer(this, Pointer::Hourglass);
+    try {
+        RaiseIfFailed(RunDbMaintenance(dbs_, DbOperation_, [this](int value) {
+            SetProgressValue(*pbDB, value);
+            pbDB->repaint();
+        }));
+        hide();
+        ui_.beep();
+        ui_.messageBox(DbOperation_ == kCompact
+                           ? QStringLiteral("Lists Database compacted successfully")
+                           : QStringLiteral("Lists Database repaired successfully"),
+                       QStringLiteral("Database Tool"), Icon::Information);
+    } catch (const KestromError& e) {
+        if (e.number() == err::OpenedExclusively) {
+            ui_.beep();
+            ui_.messageBox(QStringLiteral("The database is already in use by another application.\n"
+                                          "Make sure the database is closed, then try again."),
+                           QStringLiteral("Database Tool"), Icon::Critical);
+        } else {
+            ReportError(ui_, e, QStringLiteral("DoDbOperation()"), Icon::Critical);
+        }
+    }
+    ui_.setPointer(this, Pointer::Default);
+    done(QDialog::Accepted);
+}
+
+// The window has no control box: neither Escape nor the window manager
+// closes it while the operation is pending.
+void frmDBTool::reject() {}
+
+void frmDBTool::closeEvent(QCloseEvent* event) {
+    if (tmrDB->isActive()) event->ignore();
+}
+
+}  // namespace kestrom::database

@@ -1,0 +1,931 @@
+#include "engine.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
+
+#include "error_catalogue.h"
+#include "kestrom_error.h"
+
+namespace kestrom::database {
+
+namespace {
+
+// How long a statement waits for a lock another connection holds before it
+// fails as "opened exclusively elsewhere".
+constexpr int kBusyTimeoutMs = 500;
+constexpr int kPageRows = 128;
+constexpr int kStatementCacheLimit = 64;
+
+int EngineNumber(int code, int extended, const QString& message) {
+    switch (extended) {
+        case SQLITE_CONSTRAINT_UNIQUE:
+        case SQLITE_CONSTRAINT_PRIMARYKEY:
+            return err::DuplicateKey;
+        case SQLITE_CONSTRAINT_CHECK:  // the only checks are text field sizes
+            return err::FieldTooSmall;
+        case SQLITE_CONSTRAINT_NOTNULL:
+            return err::NullValue;
+        default:
+            break;
+    }
+    switch (code & 0xff) {
+        case SQLITE_BUSY: return err::OpenedExclusively;
+        case SQLITE_LOCKED: return err::TableLocked;
+        case SQLITE_NOTADB: return err::UnrecognizedFormat;
+        case SQLITE_CORRUPT: return err::DatabaseDamaged;
+        case SQLITE_CANTOPEN: return err::InvalidPath;
+        case SQLITE_READONLY: return err::ReadOnly;
+        case SQLITE_FULL: return err::NoDiskSpace;
+        case SQLITE_IOERR: return err::DiskError;
+        case SQLITE_CONSTRAINT: return err::DuplicateKey;
+        case SQLITE_ERROR:
+            if (message.startsWith(u"no such table")) return err::TableNotFound;
+            if (message.startsWith(u"no such column")) return err::ItemNotFound;
+            if (message.startsWith(u"output file already exists")) return err::DatabaseExists;
+            if (message.contains(u"already exists")) return err::TableExists;
+            break;
+        default:
+            break;
+    }
+    return err::EngineError;
+}
+
+[[noreturn]] void Throw(int number, const QString& description = {}) {
+    throw KestromError(number, description.isEmpty() ? ErrorDescription(number) : description);
+}
+
+std::string Utf8(const QString& text) { return text.toStdString(); }
+
+void Bind(SQLite::Statement& statement, const QVariantList& values) {
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant& v = values[i];
+        const int index = i + 1;
+        if (v.isNull()) {
+            statement.bind(index);
+            continue;
+        }
+        switch (v.typeId()) {
+            case QMetaType::Bool:
+                statement.bind(index, static_cast<int64_t>(v.toBool() ? -1 : 0));
+                break;
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::Long:
+            case QMetaType::LongLong:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+                statement.bind(index, static_cast<int64_t>(v.toLongLong()));
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                statement.bind(index, v.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray bytes = v.toByteArray();
+                statement.bind(index, bytes.constData(), static_cast<int>(bytes.size()));
+                break;
+            }
+            case QMetaType::QDate:
+                statement.bind(index, Utf8(v.toDate().toString(Qt::ISODate)));
+                break;
+            default:
+                statement.bind(index, Utf8(v.toString()));
+                break;
+        }
+    }
+}
+
+QVariant ReadColumn(const SQLite::Statement& statement, int index) {
+    const SQLite::Column column = statement.getColumn(index);
+    switch (column.getType()) {
+        case SQLITE_INTEGER: return QVariant(static_cast<qlonglong>(column.getInt64()));
+        case SQLITE_FLOAT: return QVariant(column.getDouble());
+        case SQLITE_TEXT:
+            return QVariant(QString::fromUtf8(column.getText(), column.getBytes()));
+        case SQLITE_BLOB:
+            return QVariant(QByteArray(static_cast<const char*>(column.getBlob()),
+                                       column.getBytes()));
+        default: return QVariant();
+    }
+}
+
+bool AsciiEqualNoCase(const QString& a, const QString& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a[i].unicode();
+        char16_t y = b[i].unicode();
+        if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x + 32);
+        if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+bool ValuesMatch(const QVariant& stored, const QVariant& wanted) {
+    if (stored.isNull() || wanted.isNull()) return stored.isNull() && wanted.isNull();
+    if (stored.typeId() == QMetaType::QString || wanted.typeId() == QMetaType::QString) {
+        return AsciiEqualNoCase(stored.toString(), wanted.toString());
+    }
+    return stored == wanted;
+}
+
+// The table a single-table SELECT reads, so that its rows can be written.
+QString SelectedTable(const QString& sql) {
+    static const QRegularExpression from(
+        QStringLiteral(R"(\bFROM\s+("(?:[^"]|"")+"|\[[^\]]+\]|[A-Za-z_][A-Za-z0-9_]*))"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = from.match(sql);
+    if (!m.hasMatch()) return {};
+    QString name = m.captured(1);
+    if (name.startsWith(u'"')) return name.mid(1, name.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    if (name.startsWith(u'[')) return name.mid(1, name.size() - 2);
+    return name;
+}
+
+// "SELECT a, b FROM t" becomes "SELECT rowid, a, b FROM t".
+QString WithRowid(const QString& sql) {
+    static const QRegularExpression select(QStringLiteral(R"(^\s*SELECT\s+(?!DISTINCT\b|ALL\b))"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = select.match(sql);
+    if (!m.hasMatch()) return {};
+    return sql.left(m.capturedEnd()) + QStringLiteral("rowid, ") + sql.mid(m.capturedEnd());
+}
+
+void SyncFile(const QString& path) {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        // Flushing a read-only descriptor still writes the file's data out.
+        ::fdatasync(file.handle());
+    }
+}
+
+std::unique_ptr<SQLite::Database> OpenExclusive(const QString& path) {
+    auto connection = std::make_unique<SQLite::Database>(Utf8(path), SQLite::OPEN_READWRITE,
+                                                         kBusyTimeoutMs);
+    connection->exec("PRAGMA locking_mode=EXCLUSIVE");
+    // The first read takes the lock; anyone else using the file makes it busy.
+    connection->exec("SELECT count(*) FROM sqlite_master");
+    connection->exec("BEGIN EXCLUSIVE");
+    connection->exec("COMMIT");
+    return connection;
+}
+
+}  // namespace
+
+void ThrowEngineError(const SQLite::Exception& e) {
+    const QString message = QString::fromUtf8(e.what());
+    Throw(EngineNumber(e.getErrorCode(), e.getExtendedErrorCode(), message), message);
+}
+
+QString QuoteIdentifier(const QString& name) {
+    QString quoted = name;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+// ---------------------------------------------------------------------------
+// Database
+
+Database::Database(QString path, std::unique_ptr<SQLite::Database> connection,
+                   Workspace* workspace)
+    : path_(std::move(path)), connection_(std::move(connection)), workspace_(workspace) {
+    if (workspace_ != nullptr) workspace_->attach(this);
+}
+
+Database::~Database() { close(); }
+
+std::unique_ptr<Database> Database::open(const QString& path, Workspace* workspace) {
+    try {
+        auto connection = std::make_unique<SQLite::Database>(
+            Utf8(path), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMs);
+        connection->exec("PRAGMA journal_mode=WAL");
+        connection->exec("PRAGMA synchronous=NORMAL");
+        connection->exec("SELECT count(*) FROM sqlite_master");
+        return std::unique_ptr<Database>(new Database(path, std::move(connection), workspace));
+    } catch (const SQLite::Exception& e) {
+        ThrowEngineError(e);
+    }
+}
+
+void Database::close() {
+    if (connection_ == nullptr) return;
+    for (Recordset* rs : std::set<Recordset*>(recordsets_)) rs->invalidate();
+    recordsets_.clear();
+    statements_.clear();
+    if (workspace_ != nullptr) workspace_->detach(this);
+    connection_.reset();
+}
+
+void Database::checkOpen() const {
+    if (connection_ == nullptr) Throw(err::ObjectInvalid);
+}
+
+SQLite::Database& Database::connection() {
+    checkOpen();
+    return *connection_;
+}
+
+SQLite::Statement& Database::cached(const QString& sql) {
+    auto it = statements_.find(sql);
+    if (it == statements_.end()) {
+        if (statements_.size() >= kStatementCacheLimit) statements_.clear();
+        it = statements_
+                 .emplace(sql, std::make_unique<SQLite::Statement>(*connection_, Utf8(sql)))
+                 .first;
+    }
+    return *it->second;
+}
+
+void Database::execute(const QString& sql, const QVariantList& values) {
+    checkOpen();
+    try {
+        SQLite::Statement& statement = cached(sql);
+        statement.reset();
+        statement.clearBindings();
+        Bind(statement, values);
+        try {
+            while (statement.executeStep()) {
+            }
+        } catch (...) {
+            statement.tryReset();
+            throw;
+        }
+        statement.reset();
+    } catch (const SQLite::Exception& e) {
+        ThrowEngineError(e);
+    }
+}
+
+QVariant Database::scalar(const QString& sql, const QVariantList& values) {
+    checkOpen();
+    try {
+        SQLite::Statement& statement = cached(sql);
+        statement.reset();
+        statement.clearBindings();
+        Bind(statement, values);
+        QVariant value;
+        try {
+            if (statement.executeStep()) value = ReadColumn(statement, 0);
+        } catch (...) {
+            statement.tryReset();
+            throw;
+        }
+        statement.reset();
+        return value;
+    } catch (const SQLite::Exception& e) {
+        ThrowEngineError(e);
+    }
+}
+
+std::unique_ptr<Recordset> Database::openRecordset(const QString& source, RecordsetType type,
+                                                   RecordsetOption option,
+                                                   const QVariantList& values) {
+    checkOpen();
+    if (option == RecordsetOption::ReadOnly) type = RecordsetType::Snapshot;
+    static const QRegularExpression select(QStringLiteral(R"(^\s*SELECT\b)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const bool isSelect = select.match(source).hasMatch();
+    if (!isSelect && !tableExists(source)) {
+        Throw(err::TableNotFound,
+              QStringLiteral("The table ") + source + QStringLiteral(" does not exist."));
+    }
+    std::unique_ptr<Recordset> rs(new Recordset(
+        *this, isSelect ? Recordset::Source::Select : Recordset::Source::Table, source, type,
+        values));
+    recordsets_.insert(rs.get());
+    rs->moveFirst();
+    rs->count_ = rs->eof_ ? 0 : 1;
+    return rs;
+}
+
+QStringList Database::tableNames() {
+    checkOpen();
+    QStringList names;
+    try {
+        SQLite::Statement q(*connection_,
+                            "SELECT name FROM sqlite_master WHERE type = 'table' "
+                            "ORDER BY name COLLATE NOCASE");
+        while (q.executeStep()) names << QString::fromUtf8(q.getColumn(0).getText());
+    } catch (const SQLite::Exception& e) {
+        ThrowEngineError(e);
+    }
+    return names;
+}
+
+int Database::tableCount() { return static_cast<int>(tableNames().size()); }
+
+bool Database::tableExists(const QString& name) {
+    checkOpen();
+    return !scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND "
+                                  "name = ?1 COLLATE NOCASE"),
+                   {name})
+                .isNull();
+}
+
+QStringList Database::fieldNames(const QString& table) {
+    checkOpen();
+    if (!tableExists(table)) Throw(err::TableNotFound);
+    QStringList names;
+    try {
+        SQLite::Statement q(*connection_,
+                            Utf8(QStringLiteral("PRAGMA table_info(") + QuoteIdentifier(table) +
+                                 QStringLiteral(")")));
+        while (q.executeStep()) names << QString::fromUtf8(q.getColumn(1).getText());
+    } catch (const SQLite::Exception& e) {
+        ThrowEngineError(e);
+    }
+    return names;
+}
+
+namespace {
+
+// Names the engine accepts for tables: up to 64 characters, no leading
+// blank, no control characters and none of . ! ` [ ] ".
+void CheckTableName(const QString& name) {
+    static const QString forbidden = QStringLiteral(".!`[]\"");
+    bool valid = !name.isEmpty() && name.size() <= 64 && !name.startsWith(u' ');
+    for (QChar c : name) {
+        if (c.unicode() < 32 || forbidden.contains(c)) valid = false;
+    }
+    if (!valid) {
+        Throw(err::InvalidName,
+              QStringLiteral("'") + name + QStringLiteral("' is not a valid name."));
+    }
+}
+
+// Index names share one name space with tables; a blank keeps them apart
+// from every list name.
+QString AddressIndexName(const QString& table) { return table + QStringLiteral(" eaddress"); }
+
+QString CreateAddressIndex(const QString& table) {
+    return QStringLiteral("CREATE UNIQUE INDEX ") + QuoteIdentifier(AddressIndexName(table)) +
+           QStringLiteral(" ON ") + QuoteIdentifier(table) + QStringLiteral(" (email_address)");
+}
+
+}  // namespace
+
+void Database::renameTable(const QString& from, const QString& to) {
+    checkOpen();
+    CheckTableName(to);
+    if (!tableExists(from)) Throw(err::TableNotFound);
+    const bool caseOnly = from.compare(to, Qt::CaseInsensitive) == 0;
+    if (!caseOnly && tableExists(to)) {
+        Throw(err::TableExists, QStringLiteral("Table '") + to + QStringLiteral("' already exists."));
+    }
+    const bool hasIndex = !scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' "
+                                                 "AND name = ?1 COLLATE NOCASE"),
+                                  {AddressIndexName(from)})
+                               .isNull();
+    inSavepoint([&] {
+        if (hasIndex) execute(QStringLiteral("DROP INDEX ") + QuoteIdentifier(AddressIndexName(from)));
+        auto alter = [&](const QString& a, const QString& b) {
+            execute(QStringLiteral("ALTER TABLE ") + QuoteIdentifier(a) +
+                    QStringLiteral(" RENAME TO ") + QuoteIdentifier(b));
+        };
+        if (caseOnly) {
+            // The engine sees the new name as taken; go by way of a name no
+            // list can have.
+            const QString step = to + QStringLiteral(" renaming");
+            alter(from, step);
+            alter(step, to);
+        } else {
+            alter(from, to);
+        }
+        if (hasIndex) execute(CreateAddressIndex(to));
+    });
+}
+
+void Database::deleteTable(const QString& name) {
+    checkOpen();
+    if (!tableExists(name)) Throw(err::TableNotFound);
+    statements_.clear();
+    execute(QStringLiteral("DROP TABLE ") + QuoteIdentifier(name));
+}
+
+void Database::createMailListTable(const QString& name) {
+    checkOpen();
+    CheckTableName(name);
+    if (tableExists(name)) {
+        Throw(err::TableExists,
+              QStringLiteral("Table '") + name + QStringLiteral("' already exists."));
+    }
+    inSavepoint([&] {
+        execute(QStringLiteral("CREATE TABLE ") + QuoteIdentifier(name) +
+                QStringLiteral(" (email_id INTEGER PRIMARY KEY, "
+                               "email_address TEXT(64) NOT NULL COLLATE NOCASE "
+                               "CHECK (length(email_address) <= 64), "
+                               "email_sent INTEGER NOT NULL DEFAULT 0)"));
+        execute(CreateAddressIndex(name));
+    });
+}
+
+void Database::inSavepoint(const std::function<void()>& change) {
+    execute(QStringLiteral("SAVEPOINT catalogue_change"));
+    try {
+        change();
+        execute(QStringLiteral("RELEASE catalogue_change"));
+    } catch (...) {
+        connection_->tryExec("ROLLBACK TO catalogue_change");
+        connection_->tryExec("RELEASE catalogue_change");
+        throw;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Recordset
+
+Recordset::Recordset(Database& db, Source source, QString text, RecordsetType type,
+                     QVariantList values)
+    : db_(&db), source_(source), text_(std::move(text)), type_(type), values_(std::move(values)) {
+    if (source_ == Source::Table) {
+        table_ = text_;
+        columns_ = db.fieldNames(table_);
+        hasRowid_ = true;
+        return;
+    }
+    if (type_ == RecordsetType::Updatable) {
+        table_ = SelectedTable(text_);
+        hasRowid_ = !table_.isEmpty() && !WithRowid(text_).isEmpty();
+    }
+    try {
+        select_ = std::make_unique<SQLite::Statement>(
+            db.connection(), Utf8(hasRowid_ ? WithRowid(text_) : text_));
+        for (int i = hasRowid_ ? 1 : 0; i < select_->getColumnCount(); ++i) {
+            columns_ << QString::fromUtf8(select_->getColumnName(i));
+        }
+    } catch (const SQLite::Exception& e) {
+        ThrowEngineError(e);
+    }
+}
+
+Recordset::~Recordset() { close(); }
+
+void Recordset::close() {
+    if (db_ == nullptr) return;
+    db_->recordsets_.erase(this);
+    invalidate();
+}
+
+void Recordset::invalidate() {
+    statements_.clear();
+    select_.reset();
+    page_.clear();
+    db_ = nullptr;
+}
+
+void Recordset::checkOpen() const {
+    if (db_ == nullptr || !db_->isOpen()) Throw(err::ObjectInvalid);
+}
+
+void Recordset::checkUpdatable() const {
+    if (type_ != RecordsetType::Updatable || !hasRowid_) Throw(err::ReadOnly);
+}
+
+int Recordset::columnIndex(const QString& name) const {
+    for (int i = 0; i < columns_.size(); ++i) {
+        if (AsciiEqualNoCase(columns_[i], name)) return i;
+    }
+    Throw(err::ItemNotFound, QStringLiteral("Item not found in this collection: ") + name);
+}
+
+SQLite::Statement& Recordset::prepared(const QString& key, const QString& sql) {
+    auto it = statements_.find(key);
+    if (it == statements_.end()) {
+        it = statements_
+                 .emplace(key, std::make_unique<SQLite::Statement>(db_->connection(), Utf8(sql)))
+                 .first;
+    }
+    SQLite::Statement& statement = *it->second;
+    statement.reset();
+    statement.clearBindings();
+    return statement;
+}
+
+QVariantList Recordset::readRow(const SQLite::Statement& statement, int firstColumn) const {
+    QVariantList row;
+    row.reserve(columns_.size());
+    for (int i = 0; i < columns_.size(); ++i) row << ReadColumn(statement, firstColumn + i);
+    return row;
+}
+
+void Recordset::setRow(QVariantList row, std::optional<qint64> rowid) {
+    row_ = std::move(row);
+    rowid_ = rowid;
+    eof_ = false;
+    bof_ = false;
+}
+
+// Reads the rows after the given row id (from the start when none) into the
+// page; no statement stays open between moves, so writes and rollbacks on the
+// connection never disturb the cursor.
+bool Recordset::fetchTablePage(std::optional<qint64> after) {
+    const QString base = QStringLiteral("SELECT rowid, * FROM ") + QuoteIdentifier(table_);
+    const QString limit = QStringLiteral(" ORDER BY rowid LIMIT ") + QString::number(kPageRows);
+    SQLite::Statement& q = after ? prepared(QStringLiteral("page after"),
+                                            base + QStringLiteral(" WHERE rowid > ?1") + limit)
+                                 : prepared(QStringLiteral("page first"), base + limit);
+    if (after) q.bind(1, static_cast<int64_t>(*after));
+    page_.clear();
+    pageIndex_ = 0;
+    while (q.executeStep()) page_.emplace_back(q.getColumn(0).getInt64(), readRow(q, 1));
+    q.reset();
+    pageIsLast_ = page_.size() < static_cast<size_t>(kPageRows);
+    return !page_.empty();
+}
+
+void Recordset::startSelect() {
+    select_->reset();
+    select_->clearBindings();
+    Bind(*select_, values_);
+}
+
+bool Recordset::stepSelect() {
+    if (select_->isDone()) return false;
+    if (!select_->executeStep()) return false;
+    setRow(readRow(*select_, hasRowid_ ? 1 : 0),
+           hasRowid_ ? std::optional<qint64>(select_->getColumn(0).getInt64()) : std::nullopt);
+    return true;
+}
+
+bool Recordset::isEOF() const {
+    checkOpen();
+    return eof_;
+}
+
+bool Recordset::isBOF() const {
+    checkOpen();
+    return bof_;
+}
+
+void Recordset::moveFirst() {
+    checkOpen();
+    editing_ = Editing::None;
+    try {
+        bool found = false;
+        if (source_ == Source::Table) {
+            found = fetchTablePage(std::nullopt);
+            if (found) setRow(page_[0].second, page_[0].first);
+        } else {
+            startSelect();
+            found = stepSelect();
+        }
+        if (!found) {
+            eof_ = bof_ = true;
+            position_ = 0;
+            return;
+        }
+        position_ = 1;
+        count_ = std::max(count_, position_);
+    } catch (const SQLite::Exception& e) {
+        ThrowEngineError(e);
+    }
+}
+
+void Recordset::moveNext() {
+    checkOpen();
+    if (eof_) Throw(err::NoCurrentRow);
+    editing_ = Editing::None;
+    try {
+        bool found = false;
+        if (source_ == Source::Table) {
+            if (pageIndex_ + 1 < page_.size()) {
+                ++pageIndex_;
+                found = true;
+            } else if (!pageIsLast_ || page_.empty()) {
+                found = fetchTablePage(rowid_);
+            }
+            if (found) setRow(page_[pageIndex_].second, page_[pageIndex_].first);
+        } else {
+            found = stepSelect();
+        }
+        if (!found) {
+            eof_ = true;
+            page_.clear();
+            pageIsLast_ = true;
+            return;
+        }
+        ++position_;
+        count_ = std::max(count_, position_);
+    } catch (const SQLite::Exception& e) {
+        ThrowEngineError(e);
+    }
+}
+
+void Recordset::moveLast() {
+    checkOpen();
+    editing_ = Editing::None;
+    try {
+        long n = 0;
+        if (source_ == Source::Table) {
+            n = static_cast<long>(
+                db_->scalar(QStringLiteral("SELECT count(*) FROM ") + QuoteIdentifier(table_))
+                    .toLongLong());
+            SQLite::Statement& q =
+                prepared(QStringLiteral("last"), QStringLiteral("SELECT rowid, * FROM ") +
+                                                     QuoteIdentifier(table_) +
+                                                     QStringLiteral(" ORDER BY rowid DESC LIMIT 1"));
+            if (q.executeStep()) setRow(readRow(q, 1), q.getColumn(0).getInt64());
+            q.reset();
+            page_.clear();
+            pageIndex_ = 0;
+            pageIsLast_ = true;
+        } else {
+            startSelect();
+            QVariantList last;
+            std::optional<qint64> lastRowid;
+            while (stepSelect()) {
+                ++n;
+                last = row_;
+                lastRowid = rowid_;
+            }
+            if (n > 0) setRow(last, lastRowid);
+        }
+        if (n == 0) {
+            eof_ = bof_ = true;
+            position_ = count_ = 0;
+            return;
+        }
+        position_ = count_ = n;
+    } catch (const SQLite::Exception& e) {
+        ThrowEngineError(e);
+    }
+}
+
+bool Recordset::findFirst(const QString& field, const QVariant& value) {
+    checkOpen();
+    const int column = columnIndex(field);
+    editing_ = Editing::None;
+    try {
+        if (source_ == Source::Table) {
+            SQLite::Statement& q = prepared(
+                QStringLiteral("find ") + columns_[column],
+                QStringLiteral("SELECT rowid, * FROM ") + QuoteIdentifier(table_) +
+                    QStringLiteral(" WHERE ") + QuoteIdentifier(columns_[column]) +
+                    QStringLiteral(" = ?1 COLLATE NOCASE ORDER BY rowid LIMIT 1"));
+            Bind(q, {value});
+            noMatch_ = !q.executeStep();
+            if (!noMatch_) {
+                setRow(readRow(q, 1), q.getColumn(0).getInt64());
+                page_.clear();
+                pageIndex_ = 0;
+                pageIsLast_ = false;
+                count_ = std::max(count_, 1L);
+            }
+            q.reset();
+            return !noMatch_;
+        }
+        startSelect();
+        long n = 0;
+        while (stepSelect()) {
+            ++n;
+            if (ValuesMatch(row_[column], value)) {
+                noMatch_ = false;
+                position_ = n;
+                count_ = std::max(count_, n);
+                return true;
+            }
+        }
+        noMatch_ = true;
+        eof_ = true;
+        return false;
+    } catch (const SQLite::Exception& e) {
+        ThrowEngineError(e);
+    }
+}
+
+QVariant Recordset::field(const QString& name) const {
+    checkOpen();
+    const int column = columnIndex(name);
+    if (editing_ != Editing::None) {
+        auto it = changes_.find(column);
+        if (it != changes_.end()) return it->second;
+        if (editing_ == Editing::Adding) return QVariant();
+    }
+    if (eof_ || bof_) Throw(err::NoCurrentRow);
+    return row_[column];
+}
+
+void Recordset::addNew() {
+    checkOpen();
+    checkUpdatable();
+    editing_ = Editing::Adding;
+    changes_.clear();
+}
+
+void Recordset::edit() {
+    checkOpen();
+    checkUpdatable();
+    if (eof_ || bof_ || !rowid_) Throw(err::NoCurrentRow);
+    editing_ = Editing::Editing;
+    changes_.clear();
+}
+
+void Recordset::setField(const QString& name, const QVariant& value) {
+    checkOpen();
+    if (editing_ == Editing::None) Throw(err::UpdateWithoutEdit);
+    changes_[columnIndex(name)] = value;
+}
+
+void Recordset::cancelUpdate() {
+    editing_ = Editing::None;
+    changes_.clear();
+}
+
+void Recordset::update() {
+    checkOpen();
+    if (editing_ == Editing::None) Throw(err::UpdateWithoutEdit);
+    QString key;
+    QStringList names;
+    QVariantList values;
+    for (const auto& [column, value] : changes_) {
+        key += QString::number(column) + u',';
+        names << QuoteIdentifier(columns_[column]);
+        values << value;
+    }
+    try {
+        if (editing_ == Editing::Adding) {
+            QString sql = QStringLiteral("INSERT INTO ") + QuoteIdentifier(table_);
+            if (names.isEmpty()) {
+                sql += QStringLiteral(" DEFAULT VALUES");
+            } else {
+                QStringList marks;
+                for (int i = 1; i <= names.size(); ++i) marks << u'?' + QString::number(i);
+                sql += QStringLiteral(" (") + names.join(u',') + QStringLiteral(") VALUES (") +
+                       marks.join(u',') + u')';
+            }
+            SQLite::Statement& q = prepared(QStringLiteral("insert ") + key, sql);
+            Bind(q, values);
+            q.exec();
+            q.reset();
+            ++count_;
+        } else if (!names.isEmpty()) {
+            QStringList sets;
+            for (int i = 0; i < names.size(); ++i) {
+                sets << names[i] + QStringLiteral(" = ?") + QString::number(i + 1);
+            }
+            SQLite::Statement& q = prepared(
+                QStringLiteral("update ") + key,
+                QStringLiteral("UPDATE ") + QuoteIdentifier(table_) + QStringLiteral(" SET ") +
+                    sets.join(u',') + QStringLiteral(" WHERE rowid = ?") +
+                    QString::number(names.size() + 1));
+            values << QVariant(static_cast<qlonglong>(*rowid_));
+            Bind(q, values);
+            q.exec();
+            q.reset();
+            for (const auto& [column, value] : changes_) row_[column] = value;
+        }
+    } catch (const SQLite::Exception& e) {
+        for (auto& [key2, statement] : statements_) statement->tryReset();
+        ThrowEngineError(e);
+    }
+    editing_ = Editing::None;
+    changes_.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Workspace
+
+void Workspace::runOnAll(const char* sql) {
+    const bool ending = std::string_view(sql).starts_with("COMMIT") ||
+                        std::string_view(sql).starts_with("ROLLBACK");
+    for (Database* db : databases_) {
+        if (!db->isOpen()) continue;
+        // A file opened after the transaction began has nothing to end.
+        if (ending && sqlite3_get_autocommit(db->connection().getHandle()) != 0) continue;
+        try {
+            db->connection().exec(sql);
+        } catch (const SQLite::Exception& e) {
+            ThrowEngineError(e);
+        }
+    }
+}
+
+namespace {
+std::string SavepointName(int depth) { return "kestrom_" + std::to_string(depth); }
+}  // namespace
+
+void Workspace::BeginTrans() {
+    if (depth_ == 0 && !batch_) {
+        try {
+            runOnAll("BEGIN");
+        } catch (...) {
+            for (Database* db : databases_) {
+                if (db->isOpen()) db->connection().tryExec("ROLLBACK");
+            }
+            throw;
+        }
+    } else {
+        runOnAll(("SAVEPOINT " + SavepointName(depth_)).c_str());
+    }
+    ++depth_;
+}
+
+void Workspace::CommitTrans() {
+    if (depth_ == 0) Throw(err::CommitWithoutBegin);
+    --depth_;
+    if (depth_ == 0 && !batch_) {
+        runOnAll("COMMIT");
+        return;
+    }
+    runOnAll(("RELEASE " + SavepointName(depth_)).c_str());
+    if (batch_ && depth_ == 0) commitBatchIfDue();
+}
+
+void Workspace::Rollback() {
+    if (depth_ == 0) return;
+    --depth_;
+    // Best effort: the engine may already have ended a transaction that failed.
+    for (Database* db : databases_) {
+        if (!db->isOpen()) continue;
+        SQLite::Database& c = db->connection();
+        if (depth_ == 0 && !batch_) {
+            if (sqlite3_get_autocommit(c.getHandle()) == 0) c.tryExec("ROLLBACK");
+        } else {
+            const std::string name = SavepointName(depth_);
+            c.tryExec("ROLLBACK TO " + name);
+            c.tryExec("RELEASE " + name);
+        }
+    }
+}
+
+void Workspace::BeginBatch() {
+    if (batch_ || depth_ > 0) return;
+    runOnAll("BEGIN");
+    batch_ = true;
+    lastCommit_ = std::chrono::steady_clock::now();
+}
+
+void Workspace::EndBatch() {
+    if (!batch_) return;
+    batch_ = false;
+    while (depth_ > 0) Rollback();
+    runOnAll("COMMIT");
+}
+
+void Workspace::commitBatchIfDue() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastCommit_ < std::chrono::seconds(1)) return;
+    runOnAll("COMMIT");
+    runOnAll("BEGIN");
+    lastCommit_ = now;
+}
+
+Workspace::Batch::~Batch() {
+    try {
+        workspace_.EndBatch();
+    } catch (...) {
+        // The caller's own end of the batch reports failures; this only
+        // closes a batch left open by an exception.
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Maintenance
+
+void CompactDatabase(const QString& source, const QString& target) {
+    // A copy left by an earlier run is not ours to overwrite or remove.
+    if (QFileInfo::exists(target)) {
+        Throw(err::DatabaseExists,
+              QStringLiteral("The file ") + target + QStringLiteral(" already exists."));
+    }
+    try {
+        {
+            std::unique_ptr<SQLite::Database> connection = OpenExclusive(source);
+            SQLite::Statement vacuum(*connection, "VACUUM INTO ?1");
+            vacuum.bind(1, Utf8(target));
+            vacuum.exec();
+        }
+        SyncFile(target);
+    } catch (const SQLite::Exception& e) {
+        QFile::remove(target);
+        ThrowEngineError(e);
+    }
+}
+
+void RepairDatabase(const QString& path) {
+    try {
+        std::unique_ptr<SQLite::Database> connection = OpenExclusive(path);
+        auto check = [&]() {
+            SQLite::Statement q(*connection, "PRAGMA integrity_check");
+            QString first;
+            if (q.executeStep()) first = QString::fromUtf8(q.getColumn(0).getText());
+            return first;
+        };
+        connection->exec("REINDEX");
+        const QString result = check();
+        if (result != u"ok") {
+            Throw(err::DatabaseDamaged,
+                  QStringLiteral("The database file is damaged and could not be repaired: ") +
+                      result);
+        }
+    } catch (const SQLite::Exception& e) {
+        ThrowEngineError(e);
+    }
+}
+
+}  // namespace kestrom::database

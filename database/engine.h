@@ -1,0 +1,233 @@
+#pragma once
+
+// The database engine adapter: one SQLite connection per file, record sets
+// over a table or a SELECT, transactions on the default workspace, the
+// catalogue, and the maintenance operations. Every failure is thrown as a
+// KestromError carrying the engine's error number and SQLite's text.
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace SQLite {
+class Database;
+class Exception;
+class Statement;
+}  // namespace SQLite
+
+namespace kestrom::database {
+
+class Recordset;
+class Workspace;
+
+[[noreturn]] void ThrowEngineError(const SQLite::Exception& e);
+
+// The SQL form of a table or index name, quoted whatever it holds.
+QString QuoteIdentifier(const QString& name);
+
+enum class RecordsetType { Updatable = 2, Snapshot = 4 };
+
+// A record set's share option; the engine has no table locks, so denying
+// writes to others is accepted for its meaning and not enforced.
+enum class RecordsetOption { DenyWrite = 1, ReadOnly = 4 };
+
+class Database {
+public:
+    // Opens (creating when missing) the file and checks that it is a
+    // database; a busy or foreign file fails here, not at first use.
+    static std::unique_ptr<Database> open(const QString& path, Workspace* workspace = nullptr);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Finalises every record set of this file (later use fails with 3420)
+    // and closes the connection.
+    void close();
+    bool isOpen() const { return connection_ != nullptr; }
+    const QString& path() const { return path_; }
+
+    // Runs one statement whole; values are always bound.
+    void execute(const QString& sql, const QVariantList& values = {});
+    // The first column of the first row, or a null value.
+    QVariant scalar(const QString& sql, const QVariantList& values = {});
+
+    // A record set on a table name or a SELECT text.
+    std::unique_ptr<Recordset> openRecordset(const QString& source,
+                                             RecordsetType type = RecordsetType::Updatable,
+                                             RecordsetOption option = RecordsetOption::DenyWrite,
+                                             const QVariantList& values = {});
+
+    // Catalogue. Table names compare without regard to case.
+    QStringList tableNames();
+    int tableCount();
+    bool tableExists(const QString& name);
+    QStringList fieldNames(const QString& table);
+    void renameTable(const QString& from, const QString& to);
+    void deleteTable(const QString& name);
+    // A Mail List table: email_id, email_address (64 characters, unique
+    // without regard to case), email_sent; 3010 when the name exists.
+    void createMailListTable(const QString& name);
+
+    SQLite::Database& connection();
+
+private:
+    friend class Recordset;
+    friend class Workspace;
+    Database(QString path, std::unique_ptr<SQLite::Database> connection, Workspace* workspace);
+    void checkOpen() const;
+    // Runs a change of several statements whole or not at all.
+    void inSavepoint(const std::function<void()>& change);
+    // Statements of execute and scalar, prepared once per text and reused.
+    SQLite::Statement& cached(const QString& sql);
+
+    QString path_;
+    std::unique_ptr<SQLite::Database> connection_;
+    Workspace* workspace_;
+    std::set<Recordset*> recordsets_;
+    std::map<QString, std::unique_ptr<SQLite::Statement>> statements_;
+};
+
+// A cursor in the manner of the design's record sets: positioned on the
+// first row after opening, moved first, last and next, with an end test, a
+// row count that is exact after moving to the last row, a find on a bound
+// value, and adding or editing rows by field name.
+class Recordset {
+public:
+    ~Recordset();
+    Recordset(const Recordset&) = delete;
+    Recordset& operator=(const Recordset&) = delete;
+
+    bool isEOF() const;
+    bool isBOF() const;
+    void moveFirst();
+    void moveLast();
+    void moveNext();
+    // Rows reached so far; exact after moveLast.
+    long recordCount() const { return count_; }
+
+    // Moves to the first row whose field equals the value (text compares
+    // without regard to case); false and the position unchanged when none.
+    bool findFirst(const QString& field, const QVariant& value);
+    bool noMatch() const { return noMatch_; }
+
+    QVariant field(const QString& name) const;
+    QStringList fieldNames() const { return columns_; }
+
+    void addNew();
+    void edit();
+    void setField(const QString& name, const QVariant& value);
+    void update();
+    void cancelUpdate();
+
+    void close();
+    bool isOpen() const { return db_ != nullptr; }
+
+private:
+    friend class Database;
+    enum class Source { Table, Select };
+    enum class Editing { None, Adding, Editing };
+
+    Recordset(Database& db, Source source, QString text, RecordsetType type,
+              QVariantList values);
+    void invalidate();
+    void checkOpen() const;
+    void checkUpdatable() const;
+    int columnIndex(const QString& name) const;
+    SQLite::Statement& prepared(const QString& key, const QString& sql);
+    bool fetchTablePage(std::optional<qint64> after);
+    bool stepSelect();
+    QVariantList readRow(const SQLite::Statement& statement, int firstColumn) const;
+    void startSelect();
+    void setRow(QVariantList row, std::optional<qint64> rowid);
+
+    Database* db_;
+    Source source_;
+    QString text_;   // table name or SELECT text
+    QString table_;  // the table written by add and edit
+    RecordsetType type_;
+    QVariantList values_;
+    QStringList columns_;
+    bool hasRowid_ = false;
+
+    std::map<QString, std::unique_ptr<SQLite::Statement>> statements_;
+    std::unique_ptr<SQLite::Statement> select_;  // the running SELECT of a Select source
+
+    // Rows of the current page of a Table source, ahead of the current one.
+    std::vector<std::pair<qint64, QVariantList>> page_;
+    size_t pageIndex_ = 0;
+    bool pageIsLast_ = false;
+
+    QVariantList row_;
+    std::optional<qint64> rowid_;
+    bool eof_ = true;
+    bool bof_ = true;
+    long position_ = 0;  // 1-based position of the current row
+    long count_ = 0;
+    bool noMatch_ = false;
+
+    Editing editing_ = Editing::None;
+    std::map<int, QVariant> changes_;
+};
+
+// Transactions over every open file. Nested begins become savepoints. While
+// a batch is open, a begin, commit or rollback of one change is a savepoint,
+// its release or its rollback, and the batch commits when it ends and at
+// least once a second, so that a long run of single-row changes shares its
+// commits.
+class Workspace {
+public:
+    Workspace() = default;
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+
+    void BeginTrans();
+    void CommitTrans();
+    // Rolls back the innermost open transaction; nothing when none is open.
+    void Rollback();
+    int depth() const { return depth_; }
+
+    void BeginBatch();
+    void EndBatch();
+    bool inBatch() const { return batch_; }
+
+    // Closes the batch when a scope ends, also on an exception.
+    class Batch {
+    public:
+        explicit Batch(Workspace& workspace) : workspace_(workspace) { workspace_.BeginBatch(); }
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        Workspace& workspace_;
+    };
+
+private:
+    friend class Database;
+    void attach(Database* db) { databases_.insert(db); }
+    void detach(Database* db) { databases_.erase(db); }
+    void runOnAll(const char* sql);
+    void commitBatchIfDue();
+
+    std::set<Database*> databases_;
+    int depth_ = 0;  // open transactions and savepoints, the batch excluded
+    bool batch_ = false;
+    std::chrono::steady_clock::time_point lastCommit_{};
+};
+
+// Writes a compacted copy of the file at source to target, which must not
+// exist yet; the source must not be in use by anyone else.
+void CompactDatabase(const QString& source, const QString& target);
+// Rebuilds the indexes of the file in place and checks its integrity; a
+// file still damaged afterwards fails with 3049.
+void RepairDatabase(const QString& path);
+
+}  // namespace kestrom::database

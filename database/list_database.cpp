@@ -1,0 +1,187 @@
+#include "list_database.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "error_catalogue.h"
+#include "kestrom_error.h"
+#include "text.h"
+
+namespace kestrom::database {
+
+namespace {
+
+Database& Require(const std::unique_ptr<Database>& db) {
+    if (db == nullptr || !db->isOpen()) Raise(err::ObjectNotSet);
+    return *db;
+}
+
+void CreateMainTables(Database& db) {
+    static const char* const statements[] = {
+        "CREATE TABLE IF NOT EXISTS Messages "
+        "(msg_name TEXT COLLATE NOCASE, msg_subj TEXT, msg_body TEXT)",
+        "CREATE INDEX IF NOT EXISTS \"Messages msg_name\" ON Messages (msg_name)",
+        "CREATE TABLE IF NOT EXISTS ListProperties (lp_name TEXT COLLATE NOCASE, "
+        "lp_count INTEGER, lp_created TEXT, lp_modified TEXT, lp_sent INTEGER)",
+        "CREATE INDEX IF NOT EXISTS \"ListProperties lp_name\" ON ListProperties (lp_name)",
+        "CREATE TABLE IF NOT EXISTS Remove (Removes TEXT COLLATE NOCASE, DateEntered TEXT)",
+        "CREATE INDEX IF NOT EXISTS \"Remove Removes\" ON Remove (Removes)",
+        "CREATE TABLE IF NOT EXISTS DefaultNewsGroups (group_name TEXT COLLATE NOCASE)",
+        "CREATE INDEX IF NOT EXISTS \"DefaultNewsGroups group_name\" "
+        "ON DefaultNewsGroups (group_name)",
+        "CREATE TABLE IF NOT EXISTS NewsGrpTmp (group_name TEXT COLLATE NOCASE)",
+        "CREATE INDEX IF NOT EXISTS \"NewsGrpTmp group_name\" ON NewsGrpTmp (group_name)",
+    };
+    db.execute(QStringLiteral("BEGIN"));
+    try {
+        for (const char* sql : statements) db.execute(QString::fromLatin1(sql));
+        db.execute(QStringLiteral("COMMIT"));
+    } catch (...) {
+        try {
+            db.execute(QStringLiteral("ROLLBACK"));
+        } catch (const KestromError&) {
+            // The failure that got here is the one to report.
+        }
+        throw;
+    }
+}
+
+void SyncFolder(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Puts the finished copy in place of the original in one step, so that one
+// of the two complete files is always there.
+void ReplaceWithCopy(const QString& copy, const QString& original) {
+    if (QFile::exists(original + QStringLiteral("-wal"))) {
+        throw KestromError(err::OpenedExclusively,
+                           QStringLiteral("The database is in use by another application."));
+    }
+    if (std::rename(QFile::encodeName(copy).constData(),
+                    QFile::encodeName(original).constData()) != 0) {
+        throw KestromError(err::DiskError, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    SyncFolder(QFileInfo(original).absolutePath());
+}
+
+}  // namespace
+
+QString DefaultApplicationFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+}
+
+int OpenDatabases(Databases& dbs) {
+    try {
+        if (!QDir().mkpath(dbs.dataFolder())) {
+            throw KestromError(err::InvalidPath, QStringLiteral("The folder ") + dbs.dataFolder() +
+                                                     QStringLiteral(" cannot be created."));
+        }
+        if (dbs.MainDb) dbs.MainDb->close();
+        if (dbs.ListDb) dbs.ListDb->close();
+        dbs.MainDb = Database::open(dbs.mainPath(), &dbs.workspace);
+        CreateMainTables(*dbs.MainDb);
+        dbs.ListDb = Database::open(dbs.listPath(), &dbs.workspace);
+        return 0;
+    } catch (const KestromError& e) {
+        return StatusOf(e);
+    }
+}
+
+int CloseDatabases(Databases& dbs) {
+    try {
+        if (dbs.MainDb) dbs.MainDb->close();
+        dbs.MainDb.reset();
+        if (dbs.ListDb) dbs.ListDb->close();
+        dbs.ListDb.reset();
+        return 0;
+    } catch (const KestromError& e) {
+        return StatusOf(e);
+    }
+}
+
+int OpenTable(Databases& dbs, std::unique_ptr<Recordset>& rs, const QString& name, bool create) {
+    auto step = [](auto&& action) {
+        try {
+            action();
+        } catch (const KestromError& e) {
+            if (e.number() != err::TableLocked && e.number() != err::TableExists) throw;
+        }
+    };
+    try {
+        if (name == u"NewsGrpTmp") {
+            step([&] { rs = Require(dbs.MainDb).openRecordset(name, RecordsetType::Updatable); });
+        } else if (name == u"DefaultNewsGroups" || name == u"Remove") {
+            step([&] {
+                rs = Require(dbs.MainDb).openRecordset(name, RecordsetType::Updatable,
+                                                       RecordsetOption::DenyWrite);
+            });
+        } else if (name == u"Messages") {
+            // Messages are read and written by their own statements.
+        } else {
+            Database& lists = Require(dbs.ListDb);
+            if (create) step([&] { lists.createMailListTable(name); });
+            step([&] {
+                rs = lists.openRecordset(name, RecordsetType::Updatable, RecordsetOption::DenyWrite);
+            });
+        }
+        return 0;
+    } catch (const KestromError& e) {
+        return StatusOf(e);
+    }
+}
+
+void CloseTable(std::unique_ptr<Recordset>& rs) {
+    if (rs) rs->close();
+    rs.reset();
+}
+
+bool IsSystemTable(const QString& name) {
+    const QString t = Trim(name);
+    return t.startsWith(u"msys", Qt::CaseInsensitive) ||
+           t.startsWith(u"sqlite_", Qt::CaseInsensitive);
+}
+
+int RunDbMaintenance(Databases& dbs, int operation, const std::function<void(int)>& progress) {
+    try {
+        RaiseIfFailed(CloseDatabases(dbs));
+        progress(10);
+        if (operation == kCompact) {
+            CompactDatabase(dbs.mainPath(), dbs.mainCopyPath());
+            progress(25);
+            ReplaceWithCopy(dbs.mainCopyPath(), dbs.mainPath());
+            progress(25);
+            CompactDatabase(dbs.listPath(), dbs.listCopyPath());
+            progress(75);
+            ReplaceWithCopy(dbs.listCopyPath(), dbs.listPath());
+            progress(100);
+        } else {
+            progress(33);
+            RepairDatabase(dbs.mainPath());
+            progress(66);
+            RepairDatabase(dbs.listPath());
+            progress(100);
+        }
+        RaiseIfFailed(OpenDatabases(dbs));
+        return 0;
+    } catch (const KestromError& e) {
+        // Reopen what is there, so the program goes on working after the
+        // failure; the result stays the failure's number.
+        const KestromError failure = e;
+        if (!dbs.MainDb || !dbs.ListDb) OpenDatabases(dbs);
+        return StatusOf(failure);
+    }
+}
+
+}  // namespace kestrom::database

@@ -1,0 +1,19 @@
+#pragma once
+
+class QProgressBar;
+class QWidget;
+
+namespace kestrom {
+
+// Layout sizes are given in twips; the screen has 15 twips to a pixel.
+constexpr int Twips(int twips) { return twips / 15; }
+
+// left = owner left + (owner width - own width) / 2, top likewise; on the
+// screen when there is no owner.
+void CentreOver(QWidget& window, const QWidget* owner);
+void CentreOnScreen(QWidget& window);
+
+// Sets a progress bar's value, kept within its range.
+void SetProgressValue(QProgressBar& bar, int value);
+
+}  // namespace kestrom

@@ -1,0 +1,65 @@
+#include "database_fixture.h"
+
+#include <QFile>
+
+namespace kestrom::database::test {
+
+void DatabaseTest::SetUp() {
+    ASSERT_TRUE(folder_.isValid());
+    dbs_ = std::make_unique<Databases>(folder_.path());
+    ASSERT_EQ(OpenDatabases(*dbs_), 0);
+}
+
+void DatabaseTest::TearDown() {
+    if (dbs_) CloseDatabases(*dbs_);
+}
+
+void DatabaseTest::makeList(const QString& name, const QStringList& list) {
+    dbs_->ListDb->createMailListTable(name);
+    for (const QString& a : list) {
+        dbs_->ListDb->execute(QStringLiteral("INSERT INTO ") + QuoteIdentifier(name) +
+                                  QStringLiteral(" (email_address) VALUES (?1)"),
+                              {a});
+    }
+}
+
+QStringList DatabaseTest::addresses(const QString& list) {
+    QStringList out;
+    auto rs = dbs_->ListDb->openRecordset(QStringLiteral("SELECT email_address FROM ") +
+                                              QuoteIdentifier(list) +
+                                              QStringLiteral(" ORDER BY email_id"),
+                                          RecordsetType::Snapshot, RecordsetOption::ReadOnly);
+    for (; !rs->isEOF(); rs->moveNext()) out << rs->field(QStringLiteral("email_address")).toString();
+    return out;
+}
+
+ExclusiveHolder::ExclusiveHolder(const QString& path) {
+    process_.start(QStringLiteral(HOLD_DATABASE), {path});
+    if (!process_.waitForStarted(5000)) return;
+    while (process_.waitForReadyRead(5000)) {
+        if (process_.readAll().contains("locked")) {
+            holding_ = true;
+            return;
+        }
+    }
+}
+
+ExclusiveHolder::~ExclusiveHolder() {
+    process_.closeWriteChannel();
+    if (!process_.waitForFinished(5000)) process_.kill();
+    process_.waitForFinished(5000);
+}
+
+QByteArray FileBytes(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+}  // namespace kestrom::database::test

@@ -1,0 +1,307 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "database_fixture.h"
+#include "engine.h"
+#include "error_catalogue.h"
+#include "kestrom_error.h"
+
+namespace kestrom::database::test {
+namespace {
+
+int ErrorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const KestromError& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+using EngineTest = DatabaseTest;
+
+TEST_F(EngineTest, ErrorNumbersCallersTestFor) {
+    makeList(QStringLiteral("Friends"), {QStringLiteral("ann@example.com")});
+    makeList(QStringLiteral("Empty"), {});
+    Database& lists = *dbs_->ListDb;
+    auto empty = [&] { return lists.openRecordset(QStringLiteral("Empty")); };
+    struct Case {
+        const char* what;
+        int number;
+        std::function<void()> action;
+    };
+    const Case cases[] = {
+        {"create existing, other case", err::TableExists,
+         [&] { lists.createMailListTable(QStringLiteral("FRIENDS")); }},
+        {"field of an empty set", err::NoCurrentRow,
+         [&] { empty()->field(QStringLiteral("email_address")); }},
+        {"next at the end", err::NoCurrentRow, [&] { empty()->moveNext(); }},
+        {"edit without a row", err::NoCurrentRow,
+         [&] { lists.openRecordset(QStringLiteral("Empty"))->edit(); }},
+        {"same address, other case", err::DuplicateKey,
+         [&] {
+             auto rs = lists.openRecordset(QStringLiteral("Friends"));
+             rs->addNew();
+             rs->setField(QStringLiteral("email_address"), QStringLiteral("ANN@Example.COM"));
+             rs->update();
+         }},
+        {"name with a dot", err::InvalidName,
+         [&] { lists.createMailListTable(QStringLiteral("a.b")); }},
+        {"name with a quote", err::InvalidName,
+         [&] { lists.createMailListTable(QStringLiteral("a\"b")); }},
+        {"empty name", err::InvalidName, [&] { lists.createMailListTable(QString()); }},
+        {"leading blank", err::InvalidName,
+         [&] { lists.createMailListTable(QStringLiteral(" lead")); }},
+        {"65 characters", err::InvalidName,
+         [&] { lists.createMailListTable(QString(65, u'a')); }},
+        {"address of 65 characters", err::FieldTooSmall,
+         [&] {
+             auto rs = lists.openRecordset(QStringLiteral("Friends"));
+             rs->addNew();
+             rs->setField(QStringLiteral("email_address"),
+                          QString(53, u'x') + QStringLiteral("@example.com"));
+             rs->update();
+         }},
+        {"dropping a table being read", err::TableLocked,
+         [&] {
+             auto rs = lists.openRecordset(QStringLiteral("SELECT * FROM Friends"),
+                                           RecordsetType::Snapshot);
+             lists.deleteTable(QStringLiteral("Friends"));
+         }},
+        {"no such table", err::TableNotFound,
+         [&] { lists.openRecordset(QStringLiteral("Nowhere")); }},
+        {"no such field", err::ItemNotFound,
+         [&] { lists.openRecordset(QStringLiteral("Friends"))->field(QStringLiteral("x")); }},
+        {"writing a snapshot", err::ReadOnly,
+         [&] {
+             lists.openRecordset(QStringLiteral("Friends"), RecordsetType::Snapshot)->addNew();
+         }},
+        {"update without add or edit", err::UpdateWithoutEdit,
+         [&] { lists.openRecordset(QStringLiteral("Friends"))->update(); }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ErrorOf(c.action), c.number) << c.what;
+    }
+    // Nothing of the failed writes was stored.
+    EXPECT_EQ(addresses(QStringLiteral("Friends")), QStringList{QStringLiteral("ann@example.com")});
+}
+
+TEST_F(EngineTest, AnAddressOf64CharactersIsStoredWhole) {
+    makeList(QStringLiteral("L"), {});
+    const QString address = QString(52, u'x') + QStringLiteral("@example.com");
+    ASSERT_EQ(address.size(), 64);
+    auto rs = dbs_->ListDb->openRecordset(QStringLiteral("L"));
+    rs->addNew();
+    rs->setField(QStringLiteral("email_address"), address);
+    rs->setField(QStringLiteral("email_sent"), 0);
+    rs->update();
+    EXPECT_EQ(addresses(QStringLiteral("L")), QStringList{address});
+}
+
+TEST_F(EngineTest, TableNamesAndAddressesCompareWithoutCase) {
+    makeList(QStringLiteral("Friends"), {QStringLiteral("Ann@Example.com")});
+    Database& lists = *dbs_->ListDb;
+    EXPECT_TRUE(lists.tableExists(QStringLiteral("fRIENDS")));
+    auto rs = lists.openRecordset(QStringLiteral("FRIENDS"));
+    EXPECT_TRUE(rs->findFirst(QStringLiteral("EMAIL_ADDRESS"), QStringLiteral("ann@EXAMPLE.COM")));
+    // The stored text keeps the case it was added in.
+    EXPECT_EQ(rs->field(QStringLiteral("email_address")).toString(), QStringLiteral("Ann@Example.com"));
+    EXPECT_FALSE(rs->findFirst(QStringLiteral("email_address"), QStringLiteral("bob@example.com")));
+    EXPECT_TRUE(rs->noMatch());
+}
+
+TEST_F(EngineTest, FindTakesQuotesAsPartOfTheValue) {
+    const QString tricky = QStringLiteral("o'brien\"x@example.com");
+    makeList(QStringLiteral("L"), {QStringLiteral("a@example.com"), tricky});
+    for (RecordsetType type : {RecordsetType::Updatable, RecordsetType::Snapshot}) {
+        for (const QString& source :
+             {QStringLiteral("L"), QStringLiteral("SELECT email_address FROM L")}) {
+            auto rs = dbs_->ListDb->openRecordset(source, type);
+            ASSERT_TRUE(rs->findFirst(QStringLiteral("email_address"), tricky)) << source.toStdString();
+            EXPECT_EQ(rs->field(QStringLiteral("email_address")).toString(), tricky);
+            EXPECT_FALSE(rs->findFirst(QStringLiteral("email_address"),
+                                       QStringLiteral("' OR '1'='1")));
+        }
+    }
+}
+
+TEST_F(EngineTest, CountIsExactAfterMovingToTheLastRow) {
+    QStringList many;
+    for (int i = 0; i < 300; ++i) many << QStringLiteral("user%1@example.com").arg(i);
+    makeList(QStringLiteral("Big"), many);
+    for (const QString& source :
+         {QStringLiteral("Big"), QStringLiteral("SELECT email_address FROM Big ORDER BY email_id")}) {
+        auto rs = dbs_->ListDb->openRecordset(source);
+        EXPECT_EQ(rs->recordCount(), 1) << source.toStdString();
+        rs->moveLast();
+        EXPECT_EQ(rs->recordCount(), 300);
+        EXPECT_EQ(rs->field(QStringLiteral("email_address")).toString(),
+                  QStringLiteral("user299@example.com"));
+        rs->moveFirst();
+        QStringList seen;
+        for (; !rs->isEOF(); rs->moveNext()) seen << rs->field(QStringLiteral("email_address")).toString();
+        EXPECT_EQ(seen, many);
+    }
+    auto none = dbs_->ListDb->openRecordset(QStringLiteral("SELECT * FROM Big WHERE 0"));
+    EXPECT_TRUE(none->isEOF());
+    EXPECT_TRUE(none->isBOF());
+    none->moveLast();
+    EXPECT_EQ(none->recordCount(), 0);
+}
+
+TEST_F(EngineTest, EditingRowsWhileWalkingTheTable) {
+    QStringList many;
+    for (int i = 0; i < 200; ++i) many << QStringLiteral("u%1@example.com").arg(i);
+    makeList(QStringLiteral("L"), many);
+    Database& lists = *dbs_->ListDb;
+    // Marking every row sent while walking, with a failed insert rolled back
+    // half-way, visits every row once.
+    auto rs = lists.openRecordset(QStringLiteral("L"));
+    auto other = lists.openRecordset(QStringLiteral("L"));
+    int visited = 0;
+    for (; !rs->isEOF(); rs->moveNext()) {
+        dbs_->workspace.BeginTrans();
+        rs->edit();
+        rs->setField(QStringLiteral("email_sent"), -1);
+        rs->update();
+        dbs_->workspace.CommitTrans();
+        if (++visited == 100) {
+            dbs_->workspace.BeginTrans();
+            other->addNew();
+            other->setField(QStringLiteral("email_address"), QStringLiteral("U1@EXAMPLE.COM"));
+            EXPECT_EQ(ErrorOf([&] { other->update(); }), err::DuplicateKey);
+            dbs_->workspace.Rollback();
+        }
+    }
+    EXPECT_EQ(visited, 200);
+    EXPECT_EQ(lists.scalar(QStringLiteral("SELECT count(*) FROM L WHERE email_sent = -1")).toInt(), 200);
+}
+
+TEST_F(EngineTest, UpdatableSelectWritesItsTable) {
+    makeList(QStringLiteral("L"), {QStringLiteral("a@example.com"), QStringLiteral("b@example.com")});
+    auto rs = dbs_->ListDb->openRecordset(
+        QStringLiteral("SELECT email_address, email_sent FROM L WHERE email_address LIKE ?1"),
+        RecordsetType::Updatable, RecordsetOption::DenyWrite, {QStringLiteral("B%")});
+    ASSERT_FALSE(rs->isEOF());
+    rs->edit();
+    rs->setField(QStringLiteral("email_sent"), -1);
+    rs->update();
+    EXPECT_EQ(rs->field(QStringLiteral("email_sent")).toInt(), -1);
+    rs->moveNext();
+    EXPECT_TRUE(rs->isEOF());
+    EXPECT_EQ(dbs_->ListDb
+                  ->scalar(QStringLiteral("SELECT email_address FROM L WHERE email_sent = -1"))
+                  .toString(),
+              QStringLiteral("b@example.com"));
+}
+
+TEST_F(EngineTest, ClosingTheFileInvalidatesItsRecordSets) {
+    makeList(QStringLiteral("L"), {QStringLiteral("a@example.com")});
+    auto table = dbs_->ListDb->openRecordset(QStringLiteral("L"));
+    auto select = dbs_->ListDb->openRecordset(QStringLiteral("SELECT * FROM L"));
+    dbs_->ListDb->close();
+    EXPECT_EQ(ErrorOf([&] { table->moveNext(); }), err::ObjectInvalid);
+    EXPECT_EQ(ErrorOf([&] { select->field(QStringLiteral("email_address")); }), err::ObjectInvalid);
+    EXPECT_EQ(ErrorOf([&] { dbs_->ListDb->tableNames(); }), err::ObjectInvalid);
+    table.reset();  // destroying a stale record set is harmless
+}
+
+TEST_F(EngineTest, CatalogueListsRenamesAndDeletes) try {
+    makeList(QStringLiteral("Beta"), {QStringLiteral("a@example.com")});
+    makeList(QStringLiteral("alpha"), {});
+    Database& lists = *dbs_->ListDb;
+    EXPECT_EQ(lists.tableNames(), (QStringList{QStringLiteral("alpha"), QStringLiteral("Beta")}));
+    EXPECT_EQ(lists.tableCount(), 2);
+    EXPECT_EQ(lists.fieldNames(QStringLiteral("Beta")),
+              (QStringList{QStringLiteral("email_id"), QStringLiteral("email_address"),
+                           QStringLiteral("email_sent")}));
+
+    lists.renameTable(QStringLiteral("Beta"), QStringLiteral("Gamma"));
+    EXPECT_EQ(addresses(QStringLiteral("Gamma")), QStringList{QStringLiteral("a@example.com")});
+    // The old name is free again, index included, and the renamed list
+    // still refuses duplicates.
+    makeList(QStringLiteral("Beta"), {QStringLiteral("a@example.com")});
+    EXPECT_EQ(ErrorOf([&] {
+                  lists.execute(QStringLiteral("INSERT INTO Gamma (email_address) VALUES (?1)"),
+                                {QStringLiteral("A@EXAMPLE.COM")});
+              }),
+              err::DuplicateKey);
+    EXPECT_EQ(ErrorOf([&] { lists.renameTable(QStringLiteral("Gamma"), QStringLiteral("beta")); }),
+              err::TableExists);
+    lists.renameTable(QStringLiteral("Gamma"), QStringLiteral("GAMMA"));  // case only
+    EXPECT_TRUE(lists.tableNames().contains(QStringLiteral("GAMMA")));
+
+    lists.deleteTable(QStringLiteral("gamma"));
+    EXPECT_FALSE(lists.tableExists(QStringLiteral("GAMMA")));
+    EXPECT_EQ(ErrorOf([&] { lists.deleteTable(QStringLiteral("GAMMA")); }), err::TableNotFound);
+} catch (const KestromError& e) {
+    FAIL() << e.number() << " " << e.description().toStdString();
+}
+
+TEST_F(EngineTest, TransactionsSpanBothFiles) {
+    makeList(QStringLiteral("L"), {});
+    Workspace& ws = dbs_->workspace;
+    auto insert = [&](const QString& address) {
+        dbs_->ListDb->execute(QStringLiteral("INSERT INTO L (email_address) VALUES (?1)"), {address});
+        dbs_->MainDb->execute(QStringLiteral("INSERT INTO Remove (Removes) VALUES (?1)"), {address});
+    };
+    auto counts = [&] {
+        return std::make_pair(
+            dbs_->ListDb->scalar(QStringLiteral("SELECT count(*) FROM L")).toInt(),
+            dbs_->MainDb->scalar(QStringLiteral("SELECT count(*) FROM Remove")).toInt());
+    };
+
+    ws.BeginTrans();
+    insert(QStringLiteral("a@example.com"));
+    ws.Rollback();
+    EXPECT_EQ(counts(), std::make_pair(0, 0));
+
+    ws.BeginTrans();
+    insert(QStringLiteral("a@example.com"));
+    ws.BeginTrans();  // nested: a savepoint
+    insert(QStringLiteral("b@example.com"));
+    ws.Rollback();
+    ws.CommitTrans();
+    EXPECT_EQ(counts(), std::make_pair(1, 1));
+
+    EXPECT_NO_THROW(ws.Rollback());  // nothing open
+    EXPECT_EQ(ErrorOf([&] { ws.CommitTrans(); }), err::CommitWithoutBegin);
+}
+
+TEST_F(EngineTest, BatchKeepsEachChangeAtomicAndCommitsAtItsEnd) {
+    makeList(QStringLiteral("L"), {});
+    Workspace& ws = dbs_->workspace;
+    auto rs = dbs_->ListDb->openRecordset(QStringLiteral("L"));
+    auto add = [&](const QString& address) {
+        ws.BeginTrans();
+        try {
+            rs->addNew();
+            rs->setField(QStringLiteral("email_address"), address);
+            rs->update();
+            ws.CommitTrans();
+            return 0;
+        } catch (const KestromError& e) {
+            ws.Rollback();
+            return e.number();
+        }
+    };
+    {
+        Workspace::Batch batch(ws);
+        EXPECT_EQ(add(QStringLiteral("a@example.com")), 0);
+        EXPECT_EQ(add(QStringLiteral("A@example.com")), err::DuplicateKey);
+        EXPECT_EQ(add(QStringLiteral("b@example.com")), 0);
+        // Another connection sees nothing before the batch ends.
+        Databases other(folder_.path());
+        other.ListDb = Database::open(dbs_->listPath());
+        EXPECT_EQ(other.ListDb->scalar(QStringLiteral("SELECT count(*) FROM L")).toInt(), 0);
+        ws.EndBatch();
+        EXPECT_EQ(other.ListDb->scalar(QStringLiteral("SELECT count(*) FROM L")).toInt(), 2);
+    }
+    EXPECT_FALSE(ws.inBatch());
+    EXPECT_EQ(addresses(QStringLiteral("L")),
+              (QStringList{QStringLiteral("a@example.com"), QStringLiteral("b@example.com")}));
+}
+
+}  // namespace
+}  // namespace kestrom::database::test

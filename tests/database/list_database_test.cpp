@@ -1,0 +1,228 @@
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "database_fixture.h"
+#include "error_catalogue.h"
+#include "list_database.h"
+
+namespace kestrom::database::test {
+namespace {
+
+using ListDatabaseTest = DatabaseTest;
+
+ino_t Inode(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST_F(ListDatabaseTest, FirstOpenCreatesBothFilesAndTheFiveMainTables) {
+    EXPECT_TRUE(QFile::exists(dbs_->mainPath()));
+    EXPECT_TRUE(QFile::exists(dbs_->listPath()));
+    EXPECT_EQ(dbs_->mainPath(), folder_.path() + QStringLiteral("/data/libmain.db"));
+    QStringList tables = dbs_->MainDb->tableNames();
+    EXPECT_EQ(tables, (QStringList{QStringLiteral("DefaultNewsGroups"), QStringLiteral("ListProperties"),
+                                   QStringLiteral("Messages"), QStringLiteral("NewsGrpTmp"),
+                                   QStringLiteral("Remove")}));
+    EXPECT_TRUE(dbs_->ListDb->tableNames().isEmpty());
+
+    // Reopening keeps what is there.
+    dbs_->MainDb->execute(QStringLiteral("INSERT INTO Remove (Removes) VALUES ('a@example.com')"));
+    ASSERT_EQ(CloseDatabases(*dbs_), 0);
+    EXPECT_EQ(dbs_->MainDb, nullptr);
+    ASSERT_EQ(OpenDatabases(*dbs_), 0);
+    EXPECT_EQ(dbs_->MainDb->scalar(QStringLiteral("SELECT count(*) FROM Remove")).toInt(), 1);
+}
+
+TEST_F(ListDatabaseTest, AFileThatIsNotADatabaseIsReportedAndLeftAlone) {
+    const QByteArray garbage = QByteArray("This is not a database at all. ").repeated(200);
+    for (const QString& path : {dbs_->mainPath(), dbs_->listPath()}) {
+        ASSERT_EQ(CloseDatabases(*dbs_), 0);
+        const QByteArray before = FileBytes(path);
+        WriteFile(path, garbage);
+        QFile::remove(path + QStringLiteral("-wal"));
+        QFile::remove(path + QStringLiteral("-shm"));
+
+        const int result = OpenDatabases(*dbs_);
+        EXPECT_EQ(result, err::UnrecognizedFormat) << path.toStdString();
+        EXPECT_EQ(FileBytes(path), garbage);
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
+        CloseDatabases(*dbs_);
+        WriteFile(path, before);
+    }
+    EXPECT_EQ(OpenDatabases(*dbs_), 0);
+}
+
+TEST_F(ListDatabaseTest, AnotherProcessHoldingAFileExclusively) {
+    ASSERT_EQ(CloseDatabases(*dbs_), 0);
+    ExclusiveHolder holder(dbs_->listPath());
+    ASSERT_TRUE(holder.holding());
+    EXPECT_EQ(OpenDatabases(*dbs_), err::OpenedExclusively);
+}
+
+TEST_F(ListDatabaseTest, OpenTableReservedNamesAndMailLists) {
+    makeList(QStringLiteral("Friends"), {QStringLiteral("ann@example.com")});
+    dbs_->MainDb->execute(QStringLiteral("INSERT INTO Remove (Removes) VALUES ('gone@example.com')"));
+
+    std::unique_ptr<Recordset> rs;
+    ASSERT_EQ(OpenTable(*dbs_, rs, QStringLiteral("Remove"), false), 0);
+    ASSERT_NE(rs, nullptr);
+    EXPECT_EQ(rs->field(QStringLiteral("Removes")).toString(), QStringLiteral("gone@example.com"));
+    CloseTable(rs);
+    EXPECT_EQ(rs, nullptr);
+
+    for (const char* name : {"NewsGrpTmp", "DefaultNewsGroups"}) {
+        ASSERT_EQ(OpenTable(*dbs_, rs, QString::fromLatin1(name), false), 0) << name;
+        EXPECT_EQ(rs->fieldNames(), QStringList{QStringLiteral("group_name")});
+        CloseTable(rs);
+    }
+
+    EXPECT_EQ(OpenTable(*dbs_, rs, QStringLiteral("Messages"), true), 0);
+    EXPECT_EQ(rs, nullptr);
+    EXPECT_FALSE(dbs_->ListDb->tableExists(QStringLiteral("Messages")));
+
+    // The reserved names match exactly: "remove" is a Mail List.
+    ASSERT_EQ(OpenTable(*dbs_, rs, QStringLiteral("remove"), true), 0);
+    EXPECT_TRUE(dbs_->ListDb->tableExists(QStringLiteral("remove")));
+    EXPECT_TRUE(rs->isEOF());
+    CloseTable(rs);
+
+    // Creating a list that exists opens it as it is.
+    ASSERT_EQ(OpenTable(*dbs_, rs, QStringLiteral("FRIENDS"), true), 0);
+    EXPECT_EQ(rs->field(QStringLiteral("email_address")).toString(), QStringLiteral("ann@example.com"));
+    CloseTable(rs);
+
+    EXPECT_EQ(OpenTable(*dbs_, rs, QStringLiteral("Missing"), false), err::TableNotFound);
+    EXPECT_EQ(OpenTable(*dbs_, rs, QStringLiteral("Bad.Name"), true), err::InvalidName);
+    CloseDatabases(*dbs_);
+    EXPECT_EQ(OpenTable(*dbs_, rs, QStringLiteral("Friends"), false), err::ObjectNotSet);
+}
+
+TEST(IsSystemTable, EngineTablesInAnyCase) {
+    const std::pair<const char*, bool> cases[] = {
+        {"MSysObjects", true}, {"msysACEs", true},   {"MsYsQueries", true}, {"  MSysX ", true},
+        {"sqlite_master", true}, {"SQLITE_stat1", true}, {"Sqlite_Sequence", true},
+        {"msy", false},        {"MyMSys", false},    {"sqlite", false},     {"Friends", false},
+        {"", false},
+    };
+    for (const auto& [name, system] : cases) {
+        EXPECT_EQ(IsSystemTable(QString::fromLatin1(name)), system) << name;
+    }
+}
+
+TEST_F(ListDatabaseTest, CompactionKeepsTheDataAndReplacesBothFilesInOrder) {
+    makeList(QStringLiteral("Friends"), {QStringLiteral("ann@example.com"), QStringLiteral("bob@example.com")});
+    dbs_->MainDb->execute(QStringLiteral("INSERT INTO Messages (msg_name, msg_subj, msg_body) VALUES ('Hi', 's', 'b')"));
+    const ino_t mainBefore = Inode(dbs_->mainPath());
+    const ino_t listBefore = Inode(dbs_->listPath());
+
+    std::vector<int> progress;
+    ASSERT_EQ(RunDbMaintenance(*dbs_, kCompact, [&](int v) { progress.push_back(v); }), 0);
+    EXPECT_EQ(progress, (std::vector<int>{10, 25, 25, 75, 100}));
+    EXPECT_NE(Inode(dbs_->mainPath()), mainBefore);
+    EXPECT_NE(Inode(dbs_->listPath()), listBefore);
+    EXPECT_FALSE(QFile::exists(dbs_->mainCopyPath()));
+    EXPECT_FALSE(QFile::exists(dbs_->listCopyPath()));
+    ASSERT_NE(dbs_->ListDb, nullptr);
+    EXPECT_EQ(addresses(QStringLiteral("Friends")),
+              (QStringList{QStringLiteral("ann@example.com"), QStringLiteral("bob@example.com")}));
+    EXPECT_EQ(dbs_->MainDb->scalar(QStringLiteral("SELECT msg_body FROM Messages")).toString(),
+              QStringLiteral("b"));
+    // The unique address index survived.
+    EXPECT_ANY_THROW(dbs_->ListDb->execute(
+        QStringLiteral("INSERT INTO Friends (email_address) VALUES ('ANN@example.com')")));
+}
+
+TEST_F(ListDatabaseTest, RepairTreatsBothFilesInOrder) {
+    makeList(QStringLiteral("Friends"), {QStringLiteral("ann@example.com")});
+    std::vector<int> progress;
+    ASSERT_EQ(RunDbMaintenance(*dbs_, kRepair, [&](int v) { progress.push_back(v); }), 0);
+    EXPECT_EQ(progress, (std::vector<int>{10, 33, 66, 100}));
+    EXPECT_EQ(addresses(QStringLiteral("Friends")), QStringList{QStringLiteral("ann@example.com")});
+}
+
+TEST_F(ListDatabaseTest, ALeftoverCopyStopsCompactionWithoutLosingAnything) {
+    makeList(QStringLiteral("Friends"), {QStringLiteral("ann@example.com")});
+    const QByteArray leftover = QByteArray("half a copy from an interrupted run");
+    WriteFile(dbs_->listCopyPath(), leftover);
+    const ino_t listBefore = Inode(dbs_->listPath());
+
+    std::vector<int> progress;
+    const int result = RunDbMaintenance(*dbs_, kCompact, [&](int v) { progress.push_back(v); });
+    EXPECT_EQ(result, err::DatabaseExists);
+    // The main database was done first; the lists database is untouched.
+    EXPECT_EQ(progress, (std::vector<int>{10, 25, 25}));
+    EXPECT_FALSE(QFile::exists(dbs_->mainCopyPath()));
+    EXPECT_EQ(FileBytes(dbs_->listCopyPath()), leftover);
+    EXPECT_EQ(Inode(dbs_->listPath()), listBefore);
+    // Both files are open again and whole.
+    ASSERT_NE(dbs_->ListDb, nullptr);
+    EXPECT_EQ(addresses(QStringLiteral("Friends")), QStringList{QStringLiteral("ann@example.com")});
+}
+
+TEST_F(ListDatabaseTest, MaintenanceWhileAnotherProcessHoldsAFile) {
+    makeList(QStringLiteral("Friends"), {QStringLiteral("ann@example.com")});
+    for (int op : {kCompact, kRepair}) {
+        ASSERT_EQ(CloseDatabases(*dbs_), 0);
+        const QByteArray before = FileBytes(dbs_->mainPath());
+        {
+            ExclusiveHolder holder(dbs_->mainPath());
+            ASSERT_TRUE(holder.holding());
+            EXPECT_EQ(RunDbMaintenance(*dbs_, op, [](int) {}), err::OpenedExclusively) << op;
+            EXPECT_FALSE(QFile::exists(dbs_->mainCopyPath()));
+        }
+        ASSERT_EQ(OpenDatabases(*dbs_), 0);
+        EXPECT_EQ(addresses(QStringLiteral("Friends")), QStringList{QStringLiteral("ann@example.com")});
+    }
+}
+
+TEST_F(ListDatabaseTest, AFullDiskStopsCompactionWithTheOriginalsKept) {
+    QStringList many;
+    for (int i = 0; i < 3000; ++i) many << QStringLiteral("someone.%1@example.com").arg(i);
+    makeList(QStringLiteral("Big"), many);
+    ASSERT_EQ(CloseDatabases(*dbs_), 0);
+    const QByteArray listBefore = FileBytes(dbs_->listPath());
+    ASSERT_GT(listBefore.size(), 100 * 1024);
+
+    // No file may grow beyond 64 KiB: the copy of the lists database fails.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 64 * 1024;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const int result = RunDbMaintenance(*dbs_, kCompact, [](int) {});
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, SIG_DFL);
+
+    EXPECT_TRUE(result == err::NoDiskSpace || result == err::DiskError) << result;
+    EXPECT_FALSE(QFile::exists(dbs_->listCopyPath()));
+    EXPECT_EQ(FileBytes(dbs_->listPath()), listBefore);
+    ASSERT_EQ(CloseDatabases(*dbs_), 0);
+    ASSERT_EQ(OpenDatabases(*dbs_), 0);
+    EXPECT_EQ(addresses(QStringLiteral("Big")), many);
+}
+
+TEST_F(ListDatabaseTest, ReadOnlyDataFolderStopsCompactionWithTheOriginalsKept) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+    makeList(QStringLiteral("Friends"), {QStringLiteral("ann@example.com")});
+    ASSERT_EQ(CloseDatabases(*dbs_), 0);
+    QFile::setPermissions(dbs_->dataFolder(), QFile::ReadOwner | QFile::ExeOwner);
+    const int result = RunDbMaintenance(*dbs_, kCompact, [](int) {});
+    QFile::setPermissions(dbs_->dataFolder(),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_NE(result, 0);
+    ASSERT_EQ(OpenDatabases(*dbs_), 0);
+    EXPECT_EQ(addresses(QStringLiteral("Friends")), QStringList{QStringLiteral("ann@example.com")});
+}
+
+}  // namespace
+}  // namespace kestrom::database::test

@@ -1,0 +1,18 @@
+#pragma once
+
+// Readable QString values in GoogleTest messages; force-included into every
+// test source.
+#include <QString>
+#include <QStringList>
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+inline void PrintTo(const QStringList& list, std::ostream* os) {
+    *os << '{';
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (i > 0) *os << ", ";
+        PrintTo(list[i], os);
+    }
+    *os << '}';
+}
