@@ -1,0 +1,208 @@
+#include "config_store.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QVariant>
+#include <utility>
+
+#include "error_catalogue.h"
+#include "kestrom_error.h"
+#include "text.h"
+
+namespace kestrom::config {
+
+namespace {
+
+// INI files lose empty sections, so an empty section holds this key.
+const QString kMarker = QStringLiteral(".");
+
+using Snapshot = QList<std::pair<QString, QVariant>>;
+
+Snapshot TakeSnapshot(const QSettings& settings) {
+    Snapshot all;
+    for (const QString& key : settings.allKeys()) {
+        if (!key.isEmpty()) all.append({key, settings.value(key)});
+    }
+    return all;
+}
+
+bool Exists(QSettings& settings, const QString& section) {
+    settings.beginGroup(section);
+    const bool exists = !settings.allKeys().isEmpty();
+    settings.endGroup();
+    return exists;
+}
+
+// Not from the settings' status alone: Qt reports an access error too when it
+// retries a save that failed before, while the file reads well.
+void CheckReadable(const QSettings& settings, const QString& path) {
+    const QFileInfo file(path);
+    if (file.exists() && !(file.isFile() && file.isReadable())) Raise(err::StoreUnreadable);
+    if (settings.status() == QSettings::FormatError) Raise(err::StoreUnreadable);
+}
+
+// Qt keeps the parsed file for the whole process, unsaved changes included.
+// When saving fails, the process's view is put back to what the file holds,
+// so that no later reader sees a value that was never stored.
+template <typename Change>
+void Commit(const QString& path, Change&& change) {
+    QSettings settings(path, QSettings::IniFormat);
+    if (settings.status() != QSettings::NoError) Raise(err::StoreUnwritable);
+    const Snapshot before = TakeSnapshot(settings);
+    change(settings);
+    settings.sync();
+    if (settings.status() == QSettings::NoError) return;
+    settings.clear();
+    for (const auto& [key, value] : before) settings.setValue(key, value);
+    Raise(err::StoreUnwritable);
+}
+
+QString AsText(const QVariant& value) {
+    // An unquoted value with commas, written by hand, reads as a list.
+    if (value.typeId() == QMetaType::QStringList) {
+        return value.toStringList().join(QStringLiteral(", "));
+    }
+    return value.toString();
+}
+
+}  // namespace
+
+QString DefaultConfigPath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Dunmarsh/Kestrom.conf");
+}
+
+QString StripNull(const QString& text) {
+    const qsizetype nul = text.indexOf(QChar(u'\0'));
+    return nul < 0 ? text : text.left(nul);
+}
+
+QString ReadBuffer(const QString& stored, int bufferSize) {
+    qsizetype length = stored.size();
+    if (length > 0 && stored.back() == QChar(u'\0')) --length;
+    if (length > bufferSize - 1) Raise(err::MoreData);
+    // Padding the buffer with blanks would change nothing: the trim takes them.
+    return StripNull(Trim(stored));
+}
+
+int NumericValue(const QString& text) {
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == u' ') ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    qint64 value = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        value = value * 10 + (text[i].unicode() - u'0');
+        if (value > 32768) Raise(err::Overflow);
+    }
+    if (negative) value = -value;
+    if (value > 32767) Raise(err::Overflow);
+    return static_cast<int>(value);
+}
+
+ConfigStore::ConfigStore(QString path)
+    : path_(std::move(path)), protection_(KeyFilePathFor(path_)) {}
+
+void ConfigStore::EnsureInstalledSections() {
+    bool damaged = false;
+    Snapshot readable;
+    {
+        QSettings settings(path_, QSettings::IniFormat);
+        if (settings.status() == QSettings::AccessError) Raise(err::StoreUnreadable);
+        damaged = settings.status() == QSettings::FormatError;
+        if (damaged) readable = TakeSnapshot(settings);
+    }
+    if (damaged) {
+        // The user's own text is kept whole beside the file written anew.
+        const QString copy = path_ + QStringLiteral(".damaged");
+        QFile::remove(copy);
+        if (!QFile::copy(path_, copy) || !QFile::remove(path_)) Raise(err::StoreUnwritable);
+    }
+    Commit(path_, [&](QSettings& settings) {
+        for (const auto& [key, value] : readable) settings.setValue(key, value);
+        for (const QString& section : {kSmtpSection, kPop3Section, kNewsSection, kProgramSection}) {
+            if (!Exists(settings, section)) settings.setValue(section + u'/' + kMarker, QString());
+        }
+    });
+}
+
+bool ConfigStore::sectionExists(const QString& section) const {
+    QSettings settings(path_, QSettings::IniFormat);
+    CheckReadable(settings, path_);
+    return Exists(settings, section);
+}
+
+void ConfigStore::requireSection(const QString& section) const {
+    if (!sectionExists(section)) Raise(err::NotFound);
+}
+
+void ConfigStore::createSection(const QString& section) {
+    Commit(path_, [&](QSettings& settings) {
+        if (!Exists(settings, section)) settings.setValue(section + u'/' + kMarker, QString());
+    });
+}
+
+void ConfigStore::removeSection(const QString& section) {
+    Commit(path_, [&](QSettings& settings) {
+        if (!Exists(settings, section)) Raise(err::NotFound);
+        settings.remove(section);
+    });
+}
+
+QStringList ConfigStore::subsections(const QString& section) const {
+    QSettings settings(path_, QSettings::IniFormat);
+    CheckReadable(settings, path_);
+    if (!Exists(settings, section)) Raise(err::NotFound);
+    settings.beginGroup(section);
+    return settings.childGroups();
+}
+
+QString ConfigStore::readStored(const QString& section, const QString& name) const {
+    QSettings settings(path_, QSettings::IniFormat);
+    CheckReadable(settings, path_);
+    if (!Exists(settings, section)) Raise(err::NotFound);
+    settings.beginGroup(section);
+    if (name == kMarker || !settings.contains(name)) Raise(err::NotFound);
+    return AsText(settings.value(name));
+}
+
+QString ConfigStore::readValue(const QString& section, const QString& name, int bufferSize) const {
+    return ReadBuffer(readStored(section, name), bufferSize);
+}
+
+int ConfigStore::readNumber(const QString& section, const QString& name, int bufferSize) const {
+    return NumericValue(readValue(section, name, bufferSize));
+}
+
+QString ConfigStore::readPassword(const QString& section, const QString& name,
+                                  int bufferSize) const {
+    const QString stored = readStored(section, name);
+    const QString text = StripNull(Trim(stored));
+    if (!CredentialProtection::IsProtected(text)) return ReadBuffer(stored, bufferSize);
+    return ReadBuffer(protection_.recover(text), bufferSize);
+}
+
+void ConfigStore::writeValue(const QString& section, const QString& name, const QString& text,
+                             Section rule) {
+    writeStored(section, name, Trim(text), rule);
+}
+
+void ConfigStore::writePassword(const QString& section, const QString& name,
+                                const QString& password, Section rule) {
+    writeStored(section, name, protection_.protect(Trim(password)), rule);
+}
+
+void ConfigStore::writeStored(const QString& section, const QString& name, const QString& stored,
+                              Section rule) {
+    Commit(path_, [&](QSettings& settings) {
+        if (rule == Section::MustExist && !Exists(settings, section)) Raise(err::NotFound);
+        settings.setValue(section + u'/' + name, stored);
+    });
+}
+
+}  // namespace kestrom::config

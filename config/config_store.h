@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "credential_protection.h"
+
+namespace kestrom::config {
+
+// The sections every installation has; created on first use.
+inline const QString kSmtpSection = QStringLiteral("SMTP");
+inline const QString kPop3Section = QStringLiteral("POP3");
+inline const QString kNewsSection = QStringLiteral("News");
+inline const QString kProgramSection = QStringLiteral("Program");
+inline const QString kSubscribeSection = QStringLiteral("Program/Subscribe");
+
+// Read buffer sizes, in characters, room for a terminating NUL included.
+inline constexpr int kValueBuffer = 128;
+inline constexpr int kMessageTextBuffer = 1025;
+inline constexpr int kMarkerBuffer = 8;
+
+// The per-user configuration file.
+QString DefaultConfigPath();
+
+// The text up to its first NUL character; the whole text when it has none.
+QString StripNull(const QString& text);
+
+// A stored value as a reader of the given buffer size sees it: refused with
+// err::MoreData when it does not fit, else trimmed of blanks and cut at its
+// first NUL.
+QString ReadBuffer(const QString& stored, int bufferSize);
+
+// The leading decimal number of a text after its leading blanks (0 when it
+// does not start with one), as a 16-bit value; err::Overflow beyond that.
+int NumericValue(const QString& text);
+
+// Sections of named text values in an INI file, addressed by paths such as
+// "SMTP" or "Program/Subscribe/<list>". Every call reads or writes the file
+// afresh, so nothing is cached between calls. Failures are thrown as
+// KestromError: err::NotFound for a missing section or value,
+// err::StoreUnreadable and err::StoreUnwritable for the file itself.
+class ConfigStore {
+  public:
+    explicit ConfigStore(QString path);
+
+    const QString& path() const { return path_; }
+
+    // Creates whichever installed section is missing. A damaged file is first
+    // copied aside to "<file>.damaged" and then written again from what
+    // could be read of it.
+    void EnsureInstalledSections();
+
+    bool sectionExists(const QString& section) const;
+    // err::NotFound unless the section exists.
+    void requireSection(const QString& section) const;
+    // An empty section; nothing happens when it exists.
+    void createSection(const QString& section);
+    // Removes the section with everything below it; err::NotFound when missing.
+    void removeSection(const QString& section);
+    // The names of the sections directly below; err::NotFound when missing.
+    QStringList subsections(const QString& section) const;
+
+    // The value exactly as stored.
+    QString readStored(const QString& section, const QString& name) const;
+    // The value through a read buffer of the given size (see ReadBuffer).
+    QString readValue(const QString& section, const QString& name, int bufferSize) const;
+    // The numeric value (see NumericValue).
+    int readNumber(const QString& section, const QString& name, int bufferSize) const;
+    // A password stored protected or, from an earlier installation, in plain
+    // text; empty when it cannot be recovered.
+    QString readPassword(const QString& section, const QString& name, int bufferSize) const;
+
+    enum class Section { MustExist, CreateIfMissing };
+    // Stores the trimmed text.
+    void writeValue(const QString& section, const QString& name, const QString& text,
+                    Section rule = Section::MustExist);
+    // Stores the trimmed password in protected form.
+    void writePassword(const QString& section, const QString& name, const QString& password,
+                       Section rule = Section::MustExist);
+
+  private:
+    void writeStored(const QString& section, const QString& name, const QString& stored,
+                     Section rule);
+
+    QString path_;
+    CredentialProtection protection_;
+};
+
+}  // namespace kestrom::config

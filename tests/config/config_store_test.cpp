@@ -1,0 +1,247 @@
+#include "config_store.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+
+#include "config_fixture.h"
+#include "error_catalogue.h"
+
+namespace kestrom::config::test {
+namespace {
+
+const QChar kNul(u'\0');
+
+struct ReadCase {
+    const char* what;
+    QString stored;
+    int buffer;
+    int error;
+    QString expected;
+};
+
+using ConfigStoreTest = ConfigFixture;
+
+TEST_F(ConfigStoreTest, TheDefaultFileFollowsTheUsersConfigurationFolder) {
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+    const QString defaultPath = DefaultConfigPath();
+    qputenv("XDG_CONFIG_HOME", saved);
+    EXPECT_EQ(defaultPath, dir.filePath(QStringLiteral("Dunmarsh/Kestrom.conf")));
+}
+
+TEST_F(ConfigStoreTest, ReadsValuesThroughTheirBuffer) {
+    const ReadCase cases[] = {
+        {"127 in 128", Chars(127), 128, 0, Chars(127)},
+        {"128 in 128", Chars(128), 128, err::MoreData, {}},
+        {"127 and a NUL in 128", Chars(127) + kNul, 128, 0, Chars(127)},
+        {"128 and a NUL in 128", Chars(128) + kNul, 128, err::MoreData, {}},
+        {"1024 in 1025", Chars(1024), 1025, 0, Chars(1024)},
+        {"1025 in 1025", Chars(1025), 1025, err::MoreData, {}},
+        {"7 in 8", Chars(7), 8, 0, Chars(7)},
+        {"8 in 8", Chars(8), 8, err::MoreData, {}},
+        {"leading blank", QStringLiteral(" 1"), 8, 0, QStringLiteral("1")},
+        {"trailing blank", QStringLiteral("1 "), 8, 0, QStringLiteral("1")},
+        {"blanks inside stay", QStringLiteral("  a  b  "), 128, 0, QStringLiteral("a  b")},
+        {"blanks before a NUL stay", QStringLiteral("ab ") + kNul + u' ', 128, 0,
+         QStringLiteral("ab ")},
+        {"NUL first", kNul + QStringLiteral("abc"), 128, 0, {}},
+        {"tabs and line breaks stay", QStringLiteral("\tLine 1\r\nLine 2\n"), 1025, 0,
+         QStringLiteral("\tLine 1\r\nLine 2\n")},
+        {"commas", QStringLiteral("Hello, world"), 128, 0, QStringLiteral("Hello, world")},
+        {"empty", QString(), 128, 0, QString()},
+    };
+    store.EnsureInstalledSections();
+    int n = 0;
+    for (const ReadCase& c : cases) {
+        const QString name = QStringLiteral("Value") + QString::number(n++);
+        plant(QStringLiteral("SMTP/") + name, c.stored);
+        QString read;
+        EXPECT_EQ(ErrorOf([&] { read = store.readValue(QStringLiteral("SMTP"), name, c.buffer); }),
+                  c.error)
+            << c.what;
+        EXPECT_EQ(read, c.expected) << c.what;
+    }
+}
+
+TEST_F(ConfigStoreTest, ReadsAHandWrittenListOfWordsAsOneText) {
+    WriteAll(path, "[SMTP]\nOrganization=Smith, Jones and Partners\n");
+    EXPECT_EQ(store.readValue(QStringLiteral("SMTP"), QStringLiteral("Organization"), 128),
+              QStringLiteral("Smith, Jones and Partners"));
+}
+
+struct NumberCase {
+    const char* text;
+    int error;
+    int value;
+};
+
+TEST(NumericValue, TakesTheLeadingDecimalNumberAsSixteenBits) {
+    const NumberCase cases[] = {
+        {"1", 0, 1},
+        {" 1", 0, 1},
+        {"1 ", 0, 1},
+        {"  0", 0, 0},
+        {"yes", 0, 0},
+        {"", 0, 0},
+        {"12 monkeys", 0, 12},
+        {"-3", 0, -3},
+        {"+2", 0, 2},
+        {"1.9", 0, 1},
+        {"32767", 0, 32767},
+        {"-32768", 0, -32768},
+        {"32768", err::Overflow, 0},
+        {"-32769", err::Overflow, 0},
+        {"99999999999999999999999", err::Overflow, 0},
+    };
+    for (const NumberCase& c : cases) {
+        int value = 0;
+        EXPECT_EQ(ErrorOf([&] { value = NumericValue(QString::fromLatin1(c.text)); }), c.error)
+            << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+    }
+}
+
+TEST_F(ConfigStoreTest, TellsAMissingSectionFromAMissingValueOnlyByAsking) {
+    store.EnsureInstalledSections();
+    const QString smtp = QStringLiteral("SMTP");
+    EXPECT_TRUE(store.sectionExists(smtp));
+    EXPECT_FALSE(store.sectionExists(QStringLiteral("Nowhere")));
+    EXPECT_EQ(ErrorOf([&] { store.readValue(smtp, QStringLiteral("SmtpHost"), 128); }),
+              err::NotFound);
+    EXPECT_EQ(
+        ErrorOf([&] { store.readValue(QStringLiteral("Nowhere"), QStringLiteral("X"), 128); }),
+        err::NotFound);
+    EXPECT_EQ(ErrorOf([&] { store.requireSection(QStringLiteral("Nowhere")); }), err::NotFound);
+    // The key that keeps an empty section is no value of it.
+    EXPECT_EQ(ErrorOf([&] { store.readStored(smtp, QStringLiteral(".")); }), err::NotFound);
+}
+
+TEST_F(ConfigStoreTest, InstallsTheFourSectionsEmptyInAFreshFolder) {
+    const QString nested = dir.filePath(QStringLiteral("Dunmarsh/Kestrom.conf"));
+    ConfigStore fresh(nested);
+    fresh.EnsureInstalledSections();
+    ASSERT_TRUE(QFile::exists(nested));
+    QSettings settings(nested, QSettings::IniFormat);
+    EXPECT_EQ(settings.childGroups(),
+              QStringList({QStringLiteral("News"), QStringLiteral("POP3"),
+                           QStringLiteral("Program"), QStringLiteral("SMTP")}));
+    for (const QString& section : settings.childGroups()) {
+        EXPECT_TRUE(fresh.sectionExists(section)) << section.toStdString();
+        EXPECT_TRUE(fresh.subsections(section).isEmpty()) << section.toStdString();
+    }
+    EXPECT_EQ(ErrorOf([&] {
+                  fresh.readValue(QStringLiteral("Program"), QStringLiteral("InitConfig"), 8);
+              }),
+              err::NotFound);
+}
+
+TEST_F(ConfigStoreTest, InstallingAgainKeepsWhatIsStored) {
+    WriteAll(path, "[SMTP]\nSmtpHost=mail.example.org\n");
+    store.EnsureInstalledSections();
+    store.EnsureInstalledSections();
+    EXPECT_EQ(store.readValue(QStringLiteral("SMTP"), QStringLiteral("SmtpHost"), 128),
+              QStringLiteral("mail.example.org"));
+    EXPECT_TRUE(store.sectionExists(QStringLiteral("News")));
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".damaged")));
+}
+
+TEST_F(ConfigStoreTest, InstallsIntoAnEmptyFile) {
+    WriteAll(path, {});
+    store.EnsureInstalledSections();
+    for (const char* section : {"SMTP", "POP3", "News", "Program"}) {
+        EXPECT_TRUE(store.sectionExists(QString::fromLatin1(section))) << section;
+    }
+}
+
+TEST_F(ConfigStoreTest, CopiesADamagedFileAsideAndWritesItAgain) {
+    const QByteArray damaged =
+        "[SMTP\nSmtpHost=mail.example.org\n[POP3]\nPop3Host=pop.example.org\n";
+    WriteAll(path, damaged);
+    WriteAll(path + QStringLiteral(".damaged"), "an older copy");
+    store.EnsureInstalledSections();
+
+    EXPECT_EQ(ReadAll(path + QStringLiteral(".damaged")), damaged);
+    EXPECT_EQ(QSettings(path, QSettings::IniFormat).status(), QSettings::NoError);
+    for (const char* section : {"SMTP", "POP3", "News", "Program"}) {
+        EXPECT_TRUE(store.sectionExists(QString::fromLatin1(section))) << section;
+    }
+    EXPECT_EQ(store.readValue(QStringLiteral("POP3"), QStringLiteral("Pop3Host"), 128),
+              QStringLiteral("pop.example.org"));
+}
+
+TEST_F(ConfigStoreTest, WritesTrimmedTextIntoExistingSectionsOnly) {
+    store.EnsureInstalledSections();
+    store.writeValue(QStringLiteral("News"), QStringLiteral("NntpHost"),
+                     QStringLiteral("  news.example.org \t "));
+    EXPECT_EQ(stored(QStringLiteral("News/NntpHost")).toString(),
+              QStringLiteral("news.example.org \t"));
+
+    EXPECT_EQ(ErrorOf([&] {
+                  store.writeValue(QStringLiteral("Nowhere"), QStringLiteral("X"),
+                                   QStringLiteral("1"));
+              }),
+              err::NotFound);
+    EXPECT_FALSE(store.sectionExists(QStringLiteral("Nowhere")));
+}
+
+TEST_F(ConfigStoreTest, CreatesListsAndRemovesSubsections) {
+    store.EnsureInstalledSections();
+    const QString friends = QStringLiteral("Program/Subscribe/Friends");
+    store.writeValue(friends, QStringLiteral("PopUser"), QStringLiteral("anna"),
+                     ConfigStore::Section::CreateIfMissing);
+    store.createSection(QStringLiteral("Program/Subscribe/Empty"));
+    EXPECT_EQ(store.subsections(QStringLiteral("Program/Subscribe")),
+              QStringList({QStringLiteral("Empty"), QStringLiteral("Friends")}));
+    EXPECT_EQ(store.subsections(QStringLiteral("Program")),
+              QStringList({QStringLiteral("Subscribe")}));
+
+    store.removeSection(friends);
+    EXPECT_FALSE(store.sectionExists(friends));
+    EXPECT_EQ(ErrorOf([&] { store.removeSection(friends); }), err::NotFound);
+    EXPECT_TRUE(store.sectionExists(QStringLiteral("Program")));
+}
+
+TEST_F(ConfigStoreTest, FailsWithErrorNumbersWhenTheFileCannotBeUsed) {
+    // A folder where the file should be, and a file where its folder should be.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Kestrom.conf")));
+    EXPECT_EQ(ErrorOf([&] { store.EnsureInstalledSections(); }), err::StoreUnreadable);
+    EXPECT_EQ(ErrorOf([&] { store.readValue(QStringLiteral("SMTP"), QStringLiteral("X"), 128); }),
+              err::StoreUnreadable);
+    EXPECT_EQ(ErrorOf([&] {
+                  store.writeValue(QStringLiteral("SMTP"), QStringLiteral("X"),
+                                   QStringLiteral("1"));
+              }),
+              err::StoreUnwritable);
+
+    WriteAll(dir.filePath(QStringLiteral("plain")), "not a folder");
+    ConfigStore underFile(dir.filePath(QStringLiteral("plain/Kestrom.conf")));
+    EXPECT_EQ(ErrorOf([&] { underFile.EnsureInstalledSections(); }), err::StoreUnwritable);
+}
+
+TEST_F(ConfigStoreTest, AFailedWriteInAReadOnlyFolderLeavesNoTrace) {
+    if (RunningAsRoot()) GTEST_SKIP() << "permission bits do not stop the superuser";
+    store.EnsureInstalledSections();
+    store.writeValue(QStringLiteral("News"), QStringLiteral("NntpHost"), QStringLiteral("old"));
+    const QByteArray before = fileBytes();
+    {
+        ReadOnlyFolder readOnly(dir.path());
+        EXPECT_EQ(ErrorOf([&] {
+                      store.writeValue(QStringLiteral("News"), QStringLiteral("NntpHost"),
+                                       QStringLiteral("new"));
+                  }),
+                  err::StoreUnwritable);
+        EXPECT_EQ(ErrorOf([&] { store.removeSection(QStringLiteral("News")); }),
+                  err::StoreUnwritable);
+        // Readers see what the file holds, not the change that was never saved.
+        EXPECT_EQ(store.readValue(QStringLiteral("News"), QStringLiteral("NntpHost"), 128),
+                  QStringLiteral("old"));
+        EXPECT_TRUE(store.sectionExists(QStringLiteral("News")));
+    }
+    EXPECT_EQ(fileBytes(), before);
+}
+
+}  // namespace
+}  // namespace kestrom::config::test

@@ -1,0 +1,86 @@
+#include "credential_protection.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QByteArray>
+#include <QFile>
+
+#include "config_fixture.h"
+#include "error_catalogue.h"
+
+namespace kestrom::config::test {
+namespace {
+
+class CredentialProtectionTest : public ConfigFixture {
+  protected:
+    QString keyFile = KeyFilePathFor(path);
+    CredentialProtection protection{keyFile};
+};
+
+TEST_F(CredentialProtectionTest, KeyFileLivesBesideTheConfiguration) {
+    EXPECT_EQ(keyFile, dir.filePath(QStringLiteral("Kestrom.key")));
+}
+
+TEST_F(CredentialProtectionTest, ProtectsWithAKeyFileOnlyTheOwnerCanRead) {
+    const QString password = QStringLiteral("Gr\u00fcn-Katze 7");
+    EXPECT_FALSE(QFile::exists(keyFile));
+    const QString first = protection.protect(password);
+    const QString second = protection.protect(password);
+
+    struct stat info {};
+    ASSERT_EQ(stat(keyFile.toLocal8Bit().constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_TRUE(CredentialProtection::IsProtected(first));
+    EXPECT_FALSE(first.contains(QStringLiteral("Katze")));
+    EXPECT_NE(first, second);  // a fresh nonce each time
+    EXPECT_EQ(protection.recover(first), password);
+    EXPECT_EQ(protection.recover(second), password);
+    EXPECT_EQ(protection.recover(protection.protect(QString())), QString());
+}
+
+TEST_F(CredentialProtectionTest, GivesAPlainPasswordBackAsItIs) {
+    EXPECT_EQ(protection.recover(QStringLiteral("legacy pass")), QStringLiteral("legacy pass"));
+    EXPECT_FALSE(QFile::exists(keyFile));
+}
+
+TEST_F(CredentialProtectionTest, ADamagedValueGivesAnEmptyPassword) {
+    const QString good = protection.protect(QStringLiteral("secret"));
+    QString flipped = good;
+    const qsizetype inside = QStringLiteral("sodium:").size() + 40;
+    flipped[inside] = flipped[inside] == u'A' ? u'B' : u'A';
+    const QString damaged[] = {
+        QStringLiteral("sodium:"),
+        QStringLiteral("sodium:not base64 at all!"),
+        QStringLiteral("sodium:") + QString::fromLatin1(QByteArray(20, 'n').toBase64()),
+        good.left(good.size() - 8),
+        flipped,
+    };
+    for (const QString& value : damaged) {
+        EXPECT_EQ(protection.recover(value), QString()) << value.toStdString();
+    }
+}
+
+TEST_F(CredentialProtectionTest, AnotherKeyOrNoKeyGivesAnEmptyPassword) {
+    const QString value = protection.protect(QStringLiteral("secret"));
+    WriteAll(keyFile, QByteArray(32, 'k'));
+    EXPECT_EQ(protection.recover(value), QString());
+    ASSERT_TRUE(QFile::remove(keyFile));
+    EXPECT_EQ(protection.recover(value), QString());
+}
+
+TEST_F(CredentialProtectionTest, ReplacesAKeyFileThatHoldsNoKey) {
+    WriteAll(keyFile, "short");
+    const QString value = protection.protect(QStringLiteral("secret"));
+    EXPECT_EQ(ReadAll(keyFile).size(), 32);
+    EXPECT_EQ(protection.recover(value), QStringLiteral("secret"));
+}
+
+TEST_F(CredentialProtectionTest, FailsWhenTheKeyFileCannotBeMade) {
+    WriteAll(dir.filePath(QStringLiteral("plain")), "not a folder");
+    CredentialProtection nowhere(dir.filePath(QStringLiteral("plain/Kestrom.key")));
+    EXPECT_EQ(ErrorOf([&] { nowhere.protect(QStringLiteral("secret")); }), err::StoreUnwritable);
+}
+
+}  // namespace
+}  // namespace kestrom::config::test
