@@ -3,54 +3,17 @@
 #include "error_catalogue.h"
 #include "error_report.h"
 #include "kestrom_error.h"
+#include "store_calls.h"
 #include "text.h"
+#include "value_names.h"
 
 namespace kestrom::config {
 
 namespace {
 
-const QString kShowTestSend = QStringLiteral("ShowTestSend");
-const QString kRemoveOption = QStringLiteral("RemoveOption");
-const QString kTestSendAddr = QStringLiteral("TestSendAddr");
-const QString kMsgHeader = QStringLiteral("MsgHeader");
-const QString kMsgFooter = QStringLiteral("MsgFooter");
-const QString kPop3Host = QStringLiteral("Pop3Host");
-const QString kPop3User = QStringLiteral("Pop3User");
-const QString kPop3Passwd = QStringLiteral("Pop3Passwd");
-const QString kNntpHost = QStringLiteral("NntpHost");
-const QString kInitConfig = QStringLiteral("InitConfig");
-const QString kPopUser = QStringLiteral("PopUser");
-const QString kPopPwd = QStringLiteral("PopPwd");
-
 // Subsection names longer than this buffer cannot be enumerated.
 constexpr int kProfileNameBuffer = 100;
 const QString kDiagnosticTitle = QStringLiteral("Kestrom Support Information");
-
-// The value read, or the type's default when it cannot be.
-template <typename Read>
-auto Quietly(Read&& read) -> decltype(read()) {
-    try {
-        return read();
-    } catch (const KestromError&) {
-        return {};
-    }
-}
-
-QString TextOrEmpty(const ConfigStore& store, const QString& section, const QString& name,
-                    int bufferSize) {
-    return Quietly([&] { return store.readValue(section, name, bufferSize); });
-}
-
-// 0 when the body runs through, else the number of the error it threw.
-template <typename Body>
-int StatusOfRun(Body&& body) {
-    try {
-        body();
-        return 0;
-    } catch (const KestromError& e) {
-        return StatusOf(e);
-    }
-}
 
 bool IsNotFound(const KestromError& error) { return error.number() == err::NotFound; }
 
