@@ -192,6 +192,11 @@ void ConfigStore::writeValue(const QString& section, const QString& name, const 
     writeStored(section, name, Trim(text), rule);
 }
 
+void ConfigStore::writeUntrimmed(const QString& section, const QString& name, const QString& text,
+                                 Section rule) {
+    writeStored(section, name, text, rule);
+}
+
 void ConfigStore::writePassword(const QString& section, const QString& name,
                                 const QString& password, Section rule) {
     writeStored(section, name, protection_.protect(Trim(password)), rule);

@@ -74,6 +74,9 @@ class ConfigStore {
     // Stores the trimmed text.
     void writeValue(const QString& section, const QString& name, const QString& text,
                     Section rule = Section::MustExist);
+    // Stores the text as it is, blanks included.
+    void writeUntrimmed(const QString& section, const QString& name, const QString& text,
+                        Section rule = Section::MustExist);
     // Stores the trimmed password in protected form.
     void writePassword(const QString& section, const QString& name, const QString& password,
                        Section rule = Section::MustExist);

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "config_store.h"
+#include "ui.h"
+
+// The settings edited in the Options dialog, read and written page by page.
+// Procedures that return int give 0 for success or the error number.
+namespace kestrom::config {
+
+// What the Options dialog shows, except the subscription profiles.
+struct OptionsValues {
+    // Servers page
+    QString smtpHost;
+    bool showTestSend = false;
+    int removeOption = 0;  // 0: every message is a remove request; 1: "Remove" in the subject
+    QString pop3Host;
+    QString pop3User;
+    QString pop3Password;
+    QString nntpHost;
+    // Identity page
+    QString fromName;
+    QString fromAddr;
+    QString replyTo;
+    QString organization;
+    // Messages page
+    QString header;
+    QString footer;
+
+    bool operator==(const OptionsValues&) const = default;
+};
+
+// Each fills its page's values; a value that cannot be read gets its default
+// (empty, unticked, option 0), a missing section ends the reading with its
+// error number.
+int GetServerOptions(const ConfigStore& store, OptionsValues& values);
+int GetIdentityOptions(const ConfigStore& store, OptionsValues& values);
+int GetHeaderOptions(const ConfigStore& store, OptionsValues& values);
+
+// Each writes its page's values; the first failure ends the writing.
+int PutSmtpOptions(ConfigStore& store, const OptionsValues& values);
+int PutPop3Options(ConfigStore& store, const OptionsValues& values);
+int PutHeaderOptions(ConfigStore& store, const OptionsValues& values);
+
+// Writes every page, then sets the first-run marker; stops at the first
+// failure, keeping what was written before it.
+int SaveOptions(ConfigStore& store, Ui& ui, const OptionsValues& values);
+
+// The first-run check at start-up: until the options have been saved once,
+// asks whether to set them now and calls showOptions on Yes.
+void GetAppConfig(ConfigStore& store, Ui& ui, const std::function<void()>& showOptions);
+
+}  // namespace kestrom::config

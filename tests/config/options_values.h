@@ -1,0 +1,58 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "config_store.h"
+#include "options.h"
+#include "text.h"
+
+namespace kestrom::config::test {
+
+// Every page filled, with blanks around the texts as a user might type them,
+// and both choices away from what an empty store gives.
+inline OptionsValues Typed() {
+    OptionsValues v;
+    v.smtpHost = QStringLiteral("  smtp.example.org ");
+    v.showTestSend = true;
+    v.removeOption = 1;
+    v.pop3Host = QStringLiteral(" pop.example.org");
+    v.pop3User = QStringLiteral("remover ");
+    v.pop3Password = QStringLiteral(" pop-Secret-1 ");
+    v.nntpHost = QStringLiteral(" news.example.org ");
+    v.fromName = QStringLiteral(" Ann Example ");
+    v.fromAddr = QStringLiteral(" ann@example.org ");
+    v.replyTo = QStringLiteral(" replies@example.org ");
+    v.organization = QStringLiteral(" Example  Club ");
+    v.header = QStringLiteral("  Dear reader,\nour news: ");
+    v.footer = QStringLiteral("Bye\nTo leave, write \"Remove\".\n ");
+    return v;
+}
+
+// What the store gives back for them: blanks gone at both ends only.
+inline OptionsValues Trimmed(OptionsValues v) {
+    for (QString* text :
+         {&v.smtpHost, &v.pop3Host, &v.pop3User, &v.pop3Password, &v.nntpHost, &v.fromName,
+          &v.fromAddr, &v.replyTo, &v.organization, &v.header, &v.footer}) {
+        *text = Trim(*text);
+    }
+    return v;
+}
+
+inline OptionsValues ReadAllPages(const ConfigStore& store) {
+    OptionsValues v;
+    EXPECT_EQ(GetServerOptions(store, v), 0);
+    EXPECT_EQ(GetIdentityOptions(store, v), 0);
+    EXPECT_EQ(GetHeaderOptions(store, v), 0);
+    return v;
+}
+
+inline void PrintTo(const OptionsValues& v, std::ostream* os) {
+    const QString texts[] = {v.smtpHost,     v.pop3Host, v.pop3User, v.pop3Password,
+                             v.nntpHost,     v.fromName, v.fromAddr, v.replyTo,
+                             v.organization, v.header,   v.footer};
+    *os << "{showTestSend " << v.showTestSend << ", removeOption " << v.removeOption;
+    for (const QString& text : texts) *os << ", \"" << text.toStdString() << '"';
+    *os << '}';
+}
+
+}  // namespace kestrom::config::test
