@@ -1,0 +1,415 @@
+#include "options_dialog.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStringList>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "configuration.h"
+#include "error_catalogue.h"
+#include "error_report.h"
+#include "help_viewer.h"
+#include "kestrom_error.h"
+#include "main_window_link.h"
+#include "max_length_text_edit.h"
+#include "text.h"
+#include "ui.h"
+#include "window_helpers.h"
+
+namespace kestrom::config {
+
+namespace {
+
+const QString kTabCaptions =
+    QStringLiteral("  Servers    |   Identity     |  Messages  |Subscriptions");
+
+// Raised by Help when the viewer cannot show the topic.
+constexpr int kHelpNotShown = 999;
+const QString kHelpNotShownText = QStringLiteral("The help topic could not be shown.");
+
+QString Indexed(const QString& name, int index) {
+    return name + u'(' + QString::number(index) + u')';
+}
+
+template <typename Widget>
+Widget* Named(Widget* widget, const QString& name) {
+    widget->setObjectName(name);
+    return widget;
+}
+
+QGroupBox* Frame(const QString& caption, int index, QWidget* parent) {
+    return Named(new QGroupBox(caption, parent), Indexed(QStringLiteral("vseFrame"), index));
+}
+
+QLabel* WrappedLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    return label;
+}
+
+// The hourglass on a window from here to the end of the scope, whichever way
+// it is left.
+class Hourglass {
+  public:
+    Hourglass(Ui& ui, QWidget* window) : ui_(ui), window_(window) {
+        ui_.setPointer(window_, Pointer::Hourglass);
+    }
+    ~Hourglass() { ui_.setPointer(window_, Pointer::Default); }
+    Hourglass(const Hourglass&) = delete;
+    Hourglass& operator=(const Hourglass&) = delete;
+
+  private:
+    Ui& ui_;
+    QWidget* window_;
+};
+
+bool IsRoot(const QTreeWidgetItem& node) { return node.parent() == nullptr; }
+
+}  // namespace
+
+frmOptions::frmOptions(ConfigStore& store, Ui& ui, HelpViewer& help, MainWindowLink& main)
+    : QDialog(main.mainWindow(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                     Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      store_(store),
+      ui_(ui),
+      help_(help),
+      main_(main) {
+    setObjectName(QStringLiteral("frmOptions"));
+    setWindowTitle(QStringLiteral("Kestrom Options"));
+    setModal(true);
+
+    vstOpts = Named(new QTabWidget(this), QStringLiteral("vstOpts"));
+    const QStringList captions = kTabCaptions.split(u'|');
+    for (int page = 0; page < static_cast<int>(vseTabFace.size()); ++page) {
+        vseTabFace[page] = Named(new QWidget, Indexed(QStringLiteral("vseTabFace"), page));
+        vstOpts->addTab(vseTabFace[page], captions.value(page));
+    }
+    buildServersPage();
+    buildIdentityPage();
+    buildMessagesPage();
+    buildSubscriptionsPage();
+
+    const QString buttonCaptions[] = {QStringLiteral("&OK"), QStringLiteral("Cancel"),
+                                      QStringLiteral("Help")};
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (int i = 0; i < static_cast<int>(cmdOpts.size()); ++i) {
+        cmdOpts[i] =
+            Named(new QPushButton(buttonCaptions[i], this), Indexed(QStringLiteral("cmdOpts"), i));
+        connect(cmdOpts[i], &QPushButton::clicked, this, [this, i] { cmdOpts_Click(i); });
+        buttons->addWidget(cmdOpts[i]);
+    }
+    cmdOpts[0]->setDefault(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(vstOpts);
+    layout->addLayout(buttons);
+
+    // Desktop fonts here run wider than the design's: tighter margins keep the
+    // captions whole in the designed size, which grows only where they still
+    // would not fit.
+    for (QLayout* inner : findChildren<QLayout*>()) {
+        if (inner->contentsMargins() != QMargins()) inner->setContentsMargins(4, 4, 4, 4);
+    }
+    setFixedSize(QSize(Twips(7992), Twips(5844)).expandedTo(minimumSizeHint()));
+
+    connect(vstOpts, &QTabWidget::currentChanged, this, [this](int page) {
+        const int old = shownPage_;
+        shownPage_ = page;
+        vstOpts_Switch(old, page);
+    });
+}
+
+QLineEdit* frmOptions::textBox(int index, const QString& tag, QGridLayout& grid, int row) {
+    QWidget* parent = grid.parentWidget();
+    txtOpt[index] = Named(new QLineEdit(parent), Indexed(QStringLiteral("txtOpt"), index));
+    txtOpt[index]->installEventFilter(this);
+    auto* label = new QLabel(tag, parent);
+    label->setBuddy(txtOpt[index]);
+    grid.addWidget(label, row, 0);
+    grid.addWidget(txtOpt[index], row, 1);
+    return txtOpt[index];
+}
+
+void frmOptions::buildServersPage() {
+    QWidget* page = vseTabFace[0];
+    vseFrame[0] = Frame(QStringLiteral(" Mail "), 0, page);
+    auto* mail = new QGridLayout(vseFrame[0]);
+    textBox(0, QStringLiteral("Outgoing &Mail (SMTP) Server:"), *mail, 0);
+    textBox(1, QStringLiteral("&Incoming Mail (POP3) Server:"), *mail, 1);
+    textBox(2, QStringLiteral("&POP3 User Name:"), *mail, 2);
+    textBox(3, QStringLiteral("POP3 Passwor&d:"), *mail, 3)->setEchoMode(QLineEdit::Password);
+    chkOpt[0] = Named(new QCheckBox(QStringLiteral("Show the  \"Test Send\"  dialog before sending "
+                                                   "an email broadcast"),
+                                    vseFrame[0]),
+                      QStringLiteral("chkOpt(0)"));
+    chkOpt[0]->setChecked(true);
+    mail->addWidget(chkOpt[0], 4, 0, 1, 2);
+    lblOpts[0] = Named(new QLabel(QStringLiteral("How do you want to handle global \"Remove\" "
+                                                 "requests?"),
+                                  vseFrame[0]),
+                       QStringLiteral("lblOpts(0)"));
+    mail->addWidget(lblOpts[0], 5, 0, 1, 2);
+    const QString removeCaptions[] = {
+        QStringLiteral("&Treat all messages received by POP3 User Name as global \"Remove\" "
+                       "requests"),
+        QStringLiteral("&Check for \"Remove\" in received message Subject lines"),
+    };
+    for (int i = 0; i < static_cast<int>(optRemove.size()); ++i) {
+        optRemove[i] = Named(new QRadioButton(removeCaptions[i], vseFrame[0]),
+                             Indexed(QStringLiteral("optRemove"), i));
+        mail->addWidget(optRemove[i], 6 + i, 0, 1, 2);
+    }
+    optRemove[0]->setChecked(true);
+
+    vseFrame[1] = Frame(QStringLiteral(" News "), 1, page);
+    auto* news = new QGridLayout(vseFrame[1]);
+    textBox(4, QStringLiteral("&News (NNTP) Server:"), *news, 0);
+
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(vseFrame[0]);
+    layout->addWidget(vseFrame[1]);
+    layout->addStretch();
+}
+
+void frmOptions::buildIdentityPage() {
+    QWidget* page = vseTabFace[1];
+    vseFrame[2] = Frame(QStringLiteral(" Tell us about yourself "), 2, page);
+    auto* grid = new QGridLayout(vseFrame[2]);
+    lblOpts[1] = Named(WrappedLabel(QStringLiteral("This information is used to identify you in "
+                                                   "outbound email messages"),
+                                    vseFrame[2]),
+                       QStringLiteral("lblOpts(1)"));
+    grid->addWidget(lblOpts[1], 0, 0, 1, 2);
+    textBox(5, QStringLiteral("Your &Name:"), *grid, 1);
+    textBox(6, QStringLiteral("Your &Email:"), *grid, 2);
+    textBox(7, QStringLiteral("Reply-to &Address:"), *grid, 3);
+    textBox(8, QStringLiteral("Your &Organization:"), *grid, 4);
+
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(vseFrame[2]);
+    layout->addStretch();
+}
+
+void frmOptions::buildMessagesPage() {
+    QWidget* page = vseTabFace[2];
+    auto* layout = new QVBoxLayout(page);
+    const QString captions[] = {QStringLiteral(" Custom header "),
+                                QStringLiteral(" Custom footer ")};
+    const QString notes[] = {
+        QStringLiteral("This information will appear at the top of all outbound email messages"),
+        QStringLiteral("This information will appear underneath all outbound email messages"),
+    };
+    for (int i = 0; i < static_cast<int>(txtHead.size()); ++i) {
+        vseFrame[3 + i] = Frame(captions[i], 3 + i, page);
+        auto* frame = new QVBoxLayout(vseFrame[3 + i]);
+        lblOpts[2 + i] = Named(WrappedLabel(notes[i], vseFrame[3 + i]),
+                               Indexed(QStringLiteral("lblOpts"), 2 + i));
+        auto* box = new MaxLengthTextEdit(kMessageTextMaxLength, vseFrame[3 + i]);
+        txtHead[i] = Named(box, Indexed(QStringLiteral("txtHead"), i));
+        txtHead[i]->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        txtHead[i]->setTabChangesFocus(true);
+        frame->addWidget(lblOpts[2 + i]);
+        frame->addWidget(txtHead[i]);
+        layout->addWidget(vseFrame[3 + i]);
+    }
+}
+
+void frmOptions::buildSubscriptionsPage() {
+    QWidget* page = vseTabFace[3];
+    vseFrame[5] = Frame(QStringLiteral(" Subscription profiles "), 5, page);
+    lblOpts[4] = Named(WrappedLabel(QStringLiteral("This information is used to configure the  "
+                                                   "\"Mail List Subscriptions by Email\"  feature"),
+                                    vseFrame[5]),
+                       QStringLiteral("lblOpts(4)"));
+    tvSubscribe = Named(new QTreeWidget(vseFrame[5]), QStringLiteral("tvSubscribe"));
+    tvSubscribe->setHeaderHidden(true);
+    tvSubscribe->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Keyboard moves select too; the boxes always show the selected list.
+    connect(tvSubscribe, &QTreeWidget::itemSelectionChanged, this,
+            [this] { tvSubscribe_NodeClick(tvSubscribe->selectedItems().value(0)); });
+
+    auto* profile = new QWidget(vseFrame[5]);
+    auto* grid = new QGridLayout(profile);
+    grid->setContentsMargins(0, 0, 0, 0);
+    auto* note = Named(WrappedLabel(QStringLiteral("To setup Subscriptions by Email for the "
+                                                   "selected Mail List, enter the Mail Server "
+                                                   "(POP3) account that subscribe and unsubscribe "
+                                                   "requests will be sent to and the account "
+                                                   "password."),
+                                    profile),
+                       QStringLiteral("lblProfileNote"));
+    grid->addWidget(note, 0, 0, 1, 2);
+    textBox(9, QStringLiteral("&POP3 User Name:"), *grid, 1);
+    textBox(10, QStringLiteral("POP3 Passwor&d:"), *grid, 2)->setEchoMode(QLineEdit::Password);
+    cmdSubscribe = Named(new QPushButton(QStringLiteral("&Commit changes"), profile),
+                         QStringLiteral("cmdSubscribe"));
+    connect(cmdSubscribe, &QPushButton::clicked, this, &frmOptions::cmdSubscribe_Click);
+    grid->addWidget(cmdSubscribe, 3, 1, Qt::AlignRight);
+    grid->setRowStretch(4, 1);
+
+    auto* frame = new QGridLayout(vseFrame[5]);
+    frame->addWidget(lblOpts[4], 0, 0, 1, 2);
+    frame->addWidget(tvSubscribe, 1, 0);
+    frame->addWidget(profile, 1, 1);
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(vseFrame[5]);
+}
+
+bool frmOptions::Form_Load() {
+    const Hourglass hourglass(ui_, this);
+    try {
+        CentreOver(*this, main_.mainWindow());
+        HelpContextID = kOptionsHelpContext;
+        OptionsValues loaded;
+        RaiseIfFailed(GetServerOptions(store_, loaded));
+        RaiseIfFailed(GetIdentityOptions(store_, loaded));
+        RaiseIfFailed(GetHeaderOptions(store_, loaded));
+        showValues(loaded);
+        main_.GetMailListTree(*tvSubscribe);
+        txtOpt[9]->clear();
+        txtOpt[10]->clear();
+        return true;
+    } catch (const KestromError& e) {
+        ReportError(ui_, e, QStringLiteral("frmOptions.Form_Load()"));
+        return false;
+    }
+}
+
+OptionsValues frmOptions::values() const {
+    OptionsValues v;
+    v.smtpHost = txtOpt[0]->text();
+    v.showTestSend = chkOpt[0]->isChecked();
+    v.removeOption = optRemove[0]->isChecked() ? 0 : 1;
+    v.pop3Host = txtOpt[1]->text();
+    v.pop3User = txtOpt[2]->text();
+    v.pop3Password = txtOpt[3]->text();
+    v.nntpHost = txtOpt[4]->text();
+    v.fromName = txtOpt[5]->text();
+    v.fromAddr = txtOpt[6]->text();
+    v.replyTo = txtOpt[7]->text();
+    v.organization = txtOpt[8]->text();
+    v.header = txtHead[0]->toPlainText();
+    v.footer = txtHead[1]->toPlainText();
+    return v;
+}
+
+void frmOptions::showValues(const OptionsValues& v) {
+    txtOpt[0]->setText(v.smtpHost);
+    chkOpt[0]->setChecked(v.showTestSend);
+    optRemove[v.removeOption == 1 ? 1 : 0]->setChecked(true);
+    txtOpt[1]->setText(v.pop3Host);
+    txtOpt[2]->setText(v.pop3User);
+    txtOpt[3]->setText(v.pop3Password);
+    txtOpt[4]->setText(v.nntpHost);
+    txtOpt[5]->setText(v.fromName);
+    txtOpt[6]->setText(v.fromAddr);
+    txtOpt[7]->setText(v.replyTo);
+    txtOpt[8]->setText(v.organization);
+    txtHead[0]->setPlainText(v.header);
+    txtHead[1]->setPlainText(v.footer);
+}
+
+void frmOptions::cmdOpts_Click(int Index) {
+    if (Index == 2) {
+        try {
+            if (!help_.showTopic(HelpContextID)) {
+                throw KestromError(kHelpNotShown, kHelpNotShownText);
+            }
+        } catch (const KestromError& e) {
+            ReportError(ui_, e, QStringLiteral("cmdOpts_Click()"));
+            ui_.setPointer(this, Pointer::Default);
+        }
+        return;
+    }
+    const Hourglass hourglass(ui_, this);
+    bool saved = false;
+    try {
+        if (Index == 0) {
+            RaiseIfFailed(SaveOptions(store_, ui_, values()));
+            saved = true;
+        }
+    } catch (const KestromError& e) {
+        ReportError(ui_, e, QStringLiteral("cmdOpts_Click()"));
+    }
+    done(saved ? QDialog::Accepted : QDialog::Rejected);
+}
+
+void frmOptions::reject() { cmdOpts_Click(1); }
+
+void frmOptions::cmdSubscribe_Click() {
+    const Hourglass hourglass(ui_, this);
+    try {
+        QTreeWidgetItem* node = tvSubscribe->selectedItems().value(0);
+        if (node == nullptr) {
+            ui_.beep();
+            ui_.messageBox(QStringLiteral("You must select a Mail List before proceeding"),
+                           QStringLiteral("Commit changes"), Icon::Exclamation);
+            return;
+        }
+        if (IsRoot(*node)) return;
+        QString user;
+        QString password;
+        if (Trim(txtOpt[9]->text()).isEmpty()) {
+            txtOpt[10]->clear();
+        } else {
+            user = Trim(txtOpt[9]->text());
+            password = Trim(txtOpt[10]->text());
+        }
+        const int status = PutSubscribeProfile(store_, Trim(node->text(0)), user, password);
+        // Removing a profile that was never there leaves what was wanted.
+        if (status == err::NotFound && user.isEmpty()) return;
+        RaiseIfFailed(status);
+    } catch (const KestromError& e) {
+        ReportError(ui_, e, QStringLiteral("Commit changes"));
+    }
+}
+
+void frmOptions::tvSubscribe_NodeClick(QTreeWidgetItem* Node) {
+    if (Node == nullptr) return;
+    if (IsRoot(*Node)) {
+        txtOpt[9]->clear();
+        txtOpt[10]->clear();
+        return;
+    }
+    try {
+        QString user;
+        QString password;
+        RaiseIfFailed(GetSubscribeProfile(store_, Trim(Node->text(0)), user, password));
+        txtOpt[9]->setText(user);
+        txtOpt[10]->setText(password);
+    } catch (const KestromError& e) {
+        ReportError(ui_, e, QStringLiteral("GetSubscribeProfile()"));
+    }
+}
+
+void frmOptions::vstOpts_Switch(int /*OldTab*/, int NewTab) {
+    HelpContextID = kOptionsHelpContext + NewTab;
+}
+
+void frmOptions::txtOpt_GotFocus(int Index) { txtOpt[Index]->selectAll(); }
+
+bool frmOptions::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn) {
+        for (int i = 0; i < static_cast<int>(txtOpt.size()); ++i) {
+            if (watched == txtOpt[i]) txtOpt_GotFocus(i);
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void ShowOptionsDialog(ConfigStore& store, Ui& ui, HelpViewer& help, MainWindowLink& main) {
+    frmOptions dialog(store, ui, help, main);
+    if (dialog.Form_Load()) ui.showModal(dialog);
+}
+
+}  // namespace kestrom::config

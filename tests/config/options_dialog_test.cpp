@@ -1,0 +1,675 @@
+#include "options_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+#include <algorithm>
+#include <functional>
+
+#include "config_fixture.h"
+#include "configuration.h"
+#include "error_catalogue.h"
+#include "error_report.h"
+#include "fakes.h"
+#include "main_window_link.h"
+#include "options_values.h"
+
+namespace kestrom::config::test {
+namespace {
+
+using kestrom::test::FakeHelpViewer;
+using kestrom::test::FakeUi;
+using kestrom::test::UiEvent;
+
+const QString kFriends = QStringLiteral("Friends");
+const QString kFamily = QStringLiteral("Family");
+
+// The main window as the dialog sees it: a window to centre over and a tree
+// of a few Mail Lists.
+class FakeMainWindow final : public MainWindowLink {
+  public:
+    FakeMainWindow() { window.setGeometry(100, 80, 1000, 700); }
+
+    QWidget* mainWindow() override { return &window; }
+    void GetResourceList() override {}
+    void GetMailListTree(QTreeWidget& tree) override {
+        tree.clear();
+        auto* root = new QTreeWidgetItem(&tree, {QStringLiteral("MAIL LISTS")});
+        for (const QString& name : lists) new QTreeWidgetItem(root, {name});
+        tree.expandAll();
+    }
+    void GetMailListTree(QListWidget&) override {}
+
+    QMainWindow window;
+    QStringList lists{kFriends, kFamily, QStringLiteral("Clients")};
+};
+
+template <typename Widget>
+Widget* Find(const QWidget& dialog, const QString& name) {
+    auto* widget = dialog.findChild<Widget*>(name);
+    EXPECT_NE(widget, nullptr) << name.toStdString();
+    return widget;
+}
+
+QLineEdit* Box(const frmOptions& dialog, int index) {
+    return Find<QLineEdit>(dialog, QStringLiteral("txtOpt(%1)").arg(index));
+}
+
+QPlainTextEdit* Head(const frmOptions& dialog, int index) {
+    return Find<QPlainTextEdit>(dialog, QStringLiteral("txtHead(%1)").arg(index));
+}
+
+QPushButton* Button(const frmOptions& dialog, int index) {
+    return Find<QPushButton>(dialog, QStringLiteral("cmdOpts(%1)").arg(index));
+}
+
+// The label whose mnemonic leads to the box.
+QString LabelOf(const QWidget& dialog, const QWidget* box) {
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (label->buddy() == box) return label->text();
+    }
+    return {};
+}
+
+void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
+
+// Replaces the box's text as a user would.
+void Type(QLineEdit* box, const QString& text) {
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::keyClicks(box, text);
+}
+
+void ShowPage(const frmOptions& dialog, int page) {
+    QTabBar* bar = Find<QTabWidget>(dialog, QStringLiteral("vstOpts"))->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page).center());
+    ASSERT_EQ(bar->currentIndex(), page);
+}
+
+// Clicks a node of the subscription tree, on its page.
+void ClickNode(const frmOptions& dialog, const QString& text) {
+    ShowPage(dialog, 3);
+    auto* tree = Find<QTreeWidget>(dialog, QStringLiteral("tvSubscribe"));
+    const QList<QTreeWidgetItem*> found =
+        tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1) << text.toStdString();
+    tree->scrollToItem(found[0]);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                      tree->visualItemRect(found[0]).center());
+    ASSERT_EQ(tree->selectedItems(), QList<QTreeWidgetItem*>{found[0]});
+}
+
+// The text boxes of the Servers and Identity pages and the values they show.
+struct BoxValue {
+    int index;
+    int page;
+    QString OptionsValues::*value;
+};
+const BoxValue kBoxValues[] = {
+    {0, 0, &OptionsValues::smtpHost},     {1, 0, &OptionsValues::pop3Host},
+    {2, 0, &OptionsValues::pop3User},     {3, 0, &OptionsValues::pop3Password},
+    {4, 0, &OptionsValues::nntpHost},     {5, 1, &OptionsValues::fromName},
+    {6, 1, &OptionsValues::fromAddr},     {7, 1, &OptionsValues::replyTo},
+    {8, 1, &OptionsValues::organization},
+};
+
+void TypeLines(QPlainTextEdit* box, const QString& text) {
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Backspace);
+    const QStringList lines = text.split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0) QTest::keyClick(box, Qt::Key_Return);
+        QTest::keyClicks(box, lines[i]);
+    }
+}
+
+// Puts the values into the Servers, Identity and Messages pages as a user would.
+void FillEveryPage(const frmOptions& dialog, const OptionsValues& v) {
+    for (const BoxValue& b : kBoxValues) {
+        ShowPage(dialog, b.page);
+        Type(Box(dialog, b.index), v.*b.value);
+    }
+    ShowPage(dialog, 0);
+    auto* testSend = Find<QCheckBox>(dialog, QStringLiteral("chkOpt(0)"));
+    if (testSend->isChecked() != v.showTestSend) Click(testSend);
+    Click(Find<QRadioButton>(dialog, QStringLiteral("optRemove(%1)").arg(v.removeOption)));
+    ShowPage(dialog, 2);
+    TypeLines(Head(dialog, 0), v.header);
+    TypeLines(Head(dialog, 1), v.footer);
+}
+
+// What those pages show.
+OptionsValues Shown(const frmOptions& dialog) {
+    OptionsValues v;
+    for (const BoxValue& b : kBoxValues) v.*b.value = Box(dialog, b.index)->text();
+    v.showTestSend = Find<QCheckBox>(dialog, QStringLiteral("chkOpt(0)"))->isChecked();
+    const bool second = Find<QRadioButton>(dialog, QStringLiteral("optRemove(1)"))->isChecked();
+    EXPECT_NE(Find<QRadioButton>(dialog, QStringLiteral("optRemove(0)"))->isChecked(), second);
+    v.removeOption = second ? 1 : 0;
+    v.header = Head(dialog, 0)->toPlainText();
+    v.footer = Head(dialog, 1)->toPlainText();
+    return v;
+}
+
+class OptionsDialogTest : public ConfigFixture {
+  protected:
+    void SetUp() override { store.EnsureInstalledSections(); }
+
+    // Opens the dialog as the program does; while it is shown modal, body
+    // drives it.
+    void open(const std::function<void(frmOptions&)>& body) {
+        ui.modals.push_back([&body](QDialog& dialog) {
+            auto& options = static_cast<frmOptions&>(dialog);
+            options.show();
+            body(options);
+            return options.result();
+        });
+        ShowOptionsDialog(store, ui, help, link);
+    }
+
+    int modalsShown() const {
+        return static_cast<int>(
+            std::count_if(ui.events.begin(), ui.events.end(),
+                          [](const UiEvent& e) { return e.kind == UiEvent::Kind::Modal; }));
+    }
+
+    // The one standard error box expected since the last clear, after its beep.
+    void expectErrorBox(int number, const QString& description, const QString& title) {
+        const auto boxes = ui.boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, ErrorText(number, description));
+        EXPECT_EQ(boxes[0].title, title);
+        EXPECT_EQ(boxes[0].icon, Icon::Exclamation);
+        EXPECT_EQ(ui.beeps(), 1);
+    }
+    void expectErrorBox(int number, const QString& title) {
+        expectErrorBox(number, ErrorDescription(number), title);
+    }
+
+    // Since the last clear: the hourglass first, the normal pointer last.
+    void expectHourglassAround(const QWidget& window) {
+        std::vector<Pointer> pointers;
+        for (const UiEvent& e : ui.events) {
+            if (e.kind == UiEvent::Kind::Pointer && e.window == &window)
+                pointers.push_back(e.pointer);
+        }
+        ASSERT_GE(pointers.size(), 2u);
+        EXPECT_EQ(pointers.front(), Pointer::Hourglass);
+        EXPECT_EQ(pointers.back(), Pointer::Default);
+    }
+
+    void removeSection(const QString& section) {
+        QSettings settings(path, QSettings::IniFormat);
+        settings.remove(section);
+        settings.sync();
+    }
+
+    // The store's file replaced by a folder: nothing can be read or written.
+    void breakStore() {
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Kestrom.conf")));
+    }
+
+    FakeUi ui;
+    FakeHelpViewer help;
+    FakeMainWindow link;
+};
+
+struct TextBoxCase {
+    int index;
+    const char* label;
+    bool password;
+};
+
+struct CaptionCase {
+    const char* name;
+    const char* caption;
+};
+
+QString CaptionOf(const QWidget* widget) {
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) return button->text();
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) return label->text();
+    if (const auto* frame = qobject_cast<const QGroupBox*>(widget)) return frame->title();
+    return QStringLiteral("<no caption>");
+}
+
+TEST_F(OptionsDialogTest, TheLayoutCarriesEveryCaptionLabelAndFirstState) {
+    frmOptions dialog(store, ui, help, link);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Kestrom Options"));
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+    EXPECT_GE(dialog.width(), 532);
+    EXPECT_GE(dialog.height(), 389);
+    EXPECT_FALSE(dialog.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(dialog.windowFlags() & Qt::WindowMaximizeButtonHint);
+
+    auto* tabs = Find<QTabWidget>(dialog, QStringLiteral("vstOpts"));
+    const char* pages[] = {"  Servers    ", "   Identity     ", "  Messages  ", "Subscriptions"};
+    ASSERT_EQ(tabs->count(), 4);
+    for (int page = 0; page < 4; ++page) {
+        EXPECT_EQ(tabs->tabText(page), QString::fromLatin1(pages[page]));
+        EXPECT_EQ(tabs->widget(page),
+                  Find<QWidget>(dialog, QStringLiteral("vseTabFace(%1)").arg(page)));
+    }
+
+    const TextBoxCase boxes[] = {
+        {0, "Outgoing &Mail (SMTP) Server:", false},
+        {1, "&Incoming Mail (POP3) Server:", false},
+        {2, "&POP3 User Name:", false},
+        {3, "POP3 Passwor&d:", true},
+        {4, "&News (NNTP) Server:", false},
+        {5, "Your &Name:", false},
+        {6, "Your &Email:", false},
+        {7, "Reply-to &Address:", false},
+        {8, "Your &Organization:", false},
+        {9, "&POP3 User Name:", false},
+        {10, "POP3 Passwor&d:", true},
+    };
+    for (const TextBoxCase& c : boxes) {
+        QLineEdit* box = Box(dialog, c.index);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(LabelOf(dialog, box), QString::fromLatin1(c.label)) << c.index;
+        EXPECT_EQ(box->echoMode() == QLineEdit::Password, c.password) << c.index;
+    }
+
+    const CaptionCase captions[] = {
+        {"vseFrame(0)", " Mail "},
+        {"vseFrame(1)", " News "},
+        {"vseFrame(2)", " Tell us about yourself "},
+        {"vseFrame(3)", " Custom header "},
+        {"vseFrame(4)", " Custom footer "},
+        {"vseFrame(5)", " Subscription profiles "},
+        {"chkOpt(0)", "Show the  \"Test Send\"  dialog before sending an email broadcast"},
+        {"lblOpts(0)", "How do you want to handle global \"Remove\" requests?"},
+        {"optRemove(0)",
+         "&Treat all messages received by POP3 User Name as global \"Remove\" requests"},
+        {"optRemove(1)", "&Check for \"Remove\" in received message Subject lines"},
+        {"lblOpts(1)", "This information is used to identify you in outbound email messages"},
+        {"lblOpts(2)", "This information will appear at the top of all outbound email messages"},
+        {"lblOpts(3)", "This information will appear underneath all outbound email messages"},
+        {"lblOpts(4)",
+         "This information is used to configure the  \"Mail List Subscriptions by Email\"  "
+         "feature"},
+        {"lblProfileNote",
+         "To setup Subscriptions by Email for the selected Mail List, enter the Mail Server "
+         "(POP3) account that subscribe and unsubscribe requests will be sent to and the account "
+         "password."},
+        {"cmdSubscribe", "&Commit changes"},
+        {"cmdOpts(0)", "&OK"},
+        {"cmdOpts(1)", "Cancel"},
+        {"cmdOpts(2)", "Help"},
+    };
+    for (const CaptionCase& c : captions) {
+        const auto* widget = Find<QWidget>(dialog, QString::fromLatin1(c.name));
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(CaptionOf(widget), QString::fromUtf8(c.caption)) << c.name;
+    }
+    EXPECT_TRUE(Find<QCheckBox>(dialog, QStringLiteral("chkOpt(0)"))->isChecked());
+    EXPECT_TRUE(Find<QRadioButton>(dialog, QStringLiteral("optRemove(0)"))->isChecked());
+    EXPECT_FALSE(Find<QRadioButton>(dialog, QStringLiteral("optRemove(1)"))->isChecked());
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(Head(dialog, i)->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        EXPECT_TRUE(Head(dialog, i)->isEnabled());
+    }
+    EXPECT_NE(Find<QTreeWidget>(dialog, QStringLiteral("tvSubscribe")), nullptr);
+}
+
+TEST_F(OptionsDialogTest, EveryPageShowsItsCaptionsWhole) {
+    open([&](frmOptions& dialog) {
+        EXPECT_EQ(dialog.size(), QSize(532, 389));
+        for (int page = 0; page < 4; ++page) {
+            ShowPage(dialog, page);
+            for (const QWidget* widget : dialog.vseTabFace[page]->findChildren<QWidget*>()) {
+                if (qobject_cast<const QAbstractButton*>(widget) == nullptr &&
+                    qobject_cast<const QLabel*>(widget) == nullptr) {
+                    continue;
+                }
+                EXPECT_GE(widget->width(), widget->minimumSizeHint().width())
+                    << widget->objectName().toStdString() << " " << CaptionOf(widget).toStdString();
+            }
+        }
+    });
+}
+
+TEST_F(OptionsDialogTest, EmptySectionsShowEmptyBoxesAndTheFirstChoices) {
+    open([&](frmOptions& dialog) {
+        EXPECT_EQ(dialog.pos(), QPoint(100 + (1000 - 532) / 2, 80 + (700 - 389) / 2));
+        EXPECT_EQ(Shown(dialog), OptionsValues{});
+        EXPECT_EQ(Box(dialog, 9)->text(), QString());
+        EXPECT_EQ(Box(dialog, 10)->text(), QString());
+        EXPECT_EQ(dialog.vstOpts->currentIndex(), 0);
+
+        auto* tree = Find<QTreeWidget>(dialog, QStringLiteral("tvSubscribe"));
+        ASSERT_EQ(tree->topLevelItemCount(), 1);
+        const QTreeWidgetItem* root = tree->topLevelItem(0);
+        EXPECT_EQ(root->text(0), QStringLiteral("MAIL LISTS"));
+        EXPECT_EQ(root->childCount(), 3);
+        EXPECT_TRUE(tree->selectedItems().isEmpty());
+
+        // Loaded under the hourglass, shown with the normal pointer.
+        ASSERT_EQ(ui.events.size(), 3u);
+        EXPECT_EQ(ui.events[0].kind, UiEvent::Kind::Pointer);
+        EXPECT_EQ(ui.events[0].window, &dialog);
+        EXPECT_EQ(ui.events[0].pointer, Pointer::Hourglass);
+        EXPECT_EQ(ui.events[1].kind, UiEvent::Kind::Pointer);
+        EXPECT_EQ(ui.events[1].pointer, Pointer::Default);
+        EXPECT_EQ(ui.events[2].kind, UiEvent::Kind::Modal);
+    });
+    EXPECT_EQ(modalsShown(), 1);
+}
+
+TEST_F(OptionsDialogTest, StoredValuesAreShownAsTheStoreReadsThem) {
+    ASSERT_EQ(SaveOptions(store, ui, Typed()), 0);
+    open([&](frmOptions& dialog) { EXPECT_EQ(Shown(dialog), Trimmed(Typed())); });
+    EXPECT_TRUE(ui.boxes().empty());
+}
+
+TEST_F(OptionsDialogTest, AMissingSectionFailsTheLoadAndTheDialogIsNotShown) {
+    for (const char* section : {"SMTP", "POP3", "News"}) {
+        ui.clear();
+        removeSection(QString::fromLatin1(section));
+        ShowOptionsDialog(store, ui, help, link);
+
+        EXPECT_EQ(modalsShown(), 0) << section;
+        expectErrorBox(err::NotFound, QStringLiteral("frmOptions.Form_Load()"));
+        ASSERT_FALSE(ui.events.empty());
+        EXPECT_EQ(ui.events.back().kind, UiEvent::Kind::Pointer) << section;
+        EXPECT_EQ(ui.events.back().pointer, Pointer::Default) << section;
+        store.EnsureInstalledSections();
+    }
+}
+
+TEST_F(OptionsDialogTest, OkWritesEveryPageAndTheMarkerButNotTheProfileBoxes) {
+    open([&](frmOptions& dialog) {
+        FillEveryPage(dialog, Typed());
+        ClickNode(dialog, kFriends);
+        Type(Box(dialog, 9), QStringLiteral("subscriber"));
+        Type(Box(dialog, 10), QStringLiteral("sub-Secret-2"));
+        ui.clear();
+        Click(Button(dialog, 0));
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        expectHourglassAround(dialog);
+    });
+    EXPECT_TRUE(ui.boxes().empty());
+    EXPECT_EQ(ReadAllPages(store), Trimmed(Typed()));
+    EXPECT_EQ(IsConfigInitialized(store), -1);
+    EXPECT_FALSE(fileBytes().contains("pop-Secret-1"));
+    EXPECT_FALSE(store.sectionExists(QStringLiteral("Program/Subscribe/Friends")));
+
+    open([&](frmOptions& dialog) {
+        EXPECT_EQ(Shown(dialog), Trimmed(Typed()));
+        EXPECT_EQ(Box(dialog, 9)->text(), QString());
+        EXPECT_EQ(Box(dialog, 10)->text(), QString());
+    });
+}
+
+TEST_F(OptionsDialogTest, CancelAndEveryOtherWayOutWriteNothing) {
+    OptionsValues saved;
+    saved.nntpHost = QStringLiteral("news.example.org");
+    ASSERT_EQ(SaveOptions(store, ui, saved), 0);
+    const QByteArray before = fileBytes();
+    const std::pair<const char*, std::function<void(frmOptions&)>> ways[] = {
+        {"Cancel", [](frmOptions& dialog) { Click(Button(dialog, 1)); }},
+        {"Escape", [](frmOptions& dialog) { QTest::keyClick(Box(dialog, 4), Qt::Key_Escape); }},
+        {"close", [](frmOptions& dialog) { dialog.close(); }},
+    };
+    for (const auto& [way, leave] : ways) {
+        ui.clear();
+        open([&](frmOptions& dialog) {
+            FillEveryPage(dialog, Typed());
+            ui.clear();
+            leave(dialog);
+            EXPECT_FALSE(dialog.isVisible()) << way;
+            expectHourglassAround(dialog);
+        });
+        EXPECT_EQ(fileBytes(), before) << way;
+        EXPECT_TRUE(ui.boxes().empty()) << way;
+    }
+    open([&](frmOptions& dialog) { EXPECT_EQ(Shown(dialog), saved); });
+}
+
+TEST_F(OptionsDialogTest, OkThatCannotSaveReportsClosesAndKeepsWhatWasWritten) {
+    open([&](frmOptions& dialog) {
+        FillEveryPage(dialog, Typed());
+        removeSection(QStringLiteral("POP3"));
+        ui.clear();
+        Click(Button(dialog, 0));
+        EXPECT_FALSE(dialog.isVisible());
+        expectHourglassAround(dialog);
+    });
+    expectErrorBox(err::NotFound, QStringLiteral("cmdOpts_Click()"));
+    EXPECT_EQ(stored(QStringLiteral("SMTP/Organization")).toString(),
+              QStringLiteral("Example  Club"));
+    EXPECT_FALSE(stored(QStringLiteral("News/NntpHost")).isValid());
+    EXPECT_FALSE(stored(QStringLiteral("Program/InitConfig")).isValid());
+}
+
+TEST_F(OptionsDialogTest, CommitStoresTheProfileOfTheSelectedList) {
+    open([&](frmOptions& dialog) {
+        ClickNode(dialog, kFriends);
+        Type(Box(dialog, 9), QStringLiteral(" anna "));
+        Type(Box(dialog, 10), QStringLiteral(" sub-Secret-2 "));
+        ui.clear();
+        Click(dialog.cmdSubscribe);
+        expectHourglassAround(dialog);
+        EXPECT_EQ(GetSubscribeUser(store, ui, kFriends), QStringLiteral("anna"));
+        EXPECT_EQ(GetSubscribePwd(store, ui, kFriends), QStringLiteral("sub-Secret-2"));
+        EXPECT_FALSE(fileBytes().contains("sub-Secret-2"));
+
+        ClickNode(dialog, kFamily);
+        EXPECT_EQ(Box(dialog, 9)->text(), QString());
+        EXPECT_EQ(Box(dialog, 10)->text(), QString());
+        ClickNode(dialog, kFriends);
+        EXPECT_EQ(Box(dialog, 9)->text(), QStringLiteral("anna"));
+        EXPECT_EQ(Box(dialog, 10)->text(), QStringLiteral("sub-Secret-2"));
+
+        // Moving with the keyboard follows the selection too.
+        QTest::keyClick(dialog.tvSubscribe, Qt::Key_Down);
+        EXPECT_EQ(dialog.tvSubscribe->selectedItems().value(0)->text(0), kFamily);
+        EXPECT_EQ(Box(dialog, 9)->text(), QString());
+        Click(Button(dialog, 1));
+    });
+    // Committed profiles stay after Cancel.
+    EXPECT_EQ(GetSubscribeUser(store, ui, kFriends), QStringLiteral("anna"));
+    EXPECT_TRUE(ui.boxes().empty());
+}
+
+TEST_F(OptionsDialogTest, CommitWithAnEmptyUserRemovesTheProfileQuietly) {
+    ASSERT_EQ(PutSubscribeProfile(store, kFriends, QStringLiteral("anna"), QStringLiteral("pw")),
+              0);
+    open([&](frmOptions& dialog) {
+        ClickNode(dialog, kFriends);
+        ASSERT_EQ(Box(dialog, 10)->text(), QStringLiteral("pw"));
+        for (const QString& user : {QString(), QStringLiteral("   ")}) {
+            Type(Box(dialog, 9), user);
+            Click(dialog.cmdSubscribe);
+            EXPECT_EQ(Box(dialog, 10)->text(), QString());
+            EXPECT_FALSE(store.sectionExists(QStringLiteral("Program/Subscribe/Friends")));
+        }
+        // A list that never had a profile.
+        ClickNode(dialog, kFamily);
+        const QByteArray before = fileBytes();
+        Type(Box(dialog, 10), QStringLiteral("typed"));
+        ui.clear();
+        Click(dialog.cmdSubscribe);
+        EXPECT_EQ(Box(dialog, 10)->text(), QString());
+        EXPECT_EQ(fileBytes(), before);
+        expectHourglassAround(dialog);
+    });
+    EXPECT_TRUE(ui.boxes().empty());
+    EXPECT_EQ(ui.beeps(), 0);
+}
+
+TEST_F(OptionsDialogTest, CommitOnTheRootOrWithoutASelectionWritesNothing) {
+    ASSERT_EQ(PutSubscribeProfile(store, kFriends, QStringLiteral("anna"), QStringLiteral("pw")),
+              0);
+    const QByteArray before = fileBytes();
+    open([&](frmOptions& dialog) {
+        ShowPage(dialog, 3);
+        Type(Box(dialog, 9), QStringLiteral("bob"));
+        ui.clear();
+        Click(dialog.cmdSubscribe);
+        const auto boxes = ui.boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, QStringLiteral("You must select a Mail List before proceeding"));
+        EXPECT_EQ(boxes[0].title, QStringLiteral("Commit changes"));
+        EXPECT_EQ(boxes[0].icon, Icon::Exclamation);
+        EXPECT_EQ(ui.beeps(), 1);
+        expectHourglassAround(dialog);
+
+        ClickNode(dialog, kFriends);
+        ClickNode(dialog, QStringLiteral("MAIL LISTS"));
+        EXPECT_EQ(Box(dialog, 9)->text(), QString());
+        EXPECT_EQ(Box(dialog, 10)->text(), QString());
+        ui.clear();
+        Type(Box(dialog, 9), QStringLiteral("bob"));
+        Click(dialog.cmdSubscribe);
+        expectHourglassAround(dialog);
+        EXPECT_TRUE(ui.boxes().empty());
+    });
+    EXPECT_EQ(fileBytes(), before);
+}
+
+TEST_F(OptionsDialogTest, AStoreThatFailsAfterLoadingIsReportedByEachHandler) {
+    ASSERT_EQ(PutSubscribeProfile(store, kFriends, QStringLiteral("anna"), QStringLiteral("pw")),
+              0);
+    open([&](frmOptions& dialog) {
+        ClickNode(dialog, kFriends);
+        breakStore();
+
+        ui.clear();
+        ClickNode(dialog, kFamily);
+        expectErrorBox(err::StoreUnreadable, QStringLiteral("GetSubscribeProfile()"));
+        EXPECT_EQ(Box(dialog, 9)->text(), QStringLiteral("anna"));
+        EXPECT_EQ(Box(dialog, 10)->text(), QStringLiteral("pw"));
+
+        ui.clear();
+        Click(dialog.cmdSubscribe);
+        expectErrorBox(err::StoreUnwritable, QStringLiteral("Commit changes"));
+        expectHourglassAround(dialog);
+        EXPECT_TRUE(dialog.isVisible());
+
+        ui.clear();
+        Click(Button(dialog, 0));
+        expectErrorBox(err::StoreUnwritable, QStringLiteral("cmdOpts_Click()"));
+        EXPECT_FALSE(dialog.isVisible());
+    });
+}
+
+TEST_F(OptionsDialogTest, HelpShowsTheTopicOfThePageShown) {
+    open([&](frmOptions& dialog) {
+        Click(Button(dialog, 2));
+        for (int page : {1, 2, 3, 0, 2}) {
+            ShowPage(dialog, page);
+            Click(Button(dialog, 2));
+        }
+        EXPECT_EQ(help.shown, (std::vector<int>{504, 505, 506, 507, 504, 506}));
+        EXPECT_TRUE(ui.boxes().empty());
+        EXPECT_TRUE(dialog.isVisible());
+
+        help.succeed = false;
+        ShowPage(dialog, 1);
+        ui.clear();
+        Click(Button(dialog, 2));
+        expectErrorBox(999, QStringLiteral("The help topic could not be shown."),
+                       QStringLiteral("cmdOpts_Click()"));
+        EXPECT_EQ(ui.lastPointer(&dialog), Pointer::Default);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(help.shown.back(), 505);
+    });
+}
+
+TEST_F(OptionsDialogTest, TheMessageBoxesRefuseTextBeyond1024Characters) {
+    open([&](frmOptions& dialog) {
+        ShowPage(dialog, 2);
+        for (int i = 0; i < 2; ++i) {
+            QPlainTextEdit* box = Head(dialog, i);
+            box->setFocus();
+
+            // Typing: the 1025th character and a line break past the end are refused.
+            QTest::keyClicks(box, Chars(1020));
+            QTest::keyClick(box, Qt::Key_Return);
+            QTest::keyClicks(box, QStringLiteral("abcdefgh"));
+            EXPECT_EQ(box->toPlainText(), Chars(1020) + QStringLiteral("\nabc")) << i;
+            QTest::keyClick(box, Qt::Key_Return);
+            EXPECT_EQ(box->toPlainText().size(), 1024) << i;
+
+            // Pasting: cut to the room left, a selection's room included; a
+            // CR LF line break counts once.
+            box->setPlainText(Chars(1000));
+            box->moveCursor(QTextCursor::End);
+            QGuiApplication::clipboard()->setText(QStringLiteral("12\r\n") + Chars(30, u'p'));
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+            EXPECT_EQ(box->toPlainText(), Chars(1000) + QStringLiteral("12\n") + Chars(21, u'p'))
+                << i;
+            box->moveCursor(QTextCursor::Start);
+            box->moveCursor(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+            QGuiApplication::clipboard()->setText(QStringLiteral("AB"));
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+            EXPECT_TRUE(box->toPlainText().startsWith(QStringLiteral("Axxx"))) << i;
+            EXPECT_EQ(box->toPlainText().size(), 1024) << i;
+
+            // What fits is still taken.
+            box->setPlainText(Chars(1024));
+            box->moveCursor(QTextCursor::End);
+            QTest::keyClick(box, Qt::Key_Backspace);
+            QTest::keyClicks(box, QStringLiteral("yz"));
+            EXPECT_EQ(box->toPlainText(), Chars(1023) + u'y') << i;
+        }
+        Click(Button(dialog, 0));
+    });
+    EXPECT_EQ(GetMsgHeader(store), Chars(1023) + u'y');
+    EXPECT_EQ(GetMsgFooter(store), Chars(1023) + u'y');
+}
+
+TEST_F(OptionsDialogTest, ATextBoxTakingTheFocusSelectsItsWholeText) {
+    open([&](frmOptions& dialog) {
+        for (int i = 0; i < 11; ++i) {
+            QLineEdit* box = Box(dialog, i);
+            box->setText(QStringLiteral("some text"));
+            box->deselect();
+            QFocusEvent focus(QEvent::FocusIn, Qt::MouseFocusReason);
+            QApplication::sendEvent(box, &focus);
+            EXPECT_EQ(box->selectedText(), QStringLiteral("some text")) << i;
+        }
+    });
+}
+
+TEST_F(OptionsDialogTest, TheFirstRunQuestionOpensTheDialogAndSavingItEndsTheQuestion) {
+    const auto showOptions = [&] { ShowOptionsDialog(store, ui, help, link); };
+    ui.answers.push_back(Answer::No);
+    GetAppConfig(store, ui, showOptions);
+    EXPECT_EQ(modalsShown(), 0);
+
+    ui.answers.push_back(Answer::Yes);
+    ui.modals.push_back([](QDialog& dialog) {
+        dialog.show();
+        Click(Button(static_cast<frmOptions&>(dialog), 0));
+        return dialog.result();
+    });
+    GetAppConfig(store, ui, showOptions);
+    EXPECT_EQ(modalsShown(), 1);
+    EXPECT_EQ(ui.boxes().size(), 2u);
+
+    ui.clear();
+    GetAppConfig(store, ui, showOptions);
+    EXPECT_TRUE(ui.events.empty());
+}
+
+}  // namespace
+}  // namespace kestrom::config::test
