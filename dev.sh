@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Set-up, build and start Kestrom (./dev.sh run), or set up, build and run
-# the whole test suite (./dev.sh test). Both install what is missing first
-# and are safe to run again.
+# the whole test suite (./dev.sh test), or the benchmarks (./dev.sh bench).
+# Each installs what is missing first and is safe to run again.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -57,8 +57,13 @@ case "${1:-}" in
     cd build/test
     exec ctest --output-on-failure --no-tests=error -j "$(nproc)"
     ;;
+  bench)
+    install_missing "${build_packages[@]}"
+    configure_and_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    for b in build/release/bench/*_bench; do "$b"; done
+    ;;
   *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run|test|bench" >&2
     exit 2
     ;;
 esac

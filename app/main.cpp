@@ -1,8 +1,12 @@
 #include <QApplication>
 
+#include "application.h"
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Dunmarsh"));
     QApplication::setApplicationName(QStringLiteral("Kestrom"));
-    return 0;
+    kestrom::app::Application kestrom;
+    kestrom.start();
+    return QApplication::exec();
 }

@@ -120,6 +120,7 @@ bool QtHelpViewer::showAnchor(const QString& anchor) {
         window_->setObjectName(QStringLiteral("helpViewer"));
         window_->setWindowTitle(QStringLiteral("Kestrom Help"));
         window_->setOpenExternalLinks(true);
+        window_->setAttribute(Qt::WA_QuitOnClose, false);
         window_->resize(720, 560);
     }
     QUrl url = QUrl::fromLocalFile(helpFile_);

@@ -1,0 +1,50 @@
+#include "application.h"
+
+#include <QApplication>
+
+#include "config_store.h"
+#include "kestrom_error.h"
+#include "list_database.h"
+#include "main_window.h"
+#include "options_dialog.h"
+#include "splash.h"
+
+namespace kestrom::app {
+
+Application::Application()
+    : help_(QStringLiteral(":/help/kestrom.html")),
+      state_(database::DefaultApplicationFolder(), config::DefaultConfigPath()) {
+    // The four installed sections, on a fresh machine or after damage.
+    try {
+        state_.store.EnsureInstalledSections();
+    } catch (const KestromError&) {
+        // Every reader reports a store it cannot use when it needs it.
+    }
+}
+
+Application::~Application() = default;
+
+void Application::start() {
+    splash_ = std::make_unique<shell::frmIntro>(
+        ui_, [this] { return loadMain(); }, [] { QCoreApplication::exit(1); });
+    splash_->show();
+}
+
+shell::frmMain* Application::loadMain() {
+    shell::AvailableWindows windows;
+    windows.showOptions = [this] {
+        config::ShowOptionsDialog(state_.store, ui_, help_, *main_);
+    };
+    main_ = std::make_unique<shell::frmMain>(
+        state_, Ports{ui_, clock_, pause_, random_, help_, shell_}, std::move(windows));
+    main_->hideSplash = [this] {
+        if (splash_) splash_->hide();
+    };
+    if (!main_->Form_Load()) {
+        main_.reset();
+        return nullptr;
+    }
+    return main_.get();
+}
+
+}  // namespace kestrom::app

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+
+#include "app_state.h"
+#include "ports.h"
+#include "qt_ui.h"
+
+namespace kestrom::shell {
+class frmIntro;
+class frmMain;
+}  // namespace kestrom::shell
+
+namespace kestrom::app {
+
+// Owns everything the program runs on: the ports, the application-wide
+// state, the splash and the main window.
+class Application {
+public:
+    Application();
+    ~Application();
+    // Shows the splash, which takes it from there.
+    void start();
+
+private:
+    shell::frmMain* loadMain();
+
+    QtUi ui_;
+    SystemClock clock_;
+    ThreadPause pause_;
+    SystemRandom random_;
+    QtHelpViewer help_;
+    QtShell shell_;
+    shell::AppState state_;
+    std::unique_ptr<shell::frmIntro> splash_;
+    std::unique_ptr<shell::frmMain> main_;
+};
+
+}  // namespace kestrom::app

@@ -1,0 +1,36 @@
+#pragma once
+
+// Small helpers for the benchmarks: wall time and the process's peak memory.
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+
+namespace kestrom::bench {
+
+inline double Seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// Peak resident memory of the process so far, in MiB.
+inline double PeakMiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// Runs the action a few times and returns the best time in seconds.
+template <class Action>
+double Best(int runs, Action&& action) {
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        action();
+        const double s = Seconds(start);
+        if (s < best) best = s;
+    }
+    return best;
+}
+
+}  // namespace kestrom::bench

@@ -1,0 +1,60 @@
+#include "control_helpers.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+
+#include "error_catalogue.h"
+#include "error_report.h"
+#include "kestrom_error.h"
+#include "text.h"
+#include "text_helpers.h"
+
+namespace kestrom::shell {
+
+namespace {
+
+bool IsTextBox(const QWidget& w) {
+    return qobject_cast<const QLineEdit*>(&w) != nullptr ||
+           qobject_cast<const QPlainTextEdit*>(&w) != nullptr;
+}
+
+QString TextOf(const QWidget& w) {
+    if (const auto* line = qobject_cast<const QLineEdit*>(&w)) return line->text();
+    return qobject_cast<const QPlainTextEdit*>(&w)->toPlainText();
+}
+
+void SetTextOf(QWidget& w, const QString& text) {
+    if (auto* line = qobject_cast<QLineEdit*>(&w)) {
+        line->setText(text);
+    } else {
+        qobject_cast<QPlainTextEdit*>(&w)->setPlainText(text);
+    }
+}
+
+}  // namespace
+
+void GetListFromList(Ui& ui, QWidget& source, QWidget& target) {
+    try {
+        auto* sourceList = qobject_cast<QListWidget*>(&source);
+        auto* targetList = qobject_cast<QListWidget*>(&target);
+        if ((sourceList == nullptr && !IsTextBox(source)) ||
+            (targetList == nullptr && !IsTextBox(target))) {
+            Raise(err::InvalidCall);
+        }
+        QStringList items;
+        if (sourceList != nullptr) {
+            for (int i = 0; i < sourceList->count(); ++i) items << sourceList->item(i)->text();
+        }
+        if (targetList != nullptr) {
+            targetList->clear();
+            targetList->addItems(sourceList != nullptr ? items : SplitItems(TextOf(source)));
+        } else {
+            SetTextOf(target, sourceList != nullptr ? JoinItems(items) : Trim(TextOf(source)));
+        }
+    } catch (const KestromError& e) {
+        ReportError(ui, e, QStringLiteral("GetListFromList()"));
+    }
+}
+
+}  // namespace kestrom::shell

@@ -1,0 +1,97 @@
+// The message in the editor as a document: new, save, save as, load.
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTreeWidget>
+
+#include "error_report.h"
+#include "kestrom_error.h"
+#include "main_window.h"
+#include "message_store.h"
+#include "save_as_dialog.h"
+#include "text.h"
+
+namespace kestrom::shell {
+
+namespace {
+bool HasNoName(const QString& name) {
+    return name.isEmpty() || name.toLower() == u"untitled";
+}
+}  // namespace
+
+Answer frmMain::AskSaveChanges() {
+    return ports_.ui.messageBox(
+        QStringLiteral("Your message has changed. Do you wish to save the changes now?"),
+        QStringLiteral("Kestrom"), Icon::Question, Buttons::YesNoCancel, Answer::Yes);
+}
+
+void frmMain::SetNewMessage() {
+    ports_.ui.setPointer(this, Pointer::Hourglass);
+    try {
+        if (MessageChanged) {
+            const Answer answer = AskSaveChanges();
+            if (answer == Answer::Cancel) {
+                ports_.ui.setPointer(this, Pointer::Default);
+                return;
+            }
+            if (answer == Answer::Yes) {
+                RaiseIfFailed(SaveMessage(state_.MessageName));
+                if (state_.SaveCancelled) {
+                    state_.SaveCancelled = false;
+                    ports_.ui.setPointer(this, Pointer::Default);
+                    return;
+                }
+            }
+        }
+        txtSubject->clear();
+        if (mnuEdit[0]->isEnabled()) {
+            mnuEdit[0]->setEnabled(false);
+            SuppressUndoEnable = true;
+        }
+        txtBody->clear();
+        state_.MessageName.clear();
+        SetCaption();
+        MessageChanged = false;
+    } catch (const KestromError& e) {
+        ReportError(ports_.ui, e, QStringLiteral("SetNewMessage()"));
+    }
+    ports_.ui.setPointer(this, Pointer::Default);
+}
+
+int frmMain::SaveMessage(const QString& name) {
+    try {
+        state_.SaveCancelled = false;
+        const QString remembered = state_.MessageName;
+        if (HasNoName(name)) {
+            frmSaveAS dialog(state_, ports_.ui, this);
+            // Closed without OK, by whatever means, stores nothing.
+            if (ports_.ui.showModal(dialog) != QDialog::Accepted) state_.SaveCancelled = true;
+            if (state_.SaveCancelled) return 0;
+        }
+        RaiseIfFailed(StoreMessage(state_.dbs, state_.MessageName, txtSubject->text(),
+                                   txtBody->toPlainText()));
+        GetResourceList();
+        if (state_.MessageName != remembered) SetCaption();
+        return 0;
+    } catch (const KestromError& e) {
+        return StatusOf(e);
+    }
+}
+
+void frmMain::LoadMessage(QTreeWidgetItem* Node) {
+    ports_.ui.setPointer(nullptr, Pointer::Hourglass);
+    const int position = Node->data(0, Qt::UserRole + 1).toInt();
+    if (position > 0 && static_cast<size_t>(position) < state_.MessageCache.size()) {
+        const MessageRecord& entry = state_.MessageCache[position];
+        IgnoreTextChange = true;
+        txtSubject->setText(Trim(entry.subject));
+        txtBody->setPlainText(Trim(entry.body));
+        // Loading is no edit, also when the body was already the same text.
+        IgnoreTextChange = false;
+        state_.MessageName = Trim(entry.name);
+        SetCaption();
+    }
+    ports_.ui.setPointer(nullptr, Pointer::Default);
+}
+
+}  // namespace kestrom::shell

@@ -1,0 +1,102 @@
+#include "save_as_dialog.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app_state.h"
+#include "artwork.h"
+#include "text.h"
+#include "ui.h"
+#include "window_helpers.h"
+
+namespace kestrom::shell {
+
+frmSaveAS::frmSaveAS(AppState& state, Ui& ui, QWidget* mainWindow)
+    : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      state_(state),
+      ui_(ui) {
+    setObjectName(QStringLiteral("frmSaveAS"));
+    setWindowTitle(QStringLiteral("Save as..."));
+    setFixedSize(Twips(4848), Twips(3144));
+
+    auto* picture = new QLabel(this);
+    picture->setPixmap(SaveAsPicture());
+    picture->setAlignment(Qt::AlignTop);
+    auto* text = new QLabel(
+        QStringLiteral("Enter a name for this message, up to 32 characters long. Then, click on "
+                       "\"OK\" to save the message."),
+        this);
+    text->setWordWrap(true);
+    txtSave = new QLineEdit(this);
+    txtSave->setObjectName(QStringLiteral("txtSave"));
+    txtSave->setMaxLength(32);
+    txtSave->installEventFilter(this);
+    cmdSave[0] = new QPushButton(QStringLiteral("&OK"), this);
+    cmdSave[1] = new QPushButton(QStringLiteral("Cancel"), this);
+    for (int i = 0; i < 2; ++i) {
+        cmdSave[i]->setObjectName(QStringLiteral("cmdSave(%1)").arg(i));
+        cmdSave[i]->setAutoDefault(false);
+        connect(cmdSave[i], &QPushButton::clicked, this, [this, i] { cmdSave_Click(i); });
+    }
+    cmdSave[0]->setDefault(true);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(picture);
+    top->addWidget(text, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cmdSave[0]);
+    buttons->addWidget(cmdSave[1]);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top, 1);
+    layout->addWidget(txtSave);
+    layout->addLayout(buttons);
+
+    CentreOver(*this, mainWindow);
+    const QString name = state_.MessageName;
+    if (!name.isEmpty() && name.toLower() != u"untitled") txtSave->setText(Trim(name));
+}
+
+void frmSaveAS::cmdSave_Click(int Index) {
+    if (Index == 1) {
+        reject();
+        return;
+    }
+    const QString name = Trim(txtSave->text());
+    if (name.isEmpty()) {
+        ui_.beep();
+        return;
+    }
+    state_.MessageName = name;
+    accept();
+}
+
+void frmSaveAS::reject() {
+    state_.SaveCancelled = true;
+    QDialog::reject();
+}
+
+void frmSaveAS::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    txtSave->setFocus();
+}
+
+void frmSaveAS::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    txtSave->setFocus();
+}
+
+bool frmSaveAS::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == txtSave && event->type() == QEvent::FocusIn) {
+        // After the focus change has been handled, or the click undoes it.
+        QTimer::singleShot(0, txtSave, &QLineEdit::selectAll);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace kestrom::shell

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+
+#include "control_helpers.h"
+#include "fakes.h"
+#include "text_helpers.h"
+
+namespace kestrom::shell::test {
+namespace {
+
+TEST(TextHelpers, LStrip) {
+    const std::pair<const char16_t*, const char16_t*> cases[] = {
+        {u"\nabc", u"abc"},  {u"\n\nabc", u"\nabc"}, {u" \nabc", u"abc"},
+        {u"  abc  ", u"abc"}, {u"", u""},            {u"    ", u""},
+        {u"\tabc", u"\tabc"}, {u"ab\ncd", u"ab\ncd"},
+    };
+    for (const auto& [in, out] : cases) {
+        EXPECT_EQ(LStrip(QString::fromUtf16(in)), QString::fromUtf16(out));
+    }
+}
+
+TEST(TextHelpers, PathParts) {
+    struct Case {
+        const char* path;
+        const char* folder;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"/home/Ann/Mail/List.TXT", "/home/Ann/Mail", "list.txt"},
+        {" Name.TXT ", "", "name.txt"},
+        {"/List.txt", "", "list.txt"},
+        {"Mail/List.txt", "Mail", "list.txt"},
+        {"/home/ann/", "/home/ann", ""},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        const QString path = QString::fromLatin1(c.path);
+        EXPECT_EQ(GetPathFolder(path), QString::fromLatin1(c.folder)) << c.path;
+        EXPECT_EQ(GetPathFileName(path), QString::fromLatin1(c.file)) << c.path;
+    }
+}
+
+QStringList Items(const QListWidget& list) {
+    QStringList out;
+    for (int i = 0; i < list.count(); ++i) out << list.item(i)->text();
+    return out;
+}
+
+TEST(TextHelpers, GetListFromListBetweenListAndTextBoxes) {
+    kestrom::test::FakeUi ui;
+    QListWidget list;
+    QListWidget otherList;
+    QLineEdit line;
+    QPlainTextEdit text;
+
+    line.setText(QStringLiteral("a,,b,"));
+    GetListFromList(ui, line, list);
+    EXPECT_EQ(Items(list), (QStringList{QStringLiteral("a"), QString(), QStringLiteral("b"), QString()}));
+
+    list.clear();
+    list.addItems({QString(), QString(), QStringLiteral("x"), QStringLiteral(" y ")});
+    GetListFromList(ui, list, line);
+    EXPECT_EQ(line.text(), QStringLiteral("x, y "));
+
+    GetListFromList(ui, list, otherList);
+    EXPECT_EQ(Items(otherList), Items(list));
+
+    list.clear();
+    GetListFromList(ui, list, line);
+    EXPECT_TRUE(line.text().isEmpty());
+    line.clear();
+    GetListFromList(ui, line, otherList);
+    EXPECT_EQ(otherList.count(), 0);
+
+    text.setPlainText(QStringLiteral("  /tmp/a b.txt  "));
+    GetListFromList(ui, text, line);
+    EXPECT_EQ(line.text(), QStringLiteral("/tmp/a b.txt"));
+    EXPECT_TRUE(ui.boxes().empty());
+
+    QWidget notAControl;
+    GetListFromList(ui, notAControl, line);
+    ASSERT_EQ(ui.boxes().size(), 1u);
+    EXPECT_EQ(ui.boxes()[0].title, QStringLiteral("GetListFromList()"));
+}
+
+}  // namespace
+}  // namespace kestrom::shell::test
