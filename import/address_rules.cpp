@@ -1,0 +1,269 @@
+#include "address_rules.h"
+
+#include <QIODevice>
+
+#include "error_catalogue.h"
+#include "error_report.h"
+#include "kestrom_error.h"
+#include "text_lines.h"
+
+// Every scan below stops at a blank, so a candidate cut out of a text never
+// has blanks at its ends to trim.
+
+namespace kestrom::import {
+
+namespace {
+
+constexpr int kDeviceIoError = 57;
+
+bool IsDigitOrLetterRange(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'z');
+}
+
+bool IsFieldCharacter(QChar c) {
+    const char16_t u = c.unicode();
+    return u == u'.' || (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') ||
+           (u >= u'a' && u <= u'z');
+}
+
+bool IsLegal(QChar c) {
+    const char16_t u = c.unicode();
+    return u == u'.' || (u >= u'0' && u <= u'9') || (u >= u'@' && u <= u'Z') ||
+           (u >= u'a' && u <= u'{');
+}
+
+bool IsLeftStopper(QChar c) { return c == u'\t' || c == u' ' || c == u'"' || c == u'<'; }
+
+bool IsRightStopper(QChar c) { return c == u'\t' || c == u' ' || c == u'"' || c == u'>'; }
+
+bool IsNextToAt(QChar c) { return c == u' ' || c == u'.' || c == u','; }
+
+// How FileGetAddress delimits a candidate.
+struct Delimiters {
+    bool on = false;  // off: an address is cut out of the letters, digits and dots around the "@"
+    int left = -1;    // the single character that delimits on the left; -1 none
+    int right = -1;
+
+    explicit Delimiters(const QString& d) {
+        if (d.isEmpty() || d == QStringView(u"\0", 1)) return;
+        on = true;
+        if (d == u"<>") {
+            left = u'<';
+            right = u'>';
+        } else if (d.size() == 1) {
+            left = right = d[0].unicode();
+        }
+    }
+
+    bool isLeftStop(QChar c) const {
+        return on ? c == u' ' || c.unicode() == left : !IsDigitOrLetterRange(c) && c != u'.';
+    }
+    bool isRightStop(QChar c) const {
+        return on ? c == u' ' || c.unicode() == right : !IsDigitOrLetterRange(c) && c != u'.';
+    }
+};
+
+// Scans one line. Each "@" costs a left and a right scan; both remember how
+// far they got, so that a line with many "@" between two stoppers is still
+// read only once.
+class LineScanner {
+  public:
+    LineScanner(const Delimiters& d, AddressTarget& target, ImportCounters& counters,
+                const std::function<void()>& repaint)
+        : d_(d), target_(target), counters_(counters), repaint_(repaint) {}
+
+    int scan(QStringView line);
+
+  private:
+    void judge(QStringView candidate);
+
+    const Delimiters& d_;
+    AddressTarget& target_;
+    ImportCounters& counters_;
+    const std::function<void()>& repaint_;
+    QString address_;  // reused from one candidate to the next
+};
+
+int LineScanner::scan(QStringView line) {
+    const qsizetype n = line.size();
+    int count = 0;
+    qsizetype leftScanned = 0;  // positions below this were looked at for a left stopper
+    qsizetype leftStop = -1;    // the last left stopper among them
+    qsizetype rightStop = -1;   // the stopper the last right scan ended at; n for the line end
+    qsizetype lastDot = -1;     // the last "." that scan passed
+    qsizetype previousAt = -1;
+    qsizetype at = line.indexOf(u'@');
+    while (at >= 0) {
+        const qsizetype nextAt = line.indexOf(u'@', at + 1);
+
+        for (; leftScanned < at; ++leftScanned) {
+            if (d_.isLeftStop(line[leftScanned])) leftStop = leftScanned;
+        }
+        qsizetype s = -1;
+        if (at == 0) {
+            // nothing to scan
+        } else if (leftStop >= 0) {
+            s = leftStop + 1;
+        } else if (IsDigitOrLetterRange(line[0])) {
+            s = 0;
+        } else if (d_.on) {
+            s = 1;
+        }  // else a "." at the start of the line: the left scan fails
+
+        qsizetype e = -1;
+        if (at < n - 1) {
+            if (rightStop <= at) {
+                lastDot = -1;
+                qsizetype j = at + 1;
+                for (; j < n && !d_.isRightStop(line[j]); ++j) {
+                    // A "." in the last position ends the line, it is not passed.
+                    if (line[j] == u'.' && j < n - 1) lastDot = j;
+                }
+                rightStop = j;
+            }
+            if (rightStop < n) {
+                e = rightStop - 1;
+            } else if (IsDigitOrLetterRange(line[n - 1])) {
+                e = n - 1;
+            } else if (d_.on) {
+                e = n - 2;
+            }  // else the line ends in a ".": the right scan fails
+        }
+
+        if (s >= 0 && e >= 0 && lastDot > at) {
+            ++count;
+            // A candidate that takes in another "@" is illegal; saying so
+            // without reading it keeps a line full of "@" linear.
+            const bool onlyAt = previousAt < s && (nextAt < 0 || nextAt > e);
+            judge(onlyAt ? line.sliced(s, e - s + 1) : QStringView());
+        }
+        previousAt = at;
+        at = nextAt;
+    }
+    return count;
+}
+
+void LineScanner::judge(QStringView candidate) {
+    if (!IsValidAddress(candidate)) {
+        ++counters_.duplicateOrIllegal;
+    } else {
+        ++counters_.addressesFound;
+        address_.resize(0);
+        address_.append(candidate);
+        if (target_.IsAbsent(address_)) {
+            const int status = target_.Add(address_);
+            if (status != 0) {
+                if (repaint_) repaint_();
+                RaiseIfFailed(status);
+            }
+            ++counters_.totalImported;
+        } else {
+            ++counters_.duplicateOrIllegal;
+        }
+    }
+    if (repaint_) repaint_();
+}
+
+}  // namespace
+
+bool IsValidAddress(QStringView candidate) {
+    const qsizetype at = candidate.indexOf(u'@');
+    if (at <= 0) return false;
+    if (IsNextToAt(candidate[at - 1])) return false;
+    if (at + 1 < candidate.size() && IsNextToAt(candidate[at + 1])) return false;
+    if (candidate.indexOf(u'@', at + 1) >= 0) return false;
+    int dots = 0;
+    for (QChar c : candidate) {
+        if (!IsLegal(c)) return false;
+        if (c == u'.') ++dots;
+    }
+    if (dots != 1) return false;
+    // Only ASCII is left, so Qt's case folding is ASCII folding here.
+    return !candidate.contains(u"spam", Qt::CaseInsensitive);
+}
+
+bool HasAddress(QStringView text) {
+    const qsizetype at = text.indexOf(u'@');
+    if (at < 0) return false;
+    for (qsizetype j = at + 1; j < text.size() && !IsRightStopper(text[j]); ++j) {
+        if (text[j] == u'.') return true;
+    }
+    return false;
+}
+
+QString GetFromAddress(QStringView text) {
+    const qsizetype from = text.indexOf(u"From");
+    if (from < 0) return {};
+    const qsizetype at = text.indexOf(u'@', from);
+    if (at < 0) return {};
+    qsizetype stopper = at - 1;
+    while (stopper >= 0 && !IsLeftStopper(text[stopper])) --stopper;
+    if (stopper < 0) return {};
+    // A line break ends the address too: the next header line is not part of it.
+    qsizetype end = at + 1;
+    bool dot = false;
+    for (; end < text.size() && !IsRightStopper(text[end]) && text[end] != u'\r' &&
+           text[end] != u'\n';
+         ++end) {
+        if (text[end] == u'.') dot = true;
+    }
+    if (!dot) return {};
+    const QStringView candidate = text.sliced(stopper + 1, end - stopper - 1);
+    return IsValidAddress(candidate) ? candidate.toString() : QString();
+}
+
+int AddAddressFromText(QStringView text, AddressTarget& target) {
+    const qsizetype at = text.indexOf(u'@');
+    if (at < 0) return -1;
+    qsizetype start = at;
+    while (start > 0 && !IsLeftStopper(text[start - 1])) --start;
+    qsizetype end = at + 1;
+    bool dot = false;
+    for (; end < text.size() && IsFieldCharacter(text[end]); ++end) {
+        if (text[end] == u'.') dot = true;
+    }
+    if (!dot) return -1;
+    const QString candidate = text.sliced(start, end - start).toString();
+    if (!IsValidAddress(candidate)) return 0;
+    try {
+        if (!target.IsAbsent(candidate)) return 0;
+        return target.Add(candidate) == 0 ? 1 : 0;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+int FileGetAddress(QIODevice& file, const QString& delimiter, AddressTarget& target,
+                   ImportCounters& counters, Ui& ui, const std::function<void()>& repaint) {
+    try {
+        const Delimiters d(delimiter);
+        LineScanner scanner(d, target, counters, repaint);
+        TextLineReader reader(file, kMaxLineLength);
+        QString line;
+        int count = 0;
+        for (;;) {
+            switch (reader.next(line)) {
+                case TextLineReader::Status::Line:
+                    count += scanner.scan(line);
+                    break;
+                case TextLineReader::Status::End:
+                    return count;
+                case TextLineReader::Status::NotText:
+                    return -1;
+                case TextLineReader::Status::TooLong:
+                    Raise(err::Overflow);
+                case TextLineReader::Status::ReadError: {
+                    const QString why = file.errorString();
+                    throw KestromError(kDeviceIoError,
+                                       why.isEmpty() ? QStringLiteral("Device I/O error") : why);
+                }
+            }
+        }
+    } catch (const KestromError& error) {
+        ReportError(ui, error, QStringLiteral("FileGetAddress()"));
+        return 0;
+    }
+}
+
+}  // namespace kestrom::import
