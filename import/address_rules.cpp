@@ -68,14 +68,14 @@ struct Delimiters {
 // far they got, so that a line with many "@" between two stoppers is still
 // read only once.
 class LineScanner {
-  public:
+public:
     LineScanner(const Delimiters& d, AddressTarget& target, ImportCounters& counters,
                 const std::function<void()>& repaint)
         : d_(d), target_(target), counters_(counters), repaint_(repaint) {}
 
     int scan(QStringView line);
 
-  private:
+private:
     void judge(QStringView candidate);
 
     const Delimiters& d_;

@@ -24,7 +24,7 @@ namespace kestrom::import {
 
 // The open Mail List that receives the imported addresses.
 class AddressTarget {
-  public:
+public:
     virtual ~AddressTarget() = default;
     // True when the list does not hold the address yet; false when it does or
     // the lookup failed.

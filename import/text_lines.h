@@ -11,7 +11,7 @@ namespace kestrom::import {
 // is one character with the byte's code (Latin-1). A line ends at CR, CR LF
 // or a lone LF; the end of the device ends the last line.
 class TextLineReader {
-  public:
+public:
     enum class Status {
         Line,       // the next line is in the argument
         End,        // no more lines
@@ -26,7 +26,7 @@ class TextLineReader {
     // but Line the reader is done.
     Status next(QString& line);
 
-  private:
+private:
     bool fill();
 
     QIODevice& device_;

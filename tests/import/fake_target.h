@@ -11,7 +11,7 @@ namespace kestrom::import::test {
 
 // A target list as a set without regard to case; records what went in.
 class FakeTarget final : public AddressTarget {
-  public:
+public:
     bool IsAbsent(const QString& address) override { return !keys_.contains(address.toLower()); }
     int Add(const QString& address) override {
         if (failAt == added.size() + 1) {
@@ -26,7 +26,7 @@ class FakeTarget final : public AddressTarget {
     int failAt = 0;  // the insert (counted from 1) that fails with failWith; 0 none
     int failWith = 3026;
 
-  private:
+private:
     QSet<QString> keys_;
 };
 

@@ -13,11 +13,11 @@
 namespace kestrom::import {
 namespace {
 
-const QString kNone = QString(QChar(0));
+const QString kNone = QString(QChar(u'\0'));
 const QString kBrackets = QStringLiteral("<>");
 
 class FileGetAddressTest : public ::testing::Test {
-  protected:
+protected:
     int scan(const QByteArray& bytes, const QString& delimiter) {
         QBuffer buffer;
         buffer.setData(bytes);
@@ -199,7 +199,7 @@ TEST_F(FileGetAddressTest, AFileWithoutAddressesGivesNoCandidates) {
 
 // A device whose reads fail after its first bytes.
 class FailingDevice final : public QIODevice {
-  protected:
+protected:
     qint64 readData(char* data, qint64 maxSize) override {
         if (served_) return -1;
         served_ = true;
@@ -210,7 +210,7 @@ class FailingDevice final : public QIODevice {
     }
     qint64 writeData(const char*, qint64) override { return -1; }
 
-  private:
+private:
     bool served_ = false;
 };
 
