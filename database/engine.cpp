@@ -55,13 +55,17 @@ int EngineNumber(int code, int extended, const QString& message) {
     return err::EngineError;
 }
 
+using Texts = std::vector<QByteArray>;
+
 [[noreturn]] void Throw(int number, const QString& description = {}) {
     throw KestromError(number, description.isEmpty() ? ErrorDescription(number) : description);
 }
 
 std::string Utf8(const QString& text) { return text.toStdString(); }
 
-void Bind(SQLite::Statement& statement, const QVariantList& values) {
+// Binds the values in order. Texts are bound without a copy: their UTF-8
+// forms live in texts until the statement has run.
+void Bind(SQLite::Statement& statement, const QVariantList& values, Texts& texts) {
     for (int i = 0; i < values.size(); ++i) {
         const QVariant& v = values[i];
         const int index = i + 1;
@@ -93,9 +97,16 @@ void Bind(SQLite::Statement& statement, const QVariantList& values) {
             case QMetaType::QDate:
                 statement.bind(index, Utf8(v.toDate().toString(Qt::ISODate)));
                 break;
-            default:
-                statement.bind(index, Utf8(v.toString()));
+            default: {
+                texts.push_back(v.toString().toUtf8());
+                const QByteArray& text = texts.back();
+                if (text.contains('\0')) {
+                    statement.bind(index, std::string(text.constData(), text.size()));
+                } else {
+                    statement.bindNoCopy(index, text.constData());
+                }
                 break;
+            }
         }
     }
 }
@@ -217,6 +228,7 @@ void Database::close() {
     for (Recordset* rs : std::set<Recordset*>(recordsets_)) rs->invalidate();
     recordsets_.clear();
     statements_.clear();
+    commands_.clear();
     if (workspace_ != nullptr) workspace_->detach(this);
     connection_.reset();
 }
@@ -241,13 +253,52 @@ SQLite::Statement& Database::cached(const QString& sql) {
     return *it->second;
 }
 
+void Database::command(const std::string& sql) {
+    checkOpen();
+    auto it = commands_.find(sql);
+    if (it == commands_.end()) {
+        try {
+            it = commands_.emplace(sql, std::make_unique<SQLite::Statement>(*connection_, sql)).first;
+        } catch (const SQLite::Exception& e) {
+            ThrowEngineError(e);
+        }
+    }
+    SQLite::Statement& statement = *it->second;
+    try {
+        statement.exec();
+        statement.reset();
+    } catch (const SQLite::Exception& e) {
+        statement.tryReset();
+        ThrowEngineError(e);
+    }
+}
+
+namespace {
+
+// Statements that neither read data for a change nor write: queries and the
+// transaction commands themselves.
+bool Writes(const QString& sql) {
+    static const QRegularExpression reading(
+        QStringLiteral(R"(^\s*(SELECT|PRAGMA|BEGIN|COMMIT|END|ROLLBACK|SAVEPOINT|RELEASE)\b)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return !reading.match(sql).hasMatch();
+}
+
+}  // namespace
+
+void Database::joinWorkspace() {
+    if (workspace_ != nullptr) workspace_->join(*this);
+}
+
 void Database::execute(const QString& sql, const QVariantList& values) {
     checkOpen();
     try {
         SQLite::Statement& statement = cached(sql);
         statement.reset();
         statement.clearBindings();
-        Bind(statement, values);
+        if (Writes(sql)) joinWorkspace();
+        Texts texts;
+        Bind(statement, values, texts);
         try {
             while (statement.executeStep()) {
             }
@@ -267,7 +318,8 @@ QVariant Database::scalar(const QString& sql, const QVariantList& values) {
         SQLite::Statement& statement = cached(sql);
         statement.reset();
         statement.clearBindings();
-        Bind(statement, values);
+        Texts texts;
+        Bind(statement, values, texts);
         QVariant value;
         try {
             if (statement.executeStep()) value = ReadColumn(statement, 0);
@@ -425,6 +477,7 @@ void Database::createMailListTable(const QString& name) {
 }
 
 void Database::inSavepoint(const std::function<void()>& change) {
+    joinWorkspace();
     execute(QStringLiteral("SAVEPOINT catalogue_change"));
     try {
         change();
@@ -493,11 +546,13 @@ int Recordset::columnIndex(const QString& name) const {
     Throw(err::ItemNotFound, QStringLiteral("Item not found in this collection: ") + name);
 }
 
-SQLite::Statement& Recordset::prepared(const QString& key, const QString& sql) {
+SQLite::Statement& Recordset::prepared(Use use, quint64 detail,
+                                       const std::function<QString()>& sql) {
+    const quint64 key = (static_cast<quint64>(use) << 56) | detail;
     auto it = statements_.find(key);
     if (it == statements_.end()) {
         it = statements_
-                 .emplace(key, std::make_unique<SQLite::Statement>(db_->connection(), Utf8(sql)))
+                 .emplace(key, std::make_unique<SQLite::Statement>(db_->connection(), Utf8(sql())))
                  .first;
     }
     SQLite::Statement& statement = *it->second;
@@ -524,11 +579,14 @@ void Recordset::setRow(QVariantList row, std::optional<qint64> rowid) {
 // page; no statement stays open between moves, so writes and rollbacks on the
 // connection never disturb the cursor.
 bool Recordset::fetchTablePage(std::optional<qint64> after) {
-    const QString base = QStringLiteral("SELECT rowid, * FROM ") + QuoteIdentifier(table_);
-    const QString limit = QStringLiteral(" ORDER BY rowid LIMIT ") + QString::number(kPageRows);
-    SQLite::Statement& q = after ? prepared(QStringLiteral("page after"),
-                                            base + QStringLiteral(" WHERE rowid > ?1") + limit)
-                                 : prepared(QStringLiteral("page first"), base + limit);
+    auto text = [this](const char* where) {
+        return QStringLiteral("SELECT rowid, * FROM ") + QuoteIdentifier(table_) +
+               QString::fromLatin1(where) + QStringLiteral(" ORDER BY rowid LIMIT ") +
+               QString::number(kPageRows);
+    };
+    SQLite::Statement& q =
+        after ? prepared(Use::PageAfter, 0, [&] { return text(" WHERE rowid > ?1"); })
+              : prepared(Use::PageFirst, 0, [&] { return text(""); });
     if (after) q.bind(1, static_cast<int64_t>(*after));
     page_.clear();
     pageIndex_ = 0;
@@ -541,7 +599,8 @@ bool Recordset::fetchTablePage(std::optional<qint64> after) {
 void Recordset::startSelect() {
     select_->reset();
     select_->clearBindings();
-    Bind(*select_, values_);
+    selectTexts_.clear();
+    Bind(*select_, values_, selectTexts_);
 }
 
 bool Recordset::stepSelect() {
@@ -625,10 +684,10 @@ void Recordset::moveLast() {
             n = static_cast<long>(
                 db_->scalar(QStringLiteral("SELECT count(*) FROM ") + QuoteIdentifier(table_))
                     .toLongLong());
-            SQLite::Statement& q =
-                prepared(QStringLiteral("last"), QStringLiteral("SELECT rowid, * FROM ") +
-                                                     QuoteIdentifier(table_) +
-                                                     QStringLiteral(" ORDER BY rowid DESC LIMIT 1"));
+            SQLite::Statement& q = prepared(Use::Last, 0, [this] {
+                return QStringLiteral("SELECT rowid, * FROM ") + QuoteIdentifier(table_) +
+                       QStringLiteral(" ORDER BY rowid DESC LIMIT 1");
+            });
             if (q.executeStep()) setRow(readRow(q, 1), q.getColumn(0).getInt64());
             q.reset();
             page_.clear();
@@ -662,12 +721,13 @@ bool Recordset::findFirst(const QString& field, const QVariant& value) {
     editing_ = Editing::None;
     try {
         if (source_ == Source::Table) {
-            SQLite::Statement& q = prepared(
-                QStringLiteral("find ") + columns_[column],
-                QStringLiteral("SELECT rowid, * FROM ") + QuoteIdentifier(table_) +
-                    QStringLiteral(" WHERE ") + QuoteIdentifier(columns_[column]) +
-                    QStringLiteral(" = ?1 COLLATE NOCASE ORDER BY rowid LIMIT 1"));
-            Bind(q, {value});
+            SQLite::Statement& q = prepared(Use::Find, static_cast<quint64>(column), [&] {
+                return QStringLiteral("SELECT rowid, * FROM ") + QuoteIdentifier(table_) +
+                       QStringLiteral(" WHERE ") + QuoteIdentifier(columns_[column]) +
+                       QStringLiteral(" = ?1 COLLATE NOCASE ORDER BY rowid LIMIT 1");
+            });
+            Texts texts;
+            Bind(q, {value}, texts);
             noMatch_ = !q.executeStep();
             if (!noMatch_) {
                 setRow(readRow(q, 1), q.getColumn(0).getInt64());
@@ -702,8 +762,9 @@ QVariant Recordset::field(const QString& name) const {
     checkOpen();
     const int column = columnIndex(name);
     if (editing_ != Editing::None) {
-        auto it = changes_.find(column);
-        if (it != changes_.end()) return it->second;
+        for (const auto& [changed, value] : changes_) {
+            if (changed == column) return value;
+        }
         if (editing_ == Editing::Adding) return QVariant();
     }
     if (eof_ || bof_) Throw(err::NoCurrentRow);
@@ -728,7 +789,14 @@ void Recordset::edit() {
 void Recordset::setField(const QString& name, const QVariant& value) {
     checkOpen();
     if (editing_ == Editing::None) Throw(err::UpdateWithoutEdit);
-    changes_[columnIndex(name)] = value;
+    const int column = columnIndex(name);
+    auto it = std::lower_bound(changes_.begin(), changes_.end(), column,
+                               [](const auto& change, int c) { return change.first < c; });
+    if (it != changes_.end() && it->first == column) {
+        it->second = value;
+    } else {
+        changes_.insert(it, {column, value});
+    }
 }
 
 void Recordset::cancelUpdate() {
@@ -739,48 +807,60 @@ void Recordset::cancelUpdate() {
 void Recordset::update() {
     checkOpen();
     if (editing_ == Editing::None) Throw(err::UpdateWithoutEdit);
-    QString key;
-    QStringList names;
+    quint64 mask = 0;
     QVariantList values;
+    values.reserve(static_cast<qsizetype>(changes_.size()) + 1);
     for (const auto& [column, value] : changes_) {
-        key += QString::number(column) + u',';
-        names << QuoteIdentifier(columns_[column]);
+        if (column >= 64) {
+            Throw(err::EngineError, QStringLiteral("A record set writes only its first 64 fields."));
+        }
+        mask |= quint64{1} << column;
         values << value;
     }
+    // The set of fields named by the statement, as its text would give it.
+    auto names = [this] {
+        QStringList list;
+        for (const auto& change : changes_) list << QuoteIdentifier(columns_[change.first]);
+        return list;
+    };
     try {
         if (editing_ == Editing::Adding) {
-            QString sql = QStringLiteral("INSERT INTO ") + QuoteIdentifier(table_);
-            if (names.isEmpty()) {
-                sql += QStringLiteral(" DEFAULT VALUES");
-            } else {
+            SQLite::Statement& q = prepared(Use::Insert, mask, [&] {
+                const QStringList fields = names();
+                QString sql = QStringLiteral("INSERT INTO ") + QuoteIdentifier(table_);
+                if (fields.isEmpty()) return sql + QStringLiteral(" DEFAULT VALUES");
                 QStringList marks;
-                for (int i = 1; i <= names.size(); ++i) marks << u'?' + QString::number(i);
-                sql += QStringLiteral(" (") + names.join(u',') + QStringLiteral(") VALUES (") +
-                       marks.join(u',') + u')';
-            }
-            SQLite::Statement& q = prepared(QStringLiteral("insert ") + key, sql);
-            Bind(q, values);
+                for (int i = 1; i <= fields.size(); ++i) marks << u'?' + QString::number(i);
+                return sql + QStringLiteral(" (") + fields.join(u',') +
+                       QStringLiteral(") VALUES (") + marks.join(u',') + u')';
+            });
+            db_->joinWorkspace();
+            Texts texts;
+            Bind(q, values, texts);
             q.exec();
             q.reset();
             ++count_;
-        } else if (!names.isEmpty()) {
-            QStringList sets;
-            for (int i = 0; i < names.size(); ++i) {
-                sets << names[i] + QStringLiteral(" = ?") + QString::number(i + 1);
-            }
-            SQLite::Statement& q = prepared(
-                QStringLiteral("update ") + key,
-                QStringLiteral("UPDATE ") + QuoteIdentifier(table_) + QStringLiteral(" SET ") +
-                    sets.join(u',') + QStringLiteral(" WHERE rowid = ?") +
-                    QString::number(names.size() + 1));
+        } else if (!changes_.empty()) {
+            SQLite::Statement& q = prepared(Use::Update, mask, [&] {
+                const QStringList fields = names();
+                QStringList sets;
+                for (int i = 0; i < fields.size(); ++i) {
+                    sets << fields[i] + QStringLiteral(" = ?") + QString::number(i + 1);
+                }
+                return QStringLiteral("UPDATE ") + QuoteIdentifier(table_) +
+                       QStringLiteral(" SET ") + sets.join(u',') +
+                       QStringLiteral(" WHERE rowid = ?") + QString::number(fields.size() + 1);
+            });
             values << QVariant(static_cast<qlonglong>(*rowid_));
-            Bind(q, values);
+            db_->joinWorkspace();
+            Texts texts;
+            Bind(q, values, texts);
             q.exec();
             q.reset();
             for (const auto& [column, value] : changes_) row_[column] = value;
         }
     } catch (const SQLite::Exception& e) {
-        for (auto& [key2, statement] : statements_) statement->tryReset();
+        for (auto& entry : statements_) entry.second->tryReset();
         ThrowEngineError(e);
     }
     editing_ = Editing::None;
@@ -790,88 +870,74 @@ void Recordset::update() {
 // ---------------------------------------------------------------------------
 // Workspace
 
-void Workspace::runOnAll(const char* sql) {
-    const bool ending = std::string_view(sql).starts_with("COMMIT") ||
-                        std::string_view(sql).starts_with("ROLLBACK");
+const Workspace::Savepoint& Workspace::savepoint(int depth) {
+    while (static_cast<int>(savepoints_.size()) <= depth) {
+        const std::string name = "kestrom_" + std::to_string(savepoints_.size());
+        savepoints_.push_back({"SAVEPOINT " + name, "RELEASE " + name, "ROLLBACK TO " + name});
+    }
+    return savepoints_[depth];
+}
+
+// A file joins the open levels when it is first written: a transaction that
+// only writes the lists database costs the main database nothing.
+void Workspace::join(Database& db) {
+    if (batch_ && depth_ == 0) commitBatchIfDue();
+    while (db.joined_ < levels()) {
+        db.command(db.joined_ == 0 ? std::string("BEGIN") : savepoint(db.joined_ - 1).begin);
+        ++db.joined_;
+    }
+}
+
+void Workspace::endLevel(bool commit) {
+    const int level = levels();
     for (Database* db : databases_) {
-        if (!db->isOpen()) continue;
-        // A file opened after the transaction began has nothing to end.
-        if (ending && sqlite3_get_autocommit(db->connection().getHandle()) != 0) continue;
-        try {
-            db->connection().exec(sql);
-        } catch (const SQLite::Exception& e) {
-            ThrowEngineError(e);
+        if (!db->isOpen() || db->joined_ < level) continue;
+        SQLite::Database& c = db->connection();
+        if (commit) {
+            db->command(level == 1 ? std::string("COMMIT") : savepoint(level - 2).release);
+        } else if (level == 1) {
+            c.tryExec("ROLLBACK");
+        } else {
+            // Best effort: the engine may already have ended a failed transaction.
+            c.tryExec(savepoint(level - 2).rollback);
+            c.tryExec(savepoint(level - 2).release);
         }
+        db->joined_ = sqlite3_get_autocommit(c.getHandle()) != 0 ? 0 : level - 1;
     }
 }
 
-namespace {
-std::string SavepointName(int depth) { return "kestrom_" + std::to_string(depth); }
-}  // namespace
-
-void Workspace::BeginTrans() {
-    if (depth_ == 0 && !batch_) {
-        try {
-            runOnAll("BEGIN");
-        } catch (...) {
-            for (Database* db : databases_) {
-                if (db->isOpen()) db->connection().tryExec("ROLLBACK");
-            }
-            throw;
-        }
-    } else {
-        runOnAll(("SAVEPOINT " + SavepointName(depth_)).c_str());
-    }
-    ++depth_;
-}
+void Workspace::BeginTrans() { ++depth_; }
 
 void Workspace::CommitTrans() {
     if (depth_ == 0) Throw(err::CommitWithoutBegin);
+    endLevel(true);
     --depth_;
-    if (depth_ == 0 && !batch_) {
-        runOnAll("COMMIT");
-        return;
-    }
-    runOnAll(("RELEASE " + SavepointName(depth_)).c_str());
     if (batch_ && depth_ == 0) commitBatchIfDue();
 }
 
 void Workspace::Rollback() {
     if (depth_ == 0) return;
+    endLevel(false);
     --depth_;
-    // Best effort: the engine may already have ended a transaction that failed.
-    for (Database* db : databases_) {
-        if (!db->isOpen()) continue;
-        SQLite::Database& c = db->connection();
-        if (depth_ == 0 && !batch_) {
-            if (sqlite3_get_autocommit(c.getHandle()) == 0) c.tryExec("ROLLBACK");
-        } else {
-            const std::string name = SavepointName(depth_);
-            c.tryExec("ROLLBACK TO " + name);
-            c.tryExec("RELEASE " + name);
-        }
-    }
 }
 
 void Workspace::BeginBatch() {
     if (batch_ || depth_ > 0) return;
-    runOnAll("BEGIN");
     batch_ = true;
-    lastCommit_ = std::chrono::steady_clock::now();
+    lastCommit_ = now_();
 }
 
 void Workspace::EndBatch() {
     if (!batch_) return;
-    batch_ = false;
     while (depth_ > 0) Rollback();
-    runOnAll("COMMIT");
+    endLevel(true);
+    batch_ = false;
 }
 
 void Workspace::commitBatchIfDue() {
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = now_();
     if (now - lastCommit_ < std::chrono::seconds(1)) return;
-    runOnAll("COMMIT");
-    runOnAll("BEGIN");
+    endLevel(true);
     lastCommit_ = now;
 }
 
@@ -881,6 +947,17 @@ Workspace::Batch::~Batch() {
     } catch (...) {
         // The caller's own end of the batch reports failures; this only
         // closes a batch left open by an exception.
+    }
+}
+
+void InTransaction(Workspace& workspace, const std::function<void()>& change) {
+    workspace.BeginTrans();
+    try {
+        change();
+        workspace.CommitTrans();
+    } catch (...) {
+        workspace.Rollback();
+        throw;
     }
 }
 

@@ -15,6 +15,8 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace SQLite {
@@ -83,6 +85,11 @@ private:
     friend class Workspace;
     Database(QString path, std::unique_ptr<SQLite::Database> connection, Workspace* workspace);
     void checkOpen() const;
+    // A statement without values, prepared once: the workspace's
+    // transaction and savepoint commands.
+    void command(const std::string& sql);
+    // Before a write: takes this file into the workspace's open levels.
+    void joinWorkspace();
     // Runs a change of several statements whole or not at all.
     void inSavepoint(const std::function<void()>& change);
     // Statements of execute and scalar, prepared once per text and reused.
@@ -93,6 +100,8 @@ private:
     Workspace* workspace_;
     std::set<Recordset*> recordsets_;
     std::map<QString, std::unique_ptr<SQLite::Statement>> statements_;
+    std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> commands_;
+    int joined_ = 0;  // levels of the workspace this file has begun
 };
 
 // A cursor in the manner of the design's record sets: positioned on the
@@ -141,7 +150,9 @@ private:
     void checkOpen() const;
     void checkUpdatable() const;
     int columnIndex(const QString& name) const;
-    SQLite::Statement& prepared(const QString& key, const QString& sql);
+    // Statements kept per record set; the text is made only the first time.
+    enum class Use : quint64 { PageFirst = 1, PageAfter, Last, Find, Insert, Update };
+    SQLite::Statement& prepared(Use use, quint64 detail, const std::function<QString()>& sql);
     bool fetchTablePage(std::optional<qint64> after);
     bool stepSelect();
     QVariantList readRow(const SQLite::Statement& statement, int firstColumn) const;
@@ -157,8 +168,9 @@ private:
     QStringList columns_;
     bool hasRowid_ = false;
 
-    std::map<QString, std::unique_ptr<SQLite::Statement>> statements_;
+    std::unordered_map<quint64, std::unique_ptr<SQLite::Statement>> statements_;
     std::unique_ptr<SQLite::Statement> select_;  // the running SELECT of a Select source
+    std::vector<QByteArray> selectTexts_;        // its bound texts
 
     // Rows of the current page of a Table source, ahead of the current one.
     std::vector<std::pair<qint64, QVariantList>> page_;
@@ -174,13 +186,15 @@ private:
     bool noMatch_ = false;
 
     Editing editing_ = Editing::None;
-    std::map<int, QVariant> changes_;
+    // Fields set since addNew or edit, by column, in column order.
+    std::vector<std::pair<int, QVariant>> changes_;
 };
 
-// Transactions over every open file. Nested begins become savepoints. While
-// a batch is open, a begin, commit or rollback of one change is a savepoint,
-// its release or its rollback, and the batch commits when it ends and at
-// least once a second, so that a long run of single-row changes shares its
+// Transactions over every open file: a file takes part from its first write
+// inside the transaction. Nested begins become savepoints. While a batch is
+// open, a begin, commit or rollback of one change is a savepoint, its
+// release or its rollback, and the batch commits when it ends and at least
+// once a second, so that a long run of single-row changes shares its
 // commits.
 class Workspace {
 public:
@@ -198,6 +212,10 @@ public:
     void EndBatch();
     bool inBatch() const { return batch_; }
 
+    using TimeSource = std::function<std::chrono::steady_clock::time_point()>;
+    // The time the batch's commits go by (a test's own clock).
+    void setTimeSource(TimeSource now) { now_ = std::move(now); }
+
     // Closes the batch when a scope ends, also on an exception.
     class Batch {
     public:
@@ -214,14 +232,28 @@ private:
     friend class Database;
     void attach(Database* db) { databases_.insert(db); }
     void detach(Database* db) { databases_.erase(db); }
-    void runOnAll(const char* sql);
+    struct Savepoint {
+        std::string begin, release, rollback;
+    };
+    const Savepoint& savepoint(int depth);
+    // Levels open: the batch's transaction, then one per begin.
+    int levels() const { return (batch_ ? 1 : 0) + depth_; }
+    void join(Database& db);
+    // Commits or rolls back the innermost level on every file that joined it.
+    void endLevel(bool commit);
     void commitBatchIfDue();
 
+    std::vector<Savepoint> savepoints_;
     std::set<Database*> databases_;
     int depth_ = 0;  // open transactions and savepoints, the batch excluded
     bool batch_ = false;
     std::chrono::steady_clock::time_point lastCommit_{};
+    TimeSource now_ = [] { return std::chrono::steady_clock::now(); };
 };
+
+// Runs the change in a transaction of the workspace: committed when it
+// returns, rolled back when it throws.
+void InTransaction(Workspace& workspace, const std::function<void()>& change);
 
 // Writes a compacted copy of the file at source to target, which must not
 // exist yet; the source must not be in use by anyone else.

@@ -19,11 +19,6 @@ namespace kestrom::database {
 
 namespace {
 
-Database& Require(const std::unique_ptr<Database>& db) {
-    if (db == nullptr || !db->isOpen()) Raise(err::ObjectNotSet);
-    return *db;
-}
-
 void CreateMainTables(Database& db) {
     static const char* const statements[] = {
         "CREATE TABLE IF NOT EXISTS Messages "
@@ -78,6 +73,11 @@ void ReplaceWithCopy(const QString& copy, const QString& original) {
 
 }  // namespace
 
+Database& Opened(const std::unique_ptr<Database>& db) {
+    if (db == nullptr || !db->isOpen()) Raise(err::ObjectNotSet);
+    return *db;
+}
+
 QString DefaultApplicationFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
 }
@@ -121,16 +121,16 @@ int OpenTable(Databases& dbs, std::unique_ptr<Recordset>& rs, const QString& nam
     };
     try {
         if (name == u"NewsGrpTmp") {
-            step([&] { rs = Require(dbs.MainDb).openRecordset(name, RecordsetType::Updatable); });
+            step([&] { rs = Opened(dbs.MainDb).openRecordset(name, RecordsetType::Updatable); });
         } else if (name == u"DefaultNewsGroups" || name == u"Remove") {
             step([&] {
-                rs = Require(dbs.MainDb).openRecordset(name, RecordsetType::Updatable,
+                rs = Opened(dbs.MainDb).openRecordset(name, RecordsetType::Updatable,
                                                        RecordsetOption::DenyWrite);
             });
         } else if (name == u"Messages") {
             // Messages are read and written by their own statements.
         } else {
-            Database& lists = Require(dbs.ListDb);
+            Database& lists = Opened(dbs.ListDb);
             if (create) step([&] { lists.createMailListTable(name); });
             step([&] {
                 rs = lists.openRecordset(name, RecordsetType::Updatable, RecordsetOption::DenyWrite);

@@ -28,6 +28,9 @@ struct Databases {
     std::unique_ptr<Database> ListDb;
 };
 
+// The open file behind a handle; error 91 when it is not open.
+Database& Opened(const std::unique_ptr<Database>& db);
+
 // The per-user data folder (honours XDG_DATA_HOME).
 QString DefaultApplicationFolder();
 

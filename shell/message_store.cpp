@@ -12,23 +12,15 @@ using database::Recordset;
 using database::RecordsetOption;
 using database::RecordsetType;
 
-namespace {
-
-database::Database& Require(const std::unique_ptr<database::Database>& db) {
-    if (db == nullptr || !db->isOpen()) Raise(err::ObjectNotSet);
-    return *db;
-}
-
-}  // namespace
+using database::Opened;
 
 int StoreMessage(Databases& dbs, const QString& name, const QString& subject,
                  const QString& body) {
     try {
-        std::unique_ptr<Recordset> rs = Require(dbs.MainDb).openRecordset(
+        std::unique_ptr<Recordset> rs = Opened(dbs.MainDb).openRecordset(
             QStringLiteral("Messages"), RecordsetType::Updatable, RecordsetOption::DenyWrite);
         const bool found = rs->findFirst(QStringLiteral("msg_name"), name);
-        dbs.workspace.BeginTrans();
-        try {
+        database::InTransaction(dbs.workspace, [&] {
             if (found) {
                 rs->edit();
             } else {
@@ -38,11 +30,7 @@ int StoreMessage(Databases& dbs, const QString& name, const QString& subject,
             rs->setField(QStringLiteral("msg_subj"), Trim(subject.left(kSubjectLength)));
             rs->setField(QStringLiteral("msg_body"), Trim(body));
             rs->update();
-            dbs.workspace.CommitTrans();
-        } catch (...) {
-            dbs.workspace.Rollback();
-            throw;
-        }
+        });
         return 0;
     } catch (const KestromError& e) {
         return StatusOf(e);
@@ -51,15 +39,10 @@ int StoreMessage(Databases& dbs, const QString& name, const QString& subject,
 
 void DeleteMessage(Databases& dbs, const QString& name) {
     try {
-        database::Database& main = Require(dbs.MainDb);
-        dbs.workspace.BeginTrans();
-        try {
+        database::Database& main = Opened(dbs.MainDb);
+        database::InTransaction(dbs.workspace, [&] {
             main.execute(QStringLiteral("DELETE FROM Messages WHERE msg_name = ?1"), {name});
-            dbs.workspace.CommitTrans();
-        } catch (...) {
-            dbs.workspace.Rollback();
-            throw;
-        }
+        });
     } catch (const KestromError&) {
         // The tree is rebuilt anyway and shows what is stored.
     }
@@ -67,8 +50,8 @@ void DeleteMessage(Databases& dbs, const QString& name) {
 
 int GetResNum(Databases& dbs, Ui& ui, int kind) {
     try {
-        if (kind == kMailLists) return Require(dbs.ListDb).tableCount();
-        return Require(dbs.MainDb)
+        if (kind == kMailLists) return Opened(dbs.ListDb).tableCount();
+        return Opened(dbs.MainDb)
             .scalar(QStringLiteral("SELECT count(*) FROM Messages"))
             .toInt();
     } catch (const KestromError& e) {
@@ -85,13 +68,13 @@ int GetResNodes(Databases& dbs, Ui& ui, int kind,
     try {
         int position = 1;
         if (kind == kMailLists) {
-            for (const QString& table : Require(dbs.ListDb).tableNames()) {
+            for (const QString& table : Opened(dbs.ListDb).tableNames()) {
                 if (database::IsSystemTable(table)) continue;
                 addList(position++, table);
             }
             return 0;
         }
-        std::unique_ptr<Recordset> rs = Require(dbs.MainDb).openRecordset(
+        std::unique_ptr<Recordset> rs = Opened(dbs.MainDb).openRecordset(
             QStringLiteral("SELECT msg_name, msg_subj, msg_body FROM Messages"),
             RecordsetType::Snapshot, RecordsetOption::ReadOnly);
         for (; !rs->isEOF(); rs->moveNext()) {

@@ -303,5 +303,29 @@ TEST_F(EngineTest, BatchKeepsEachChangeAtomicAndCommitsAtItsEnd) {
               (QStringList{QStringLiteral("a@example.com"), QStringLiteral("b@example.com")}));
 }
 
+TEST_F(EngineTest, ALongBatchCommitsAtLeastOnceASecond) {
+    makeList(QStringLiteral("L"), {});
+    Workspace& ws = dbs_->workspace;
+    auto now = std::chrono::steady_clock::time_point{};
+    ws.setTimeSource([&] { return now; });
+    Databases other(folder_.path());
+    other.ListDb = Database::open(dbs_->listPath());
+    auto seen = [&] { return other.ListDb->scalar(QStringLiteral("SELECT count(*) FROM L")).toInt(); };
+    auto insert = [&](const QString& a) {
+        dbs_->ListDb->execute(QStringLiteral("INSERT INTO L (email_address) VALUES (?1)"), {a});
+    };
+
+    Workspace::Batch batch(ws);
+    insert(QStringLiteral("a@example.com"));
+    now += std::chrono::milliseconds(900);
+    insert(QStringLiteral("b@example.com"));
+    EXPECT_EQ(seen(), 0);
+    now += std::chrono::milliseconds(200);
+    insert(QStringLiteral("c@example.com"));  // a second has passed: a and b are committed
+    EXPECT_EQ(seen(), 2);
+    ws.EndBatch();
+    EXPECT_EQ(seen(), 3);
+}
+
 }  // namespace
 }  // namespace kestrom::database::test
