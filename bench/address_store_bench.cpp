@@ -1,0 +1,125 @@
+// Adding addresses to one Mail List through the importers' contract (look
+// up, then add, each change atomic, commits shared in a batch) against the
+// limit: the same rows in one transaction with one prepared statement.
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <vector>
+
+#include "address_store.h"
+#include "bench_support.h"
+#include "clock.h"
+
+using namespace kestrom;
+
+namespace {
+
+// The i-th address of the run; every tenth is followed by an earlier one in
+// capitals, a duplicate the list must refuse.
+QString Address(long i) { return QStringLiteral("user%1@example%2.com").arg(i).arg(i % 97); }
+
+template <class Sink>
+void Feed(long distinct, Sink&& sink) {
+    for (long i = 0; i < distinct; ++i) {
+        sink(Address(i));
+        if (i % 10 == 9) sink(Address(i - 5).toUpper());
+    }
+}
+
+double ResidentMiB() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * 4096.0 / (1024.0 * 1024.0);
+}
+
+struct Result {
+    double seconds;
+    long rows;
+    double minMiB, maxMiB;
+};
+
+Result Contract(const QString& folder, long distinct) {
+    database::Databases dbs(folder);
+    database::OpenDatabases(dbs);
+    dbs.ListDb->createMailListTable(QStringLiteral("Bench"));
+    std::unique_ptr<database::Recordset> target;
+    database::OpenTable(dbs, target, QStringLiteral("Bench"), false);
+    SystemClock clock;
+    long added = 0, seen = 0;
+    double minMiB = 1e9, maxMiB = 0;
+    const auto start = std::chrono::steady_clock::now();
+    {
+        database::Workspace::Batch batch(dbs.workspace);
+        Feed(distinct, [&](const QString& a) {
+            if (database::IsRecordAbsent(*target, a, database::kMailListRow) &&
+                database::AddRecord(dbs.workspace, *target, a, database::kMailListRow, clock) == 0) {
+                ++added;
+            }
+            if (++seen % 100000 == 0) {
+                const double mib = ResidentMiB();
+                minMiB = std::min(minMiB, mib);
+                maxMiB = std::max(maxMiB, mib);
+            }
+        });
+        dbs.workspace.EndBatch();
+    }
+    const double seconds = bench::Seconds(start);
+    database::CloseTable(target);
+    database::CloseDatabases(dbs);
+    return {seconds, added, minMiB, maxMiB};
+}
+
+Result Limit(const QString& folder, long distinct) {
+    database::Databases dbs(folder);
+    database::OpenDatabases(dbs);
+    dbs.ListDb->createMailListTable(QStringLiteral("Bench"));
+    SQLite::Database& c = dbs.ListDb->connection();
+    long added = 0;
+    const auto start = std::chrono::steady_clock::now();
+    c.exec("BEGIN");
+    {
+        SQLite::Statement insert(
+            c, "INSERT OR IGNORE INTO Bench (email_address, email_sent) VALUES (?1, 0)");
+        Feed(distinct, [&](const QString& a) {
+            insert.bind(1, a.toStdString());
+            added += insert.exec();
+            insert.reset();
+        });
+    }
+    c.exec("COMMIT");
+    const double seconds = bench::Seconds(start);
+    database::CloseDatabases(dbs);
+    return {seconds, added, 0, 0};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    std::printf("%-10s %12s %12s %12s %8s %s\n", "distinct", "contract/s", "limit/s", "rows",
+                "ratio", "resident MiB (contract)");
+    std::vector<long> sizes = {100000L, 1000000L};
+    if (argc > 1) sizes = {std::atol(argv[1])};
+    for (long distinct : sizes) {
+        QTemporaryDir a, b;
+        const Result contract = Contract(a.path(), distinct);
+        const Result limit = Limit(b.path(), distinct);
+        const double contractRate = static_cast<double>(distinct * 11 / 10) / contract.seconds;
+        const double limitRate = static_cast<double>(distinct * 11 / 10) / limit.seconds;
+        std::printf("%-10ld %12.0f %12.0f %12ld %7.0f%% %.1f..%.1f\n", distinct, contractRate,
+                    limitRate, contract.rows, 100.0 * contractRate / limitRate, contract.minMiB,
+                    contract.maxMiB);
+        if (contract.rows != limit.rows || contract.rows != distinct) {
+            std::printf("row counts differ: %ld %ld\n", contract.rows, limit.rows);
+            return 1;
+        }
+    }
+    return 0;
+}

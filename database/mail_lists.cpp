@@ -1,0 +1,142 @@
+#include "mail_lists.h"
+
+#include "clock.h"
+#include "error_catalogue.h"
+#include "error_report.h"
+#include "kestrom_error.h"
+#include "text.h"
+
+namespace kestrom::database {
+
+namespace {
+
+bool IsLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+const QString kSelectRow =
+    QStringLiteral("SELECT lp_name,lp_count,lp_created,lp_modified,lp_sent FROM ListProperties "
+                   "WHERE lp_name = ?1");
+
+}  // namespace
+
+QString StoredDate(const QDate& day) { return day.toString(Qt::ISODate); }
+
+QString MakeTableName(const QString& typed) {
+    QString name;
+    for (const QChar ch : typed) {
+        const char16_t c = ch.unicode();
+        if (name.isEmpty()) {
+            if (IsLetter(c)) name += ch;
+        } else if (IsLetter(c) || IsDigit(c) || c == u'_') {
+            name += ch;
+        } else if (c == u'\n' || c == u'\r' || c == u' ') {
+            name += u'_';
+        }
+    }
+    return Trim(name.left(kMaxListNameLength));
+}
+
+bool IsTableNameFree(Databases& dbs, const QString& name) {
+    try {
+        return !Opened(dbs.ListDb).tableExists(Trim(name));
+    } catch (const KestromError&) {
+        return false;
+    }
+}
+
+int RenameTable(Databases& dbs, const QString& oldName, const QString& newName) {
+    if (!IsTableNameFree(dbs, newName)) return err::AlreadyExists;
+    try {
+        InTransaction(dbs.workspace,
+                      [&] { Opened(dbs.ListDb).renameTable(Trim(oldName), Trim(newName)); });
+        return 0;
+    } catch (const KestromError& e) {
+        return StatusOf(e);
+    }
+}
+
+int DeleteTable(Databases& dbs, const QString& name) {
+    try {
+        InTransaction(dbs.workspace, [&] { Opened(dbs.ListDb).deleteTable(Trim(name)); });
+        return 0;
+    } catch (const KestromError& e) {
+        return StatusOf(e);
+    }
+}
+
+void SetProperties(Databases& dbs, Ui& ui, const Clock& clock, const QString& name) {
+    try {
+        const long count = static_cast<long>(
+            Opened(dbs.ListDb)
+                .scalar(QStringLiteral("SELECT count(*) FROM ") + QuoteIdentifier(Trim(name)))
+                .toLongLong());
+        const QString today = StoredDate(clock.today());
+        std::unique_ptr<Recordset> rs = Opened(dbs.MainDb).openRecordset(
+            kSelectRow, RecordsetType::Updatable, RecordsetOption::DenyWrite, {Trim(name)});
+        InTransaction(dbs.workspace, [&] {
+            if (!rs->isEOF()) {
+                rs->edit();
+            } else {
+                rs->addNew();
+                rs->setField(QStringLiteral("lp_name"), Trim(name));
+                rs->setField(QStringLiteral("lp_created"), today);
+                rs->setField(QStringLiteral("lp_sent"), 0);
+            }
+            rs->setField(QStringLiteral("lp_count"), static_cast<qlonglong>(count));
+            rs->setField(QStringLiteral("lp_modified"), today);
+            rs->update();
+        });
+    } catch (const KestromError& e) {
+        ReportError(ui, e, QStringLiteral("SetProperties()"));
+    }
+}
+
+bool GetProperties(Databases& dbs, Ui& ui, const QString& name, ListProperties& properties) {
+    try {
+        std::unique_ptr<Recordset> rs = Opened(dbs.MainDb).openRecordset(
+            kSelectRow, RecordsetType::Snapshot, RecordsetOption::ReadOnly, {name});
+        if (rs->isEOF()) return false;
+        properties.name = rs->field(QStringLiteral("lp_name")).toString();
+        properties.count = static_cast<long>(rs->field(QStringLiteral("lp_count")).toLongLong());
+        properties.created =
+            QDate::fromString(rs->field(QStringLiteral("lp_created")).toString(), Qt::ISODate);
+        properties.modified =
+            QDate::fromString(rs->field(QStringLiteral("lp_modified")).toString(), Qt::ISODate);
+        properties.sent = static_cast<long>(rs->field(QStringLiteral("lp_sent")).toLongLong());
+        return true;
+    } catch (const KestromError& e) {
+        ReportError(ui, e, QStringLiteral("GetProperties()"));
+        return false;
+    }
+}
+
+void RenameProperties(Databases& dbs, Ui& ui, const Clock& clock, const QString& oldName,
+                      const QString& newName) {
+    try {
+        std::unique_ptr<Recordset> rs = Opened(dbs.MainDb).openRecordset(
+            QStringLiteral("SELECT lp_name,lp_modified FROM ListProperties WHERE lp_name = ?1"),
+            RecordsetType::Updatable, RecordsetOption::DenyWrite, {oldName});
+        if (rs->isEOF()) return;
+        InTransaction(dbs.workspace, [&] {
+            rs->edit();
+            rs->setField(QStringLiteral("lp_name"), newName);
+            rs->setField(QStringLiteral("lp_modified"), StoredDate(clock.today()));
+            rs->update();
+        });
+    } catch (const KestromError& e) {
+        ReportError(ui, e, QStringLiteral("RenameProperties()"));
+    }
+}
+
+void KillProperties(Databases& dbs, Ui& ui, const QString& name) {
+    try {
+        InTransaction(dbs.workspace, [&] {
+            Opened(dbs.MainDb).execute(QStringLiteral("DELETE FROM ListProperties WHERE lp_name = ?1"),
+                                       {name});
+        });
+    } catch (const KestromError& e) {
+        ReportError(ui, e, QStringLiteral("KillProperties()"));
+    }
+}
+
+}  // namespace kestrom::database

@@ -1,0 +1,55 @@
+#pragma once
+
+// Mail Lists as tables of the lists database, and their ListProperties rows.
+
+#include <QDate>
+#include <QString>
+
+#include "list_database.h"
+
+namespace kestrom {
+class Clock;
+class Ui;
+}  // namespace kestrom
+
+namespace kestrom::database {
+
+inline constexpr int kMaxListNameLength = 40;
+
+// The list name a typed name gives: from its first letter on, letters,
+// digits and underscores, with line breaks and spaces as underscores, at
+// most 40 characters; empty when it has no letter.
+QString MakeTableName(const QString& typed);
+
+// True when no table of the lists database, the engine's own included, has
+// the trimmed name in any case; false also when the lookup fails.
+bool IsTableNameFree(Databases& dbs, const QString& name);
+
+// 0; 999 when the new name is taken; or the engine's error number.
+int RenameTable(Databases& dbs, const QString& oldName, const QString& newName);
+int DeleteTable(Databases& dbs, const QString& name);
+
+// The list's ListProperties row: its count and modification date brought up
+// to date, or the row created. Failures are reported here.
+void SetProperties(Databases& dbs, Ui& ui, const Clock& clock, const QString& name);
+
+struct ListProperties {
+    QString name;
+    long count = 0;
+    QDate created;
+    QDate modified;
+    long sent = 0;
+};
+// The row of the list; false when it has none or a reported failure.
+bool GetProperties(Databases& dbs, Ui& ui, const QString& name, ListProperties& properties);
+
+// The row takes the new name and today's modification date; nothing when
+// there is no row. Failures are reported here.
+void RenameProperties(Databases& dbs, Ui& ui, const Clock& clock, const QString& oldName,
+                      const QString& newName);
+void KillProperties(Databases& dbs, Ui& ui, const QString& name);
+
+// Dates are stored as ISO text.
+QString StoredDate(const QDate& day);
+
+}  // namespace kestrom::database
