@@ -32,6 +32,8 @@ void Application::start() {
 
 shell::frmMain* Application::loadMain() {
     shell::AvailableWindows windows;
+    windows.newMailList = true;
+    windows.listProperties = true;
     windows.showOptions = [this] {
         config::ShowOptionsDialog(state_.store, ui_, help_, *main_);
     };

@@ -28,6 +28,9 @@ struct AppState {
     // Saved messages by their position in the resource tree; index 0 unused.
     std::vector<MessageRecord> MessageCache;
     QString CurrentListName;
+    // Into the Rename Mail List dialog the list's name, out of it the new
+    // name or an empty text.
+    QString RenameName;
 };
 
 }  // namespace kestrom::shell

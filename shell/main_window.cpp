@@ -25,6 +25,7 @@
 #include "error_catalogue.h"
 #include "error_report.h"
 #include "kestrom_error.h"
+#include "list_dialogs.h"
 #include "options.h"
 #include "toolbar_button.h"
 #include "window_helpers.h"
@@ -339,7 +340,11 @@ bool frmMain::Form_Unload() {
 void frmMain::mnuFile_Click(int Index) {
     try {
         switch (Index) {
-            case 0:  // New Mail List: its dialog comes with the Mail List commands
+            case 0:
+                if (windows_.newMailList) {
+                    database::frmNewList dialog(state_.dbs, ports_.ui, ports_.clock, *this);
+                    ports_.ui.showModal(dialog);
+                }
                 break;
             case 2: SetNewMessage(); break;
             case 3:
@@ -396,8 +401,14 @@ void frmMain::mnuEdit_Click(int Index) {
 void frmMain::mnuTools_Click(int Index) {
     switch (Index) {
         case 3:
+            if (!windows_.listProperties) break;
             state_.PropertiesDialogOpen = true;
-            // The properties dialog comes with the Mail List commands.
+            ports_.ui.setPointer(this, Pointer::Hourglass);
+            {
+                database::frmProps dialog(state_.dbs, ports_.ui, state_.CurrentListName, this);
+                ports_.ui.showModal(dialog);
+            }
+            ports_.ui.setPointer(this, Pointer::Default);
             if (RefocusControl) RefocusControl->setFocus();
             state_.PropertiesDialogOpen = false;
             break;

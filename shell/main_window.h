@@ -18,6 +18,7 @@ class QListWidget;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class QRadioButton;
 class QTabWidget;
 class QTimer;
 class QTreeWidget;
@@ -94,7 +95,11 @@ public:
 
     // List Manager page.
     std::array<QGroupBox*, 3> vseAdminFrame{};
+    QLineEdit* txtAdTool = nullptr;
+    std::array<QRadioButton*, 2> optAdTool{};
+    std::array<QPushButton*, 2> cmdAdTool{};
     QListWidget* lstAdmin = nullptr;
+    std::array<QPushButton*, 3> cmdList{};
     std::array<QGroupBox*, 1> vseInstructFrame{};
     std::array<QLabel*, 2> vseInstruct{};
     QGroupBox* vseDbTool = nullptr;
@@ -140,6 +145,14 @@ public:
     void lstMail_DblClick();
     void RefreshFilterLists();
     void GetMesgTree(QTreeWidget& tree);
+
+    // Mail Lists on the List Manager page.
+    void lstAdmin_Click();
+    void lstAdmin_LostFocus();
+    void cmdList_Click(int Index);
+    void RenameMailList(const QString& name);
+    int DeleteMailList(const QString& name);
+    void cmdAdTool_Click(int Index);
 
     // Message documents.
     void SetNewMessage();

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -107,11 +108,9 @@ void frmMain::buildSendPage() {
             [](QTreeWidgetItem* item) { item->setIcon(0, TreeIcon(1)); });
     connect(lstMail, &QListWidget::itemDoubleClicked, this, [this] { lstMail_DblClick(); });
 
-    // Key releases, focus and mouse presses of the tree and the recipients
-    // box, and the drops on the recipients box and the message boxes.
-    tvResList->installEventFilter(this);
-    tvResList->viewport()->installEventFilter(this);
-    lstMail->installEventFilter(this);
+    // The window filters the events of all its controls (key releases,
+    // focus, presses on the tree); drops go to the recipients box and the
+    // message boxes.
     DropTarget::install(lstMail, DropTarget::MailLists,
                         [this](QTreeWidgetItem* node) { lstMail_DragDrop(node); }, tvResList);
     for (int i = 0; i < 3; ++i) {
@@ -161,11 +160,45 @@ void frmMain::buildListManagerPage() {
     vseAdminFrame[0] = new QGroupBox(page);
     vseAdminFrame[0]->setObjectName(QStringLiteral("vseAdminFrame(0)"));
     auto* left = new QVBoxLayout(vseAdminFrame[0]);
+
+    vseAdminFrame[1] = new QGroupBox(QStringLiteral(" Address Tool "), vseAdminFrame[0]);
+    vseAdminFrame[1]->setObjectName(QStringLiteral("vseAdminFrame(1)"));
+    auto* addressTool = new QGridLayout(vseAdminFrame[1]);
+    txtAdTool = new QLineEdit(vseAdminFrame[1]);
+    txtAdTool->setObjectName(QStringLiteral("txtAdTool"));
+    addressTool->addWidget(txtAdTool, 0, 0, 1, 2);
+    optAdTool[0] = new QRadioButton(QStringLiteral("&Update all Mail Lists"), vseAdminFrame[1]);
+    optAdTool[1] = new QRadioButton(QStringLiteral("Update selected &List"), vseAdminFrame[1]);
+    cmdAdTool[0] = new QPushButton(QStringLiteral("&Add"), vseAdminFrame[1]);
+    cmdAdTool[1] = new QPushButton(QStringLiteral("Re&move"), vseAdminFrame[1]);
+    for (int i = 0; i < 2; ++i) {
+        optAdTool[i]->setObjectName(Indexed("optAdTool", i));
+        cmdAdTool[i]->setObjectName(Indexed("cmdAdTool", i));
+        addressTool->addWidget(optAdTool[i], 1 + i, 0);
+        addressTool->addWidget(cmdAdTool[i], 1 + i, 1);
+        connect(cmdAdTool[i], &QPushButton::clicked, this, [this, i] { cmdAdTool_Click(i); });
+    }
+    optAdTool[0]->setChecked(true);
+    left->addWidget(vseAdminFrame[1]);
+
     lstAdmin = new QListWidget(vseAdminFrame[0]);
     lstAdmin->setObjectName(QStringLiteral("lstAdmin"));
     lstAdmin->setSortingEnabled(true);
     lstAdmin->setSelectionMode(QAbstractItemView::SingleSelection);
     left->addWidget(lstAdmin, 1);
+    connect(lstAdmin, &QListWidget::itemClicked, this, [this] { lstAdmin_Click(); });
+    connect(lstAdmin, &QListWidget::itemDoubleClicked, this, [this] { cmdList_Click(1); });
+
+    auto* buttons = new QHBoxLayout;
+    const char* const listCaptions[] = {"&New", "&Rename", "&Delete"};
+    for (int i = 0; i < 3; ++i) {
+        cmdList[i] = new QPushButton(QString::fromLatin1(listCaptions[i]), vseAdminFrame[0]);
+        cmdList[i]->setObjectName(Indexed("cmdList", i));
+        buttons->addWidget(cmdList[i]);
+        connect(cmdList[i], &QPushButton::clicked, this, [this, i] { cmdList_Click(i); });
+    }
+    cmdList[0]->setEnabled(windows_.newMailList);
+    left->addLayout(buttons);
     layout->addWidget(vseAdminFrame[0], 1);
 
     vseAdminFrame[2] = new QGroupBox(page);

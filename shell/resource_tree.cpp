@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "artwork.h"
@@ -53,6 +54,14 @@ QTreeWidgetItem* Root(QTreeWidget& tree, const QString& key) {
         if (frmMain::NodeKey(tree.topLevelItem(i)) == key) return tree.topLevelItem(i);
     }
     return nullptr;
+}
+
+// Menus and other windows do not take a list's selection away; another
+// control of the window does.
+bool TakesSelectionAway(const QEvent* event) {
+    const Qt::FocusReason reason = static_cast<const QFocusEvent*>(event)->reason();
+    return reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason &&
+           reason != Qt::ActiveWindowFocusReason;
 }
 
 void ShowChild(QTreeWidget& tree, QTreeWidgetItem* child) {
@@ -258,16 +267,20 @@ bool frmMain::handleListEvents(QObject* watched, QEvent* event) {
     } else if (watched == tvResList) {
         if (event->type() == QEvent::KeyRelease) {
             tvResList_KeyUp(static_cast<QKeyEvent*>(event)->key());
-        } else if (event->type() == QEvent::FocusOut) {
-            // Menus and other windows do not take the selection away.
-            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason &&
-                reason != Qt::ActiveWindowFocusReason) {
-                tvResList_LostFocus();
-            }
+        } else if (event->type() == QEvent::FocusOut && TakesSelectionAway(event)) {
+            tvResList_LostFocus();
         }
     } else if (watched == lstMail && event->type() == QEvent::KeyRelease) {
         lstMail_KeyUp(static_cast<QKeyEvent*>(event)->key());
+    } else if (watched == lstAdmin) {
+        if (event->type() == QEvent::KeyRelease) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Backspace || key == Qt::Key_Delete) cmdList_Click(2);
+        } else if (event->type() == QEvent::FocusOut && TakesSelectionAway(event)) {
+            lstAdmin_LostFocus();
+        }
+    } else if (watched == txtAdTool && event->type() == QEvent::FocusIn) {
+        QTimer::singleShot(0, txtAdTool, &QLineEdit::selectAll);
     }
     return false;
 }

@@ -147,7 +147,7 @@ TEST_F(MainWindowTest, DeleteKeyOnTheTree) {
     frmMain& w = open();
 
     w.tvResList->setCurrentItem(node(kLists, QStringLiteral("Friends")));
-    w.tvResList_KeyUp(Qt::Key_Delete);
+    QTest::keyClick(w.tvResList, Qt::Key_Delete);
     auto boxes = fakes_.ui.boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].title, QStringLiteral("Invalid delete request"));

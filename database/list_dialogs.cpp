@@ -1,0 +1,253 @@
+#include "list_dialogs.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "error_report.h"
+#include "kestrom_error.h"
+#include "mail_lists.h"
+#include "main_window_link.h"
+#include "text.h"
+#include "ui.h"
+#include "window_helpers.h"
+
+namespace kestrom::database {
+
+namespace {
+
+constexpr Qt::WindowFlags kFixedDialog =
+    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+    Qt::MSWindowsFixedSizeDialogHint;
+
+QPushButton* Button(const QString& caption, const QString& name, QWidget* parent) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons) {
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    for (QPushButton* b : buttons) row->addWidget(b);
+    return row;
+}
+
+}  // namespace
+
+QString PropertyNumber(long value) {
+    return (value < 0 ? QStringLiteral("-") : QStringLiteral(" ")) +
+           QString::number(value < 0 ? -value : value) + u' ';
+}
+
+QString PropertyDate(const QDate& day) {
+    if (!day.isValid()) return QStringLiteral(" ");
+    return u' ' + QLocale::system().toString(day, QStringLiteral("MMMM dd, yyyy"));
+}
+
+// ---------------------------------------------------------------------------
+// New Mail List
+
+frmNewList::frmNewList(Databases& dbs, Ui& ui, const Clock& clock, MainWindowLink& main)
+    : QDialog(main.mainWindow(), kFixedDialog), dbs_(dbs), ui_(ui), clock_(clock), main_(main) {
+    setObjectName(QStringLiteral("frmNewList"));
+    setWindowTitle(QStringLiteral(" New Mail List"));
+    lblNewList = new QLabel(
+        QStringLiteral("Type in the name of the new Mail List, then click on  \"OK\""), this);
+    lblNewList->setObjectName(QStringLiteral("lblNewList"));
+    lblNewList->setWordWrap(true);
+    txtNewList = new QLineEdit(this);
+    txtNewList->setObjectName(QStringLiteral("txtNewList"));
+    cmdNewList[0] = Button(QStringLiteral("&OK"), QStringLiteral("cmdNewList(0)"), this);
+    cmdNewList[1] = Button(QStringLiteral("Cancel"), QStringLiteral("cmdNewList(1)"), this);
+    cmdNewList[0]->setDefault(true);
+    for (int i = 0; i < 2; ++i) {
+        connect(cmdNewList[i], &QPushButton::clicked, this, [this, i] { cmdNewList_Click(i); });
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lblNewList);
+    layout->addWidget(txtNewList);
+    layout->addLayout(ButtonRow({cmdNewList[0], cmdNewList[1]}));
+    setFixedSize(Twips(5400), Twips(2000));
+    CentreOver(*this, main.mainWindow());
+}
+
+void frmNewList::cmdNewList_Click(int Index) {
+    if (Index == 1) {
+        reject();
+        return;
+    }
+    ui_.setPointer(this, Pointer::Hourglass);
+    const QString typed = Trim(txtNewList->text());
+    auto refuse = [&](const QString& text) {
+        ui_.beep();
+        ui_.messageBox(text, QStringLiteral("New Mail List"), Icon::Exclamation);
+        ui_.setPointer(this, Pointer::Default);
+    };
+    if (typed.isEmpty()) {
+        refuse(QStringLiteral("You must enter a Mail List name before proceeding."));
+        return;
+    }
+    const QString name = MakeTableName(typed);
+    if (name.isEmpty()) {
+        refuse(u'"' + typed + QStringLiteral("\"  is not a valid Mail List name."));
+        return;
+    }
+    try {
+        std::unique_ptr<Recordset> target;
+        const int result = OpenTable(dbs_, target, Trim(name), true);
+        CloseTable(target);
+        RaiseIfFailed(result);
+        SetProperties(dbs_, ui_, clock_, Trim(name));
+        main_.GetResourceList();
+        ui_.setPointer(this, Pointer::Default);
+        accept();
+    } catch (const KestromError& e) {
+        refuse(ErrorText(e.number(), e.description()) + u'.');
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Rename Mail List
+
+frmRename::frmRename(Databases& dbs, Ui& ui, QString& RenameName, QWidget* mainWindow)
+    : QDialog(mainWindow, kFixedDialog), dbs_(dbs), ui_(ui), RenameName_(RenameName) {
+    setObjectName(QStringLiteral("frmRename"));
+    setWindowTitle(QStringLiteral(" Rename Mail List"));
+    lblRename =
+        new QLabel(QStringLiteral("Enter name below, then click on \"Ok\" to continue."), this);
+    lblRename->setObjectName(QStringLiteral("lblRename"));
+    txtRename = new QLineEdit(this);
+    txtRename->setObjectName(QStringLiteral("txtRename"));
+    txtRename->installEventFilter(this);
+    cmdRename[0] = Button(QStringLiteral("&Ok"), QStringLiteral("cmdRename(0)"), this);
+    cmdRename[1] = Button(QStringLiteral("Cancel"), QStringLiteral("cmdRename(1)"), this);
+    // Enter answers Cancel here.
+    cmdRename[1]->setDefault(true);
+    for (int i = 0; i < 2; ++i) {
+        connect(cmdRename[i], &QPushButton::clicked, this, [this, i] { cmdRename_Click(i); });
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lblRename);
+    layout->addWidget(txtRename);
+    layout->addLayout(ButtonRow({cmdRename[0], cmdRename[1]}));
+    setFixedSize(Twips(5400), Twips(2000));
+    CentreOver(*this, mainWindow);
+
+    startingName_ = RenameName_;
+    txtRename->setText(startingName_);
+    ui_.setPointer(this, Pointer::Default);
+}
+
+void frmRename::cmdRename_Click(int Index) {
+    if (Index == 1) {
+        reject();
+        return;
+    }
+    try {
+        const QString typed = Trim(txtRename->text());
+        auto refuse = [&](const QString& text) {
+            ui_.beep();
+            ui_.messageBox(text, QStringLiteral("Rename List"), Icon::Exclamation);
+        };
+        if (typed.isEmpty()) {
+            refuse(QStringLiteral("You must enter a Mail List name before proceeding."));
+            return;
+        }
+        if (typed.compare(startingName_, Qt::CaseInsensitive) == 0) {
+            RenameName_.clear();
+            accept();
+            return;
+        }
+        const QString name = MakeTableName(typed);
+        if (!name.isEmpty() && !IsTableNameFree(dbs_, name)) {
+            refuse(QStringLiteral("A Mail List named  \"") + name +
+                   QStringLiteral("\"  already exists."));
+            return;
+        }
+        RenameName_ = name;
+        accept();
+    } catch (const KestromError& e) {
+        ReportError(ui_, e, QStringLiteral("frmRename.cmdRename_Click()"));
+        accept();
+    }
+}
+
+void frmRename::reject() {
+    RenameName_.clear();
+    QDialog::reject();
+}
+
+void frmRename::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    txtRename->setFocus();
+}
+
+bool frmRename::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == txtRename && event->type() == QEvent::FocusIn) {
+        QTimer::singleShot(0, txtRename, &QLineEdit::selectAll);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------
+// Mail List Properties
+
+frmProps::frmProps(Databases& dbs, Ui& ui, const QString& CurrentListName, QWidget* mainWindow)
+    : QDialog(mainWindow, kFixedDialog), ui_(ui) {
+    setObjectName(QStringLiteral("frmProps"));
+    setWindowTitle(QStringLiteral("Mail List Properties"));
+    ui_.setPointer(this, Pointer::Hourglass);
+
+    const char* const captions[] = {"Mail List Name:", "Address Count:", "Date Created:",
+                                    "Last Modified:", "Number Sent:"};
+    auto* grid = new QGridLayout;
+    int row = 0;
+    for (int i : {0, 1, 4, 2, 3}) {
+        lblLabel[i] = new QLabel(QString::fromLatin1(captions[i]), this);
+        lblLabel[i]->setObjectName(QStringLiteral("lblLabel(%1)").arg(i));
+        lblProp[i] = new QLabel(this);
+        lblProp[i]->setObjectName(QStringLiteral("lblProp(%1)").arg(i));
+        lblProp[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        lblProp[i]->setMinimumWidth(Twips(2700));
+        if (i == 1 || i == 4) lblProp[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grid->addWidget(lblLabel[i], row, 0);
+        grid->addWidget(lblProp[i], row, 1);
+        ++row;
+    }
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    cmdProps = Button(QStringLiteral("&Done"), QStringLiteral("cmdProps"), this);
+    cmdProps->setDefault(true);
+    connect(cmdProps, &QPushButton::clicked, this, [this] {
+        ui_.setPointer(this, Pointer::Hourglass);
+        accept();
+    });
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addWidget(line);
+    layout->addLayout(ButtonRow({cmdProps}));
+    setFixedSize(sizeHint());
+    CentreOver(*this, mainWindow);
+
+    ListProperties properties;
+    if (GetProperties(dbs, ui_, CurrentListName, properties)) {
+        lblProp[0]->setText(u' ' + properties.name);
+        lblProp[1]->setText(PropertyNumber(properties.count));
+        lblProp[2]->setText(PropertyDate(properties.created));
+        lblProp[3]->setText(PropertyDate(properties.modified));
+        lblProp[4]->setText(PropertyNumber(properties.sent));
+    }
+    ui_.setPointer(this, Pointer::Default);
+}
+
+}  // namespace kestrom::database

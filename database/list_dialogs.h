@@ -1,0 +1,91 @@
+#pragma once
+
+// The dialogs of the Mail List commands: New Mail List, Rename Mail List and
+// Mail List Properties.
+
+#include <QDialog>
+#include <array>
+
+#include "list_database.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace kestrom {
+class Clock;
+class MainWindowLink;
+class Ui;
+}  // namespace kestrom
+
+namespace kestrom::database {
+
+// Asks for the name of a new Mail List and creates it; a list of that name
+// in any case is opened as it is.
+class frmNewList : public QDialog {
+    Q_OBJECT
+
+public:
+    frmNewList(Databases& dbs, Ui& ui, const Clock& clock, MainWindowLink& main);
+
+    QLabel* lblNewList;
+    QLineEdit* txtNewList;
+    std::array<QPushButton*, 2> cmdNewList{};
+
+    void cmdNewList_Click(int Index);
+
+private:
+    Databases& dbs_;
+    Ui& ui_;
+    const Clock& clock_;
+    MainWindowLink& main_;
+};
+
+// Asks for a list's new name. RenameName carries the name in, and out the
+// new name, or an empty text when nothing is to change.
+class frmRename : public QDialog {
+    Q_OBJECT
+
+public:
+    frmRename(Databases& dbs, Ui& ui, QString& RenameName, QWidget* mainWindow);
+
+    QLabel* lblRename;
+    QLineEdit* txtRename;
+    std::array<QPushButton*, 2> cmdRename{};
+
+    void cmdRename_Click(int Index);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Databases& dbs_;
+    Ui& ui_;
+    QString& RenameName_;
+    QString startingName_;
+};
+
+// Shows a list's properties row.
+class frmProps : public QDialog {
+    Q_OBJECT
+
+public:
+    frmProps(Databases& dbs, Ui& ui, const QString& CurrentListName, QWidget* mainWindow);
+
+    std::array<QLabel*, 5> lblLabel{};
+    std::array<QLabel*, 5> lblProp{};
+    QPushButton* cmdProps;
+
+private:
+    Ui& ui_;
+};
+
+// A number as the properties show it: a blank or a minus sign before it, a
+// blank after it.
+QString PropertyNumber(long value);
+// " " and the day as "mmmm dd, yyyy" in the system's language.
+QString PropertyDate(const QDate& day);
+
+}  // namespace kestrom::database
