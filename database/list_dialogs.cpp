@@ -1,6 +1,5 @@
 #include "list_dialogs.h"
 
-#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -8,7 +7,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "error_report.h"
@@ -127,7 +125,7 @@ frmRename::frmRename(Databases& dbs, Ui& ui, QString& RenameName, QWidget* mainW
     lblRename->setObjectName(QStringLiteral("lblRename"));
     txtRename = new QLineEdit(this);
     txtRename->setObjectName(QStringLiteral("txtRename"));
-    txtRename->installEventFilter(this);
+    SelectAllOnFocus(*txtRename);
     cmdRename[0] = Button(QStringLiteral("&Ok"), QStringLiteral("cmdRename(0)"), this);
     cmdRename[1] = Button(QStringLiteral("Cancel"), QStringLiteral("cmdRename(1)"), this);
     // Enter answers Cancel here.
@@ -191,12 +189,6 @@ void frmRename::showEvent(QShowEvent* event) {
     txtRename->setFocus();
 }
 
-bool frmRename::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == txtRename && event->type() == QEvent::FocusIn) {
-        QTimer::singleShot(0, txtRename, &QLineEdit::selectAll);
-    }
-    return QDialog::eventFilter(watched, event);
-}
 
 // ---------------------------------------------------------------------------
 // Mail List Properties

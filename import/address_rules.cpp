@@ -14,8 +14,6 @@ namespace kestrom::import {
 
 namespace {
 
-constexpr int kDeviceIoError = 57;
-
 bool IsDigitOrLetterRange(QChar c) {
     const char16_t u = c.unicode();
     return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'z');
@@ -255,7 +253,7 @@ int FileGetAddress(QIODevice& file, const QString& delimiter, AddressTarget& tar
                     Raise(err::Overflow);
                 case TextLineReader::Status::ReadError: {
                     const QString why = file.errorString();
-                    throw KestromError(kDeviceIoError,
+                    throw KestromError(err::DeviceIo,
                                        why.isEmpty() ? QStringLiteral("Device I/O error") : why);
                 }
             }

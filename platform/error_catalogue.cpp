@@ -12,6 +12,8 @@ QString ErrorDescription(int number) {
             return QStringLiteral("Invalid procedure call or argument");
         case err::Overflow:
             return QStringLiteral("Overflow");
+        case err::DeviceIo:
+            return QStringLiteral("Device I/O error");
         case err::ObjectNotSet:
             return QStringLiteral("Object variable not set");
         case err::MoreData:

@@ -9,6 +9,7 @@ namespace err {
 inline constexpr int NotFound = 2;           // configuration section or value missing
 inline constexpr int InvalidCall = 5;
 inline constexpr int Overflow = 6;
+inline constexpr int DeviceIo = 57;          // a file could not be read
 inline constexpr int ObjectNotSet = 91;
 inline constexpr int MoreData = 234;         // configuration value longer than its buffer
 inline constexpr int NoMoreItems = 259;      // end of an enumeration of configuration sections

@@ -1,8 +1,11 @@
 #include "window_helpers.h"
 
+#include <QEvent>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 
@@ -26,6 +29,21 @@ void CentreOnScreen(QWidget& window) {
     window.move(s.left() + (s.width() - window.width()) / 2,
                 s.top() + (s.height() - window.height()) / 2);
 }
+
+namespace {
+class SelectAllFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn) {
+            QTimer::singleShot(0, static_cast<QLineEdit*>(watched), &QLineEdit::selectAll);
+        }
+        return false;
+    }
+};
+}  // namespace
+
+void SelectAllOnFocus(QLineEdit& box) { box.installEventFilter(new SelectAllFilter(&box)); }
 
 void SetProgressValue(QProgressBar& bar, int value) {
     bar.setValue(std::clamp(value, bar.minimum(), bar.maximum()));

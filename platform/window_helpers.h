@@ -1,5 +1,6 @@
 #pragma once
 
+class QLineEdit;
 class QProgressBar;
 class QWidget;
 
@@ -12,6 +13,10 @@ constexpr int Twips(int twips) { return twips / 15; }
 // screen when there is no owner.
 void CentreOver(QWidget& window, const QWidget* owner);
 void CentreOnScreen(QWidget& window);
+
+// The box's whole text is selected whenever it takes the focus, also by a
+// click, which would otherwise place the cursor after the selection.
+void SelectAllOnFocus(QLineEdit& box);
 
 // Sets a progress bar's value, kept within its range.
 void SetProgressValue(QProgressBar& bar, int value);

@@ -166,6 +166,7 @@ void frmMain::buildListManagerPage() {
     auto* addressTool = new QGridLayout(vseAdminFrame[1]);
     txtAdTool = new QLineEdit(vseAdminFrame[1]);
     txtAdTool->setObjectName(QStringLiteral("txtAdTool"));
+    SelectAllOnFocus(*txtAdTool);
     addressTool->addWidget(txtAdTool, 0, 0, 1, 2);
     optAdTool[0] = new QRadioButton(QStringLiteral("&Update all Mail Lists"), vseAdminFrame[1]);
     optAdTool[1] = new QRadioButton(QStringLiteral("Update selected &List"), vseAdminFrame[1]);

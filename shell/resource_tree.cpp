@@ -10,7 +10,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include "artwork.h"
@@ -279,8 +278,6 @@ bool frmMain::handleListEvents(QObject* watched, QEvent* event) {
         } else if (event->type() == QEvent::FocusOut && TakesSelectionAway(event)) {
             lstAdmin_LostFocus();
         }
-    } else if (watched == txtAdTool && event->type() == QEvent::FocusIn) {
-        QTimer::singleShot(0, txtAdTool, &QLineEdit::selectAll);
     }
     return false;
 }

@@ -1,11 +1,9 @@
 #include "save_as_dialog.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app_state.h"
@@ -35,7 +33,7 @@ frmSaveAS::frmSaveAS(AppState& state, Ui& ui, QWidget* mainWindow)
     txtSave = new QLineEdit(this);
     txtSave->setObjectName(QStringLiteral("txtSave"));
     txtSave->setMaxLength(32);
-    txtSave->installEventFilter(this);
+    SelectAllOnFocus(*txtSave);
     cmdSave[0] = new QPushButton(QStringLiteral("&OK"), this);
     cmdSave[1] = new QPushButton(QStringLiteral("Cancel"), this);
     for (int i = 0; i < 2; ++i) {
@@ -91,12 +89,5 @@ void frmSaveAS::resizeEvent(QResizeEvent* event) {
     txtSave->setFocus();
 }
 
-bool frmSaveAS::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == txtSave && event->type() == QEvent::FocusIn) {
-        // After the focus change has been handled, or the click undoes it.
-        QTimer::singleShot(0, txtSave, &QLineEdit::selectAll);
-    }
-    return QDialog::eventFilter(watched, event);
-}
 
 }  // namespace kestrom::shell
