@@ -3,6 +3,7 @@
 // characters.
 
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
@@ -52,8 +53,11 @@ void Fill(database::Databases& dbs, int lists, int messages, int bodyLength) {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
     QTemporaryDir folder;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder.path()));
+    }
+    QApplication app(argc, argv);
     shell::AppState state(folder.path(), folder.path() + QStringLiteral("/Kestrom.conf"));
     state.store.EnsureInstalledSections();
     config::SetConfigInitialized(state.store);

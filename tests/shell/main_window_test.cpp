@@ -1,10 +1,14 @@
 #include <QApplication>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTextBrowser>
 #include <QLabel>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
 #include "about_dialog.h"
+#include "qt_ui.h"
 #include "save_as_dialog.h"
 #include "shell_fixture.h"
 #include "splash.h"
@@ -351,6 +355,40 @@ TEST_F(MainWindowTest, AboutBoxOpensItsWebAddress) {
     ASSERT_EQ(fakes_.ui.boxes().size(), 1u);
     EXPECT_EQ(fakes_.ui.boxes()[0].title, QStringLiteral("lbl5_Click()"));
     EXPECT_EQ(fakes_.ui.lastPointer(nullptr), Pointer::Default);
+}
+
+}  // namespace
+}  // namespace kestrom::shell::test
+
+namespace kestrom::shell::test {
+namespace {
+
+TEST(HelpFile, OpensAtItsContentsAndAtTheOptionsTopics) {
+    QFile file(QStringLiteral(":/help/kestrom.html"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(file.readAll());
+    for (const char* anchor : {"contents", "topic504", "topic505", "topic506", "topic507"}) {
+        EXPECT_TRUE(html.contains(QStringLiteral("name=\"%1\"").arg(QLatin1String(anchor))))
+            << anchor;
+    }
+    // Every link inside the file leads somewhere.
+    static const QRegularExpression link(QStringLiteral(R"re(href="#([^"]+)")re"));
+    for (auto it = link.globalMatch(html); it.hasNext();) {
+        const QString target = it.next().captured(1);
+        EXPECT_TRUE(html.contains(QStringLiteral("name=\"") + target + u'"')) << target.toStdString();
+    }
+
+    QtHelpViewer viewer(QStringLiteral(":/help/kestrom.html"));
+    EXPECT_TRUE(viewer.showTopic(505));
+    QTextBrowser* window = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == u"helpViewer") window = qobject_cast<QTextBrowser*>(w);
+    }
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->source().fragment(), QStringLiteral("topic505"));
+    EXPECT_TRUE(viewer.showContents());
+    EXPECT_EQ(window->source().fragment(), QStringLiteral("contents"));
+    EXPECT_FALSE(QtHelpViewer(QStringLiteral(":/help/missing.html")).showContents());
 }
 
 }  // namespace
