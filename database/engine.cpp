@@ -42,7 +42,6 @@ int EngineNumber(int code, int extended, const QString& message) {
         case SQLITE_READONLY: return err::ReadOnly;
         case SQLITE_FULL: return err::NoDiskSpace;
         case SQLITE_IOERR: return err::DiskError;
-        case SQLITE_CONSTRAINT: return err::DuplicateKey;
         case SQLITE_ERROR:
             if (message.startsWith(u"no such table")) return err::TableNotFound;
             if (message.startsWith(u"no such column")) return err::ItemNotFound;
@@ -66,6 +65,7 @@ std::string Utf8(const QString& text) { return text.toStdString(); }
 // Binds the values in order. Texts are bound without a copy: their UTF-8
 // forms live in texts until the statement has run.
 void Bind(SQLite::Statement& statement, const QVariantList& values, Texts& texts) {
+    texts.reserve(texts.size() + static_cast<size_t>(values.size()));
     for (int i = 0; i < values.size(); ++i) {
         const QVariant& v = values[i];
         const int index = i + 1;
