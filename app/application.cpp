@@ -34,9 +34,7 @@ shell::frmMain* Application::loadMain() {
     shell::AvailableWindows windows;
     windows.newMailList = true;
     windows.listProperties = true;
-    windows.showOptions = [this] {
-        config::ShowOptionsDialog(state_.store, ui_, help_, *main_);
-    };
+    windows.showOptions = [this] { config::ShowOptionsDialog(state_.store, ui_, help_, *main_); };
     main_ = std::make_unique<shell::frmMain>(
         state_, Ports{ui_, clock_, pause_, random_, help_, shell_}, std::move(windows));
     main_->hideSplash = [this] {

@@ -59,7 +59,8 @@ Result Contract(const QString& folder, long distinct) {
         database::Workspace::Batch batch(dbs.workspace);
         Feed(distinct, [&](const QString& a) {
             if (database::IsRecordAbsent(*target, a, database::kMailListRow) &&
-                database::AddRecord(dbs.workspace, *target, a, database::kMailListRow, clock) == 0) {
+                database::AddRecord(dbs.workspace, *target, a, database::kMailListRow, clock) ==
+                    0) {
                 ++added;
             }
             if (++seen % 100000 == 0) {

@@ -43,7 +43,8 @@ void Fill(database::Databases& dbs, int lists, int messages, int bodyLength) {
     const QString body = QString(bodyLength, u'x');
     for (int i = 0; i < messages; ++i) {
         dbs.MainDb->execute(
-            QStringLiteral("INSERT INTO Messages (msg_name, msg_subj, msg_body) VALUES (?1, ?2, ?3)"),
+            QStringLiteral(
+                "INSERT INTO Messages (msg_name, msg_subj, msg_body) VALUES (?1, ?2, ?3)"),
             {QStringLiteral("Message %1").arg(i), QStringLiteral("Subject %1").arg(i), body});
     }
     dbs.workspace.CommitTrans();

@@ -40,7 +40,7 @@ int NumericValue(const QString& text);
 // KestromError: err::NotFound for a missing section or value,
 // err::StoreUnreadable and err::StoreUnwritable for the file itself.
 class ConfigStore {
-  public:
+public:
     explicit ConfigStore(QString path);
 
     const QString& path() const { return path_; }
@@ -81,7 +81,7 @@ class ConfigStore {
     void writePassword(const QString& section, const QString& name, const QString& password,
                        Section rule = Section::MustExist);
 
-  private:
+private:
     void writeStored(const QString& section, const QString& name, const QString& stored,
                      Section rule);
 

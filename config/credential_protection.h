@@ -11,7 +11,7 @@ QString KeyFilePathFor(const QString& configPath);
 // user's key file: a secret box under a random key, stored as a marked
 // base64 text.
 class CredentialProtection {
-  public:
+public:
     explicit CredentialProtection(QString keyFile);
 
     const QString& keyFile() const { return keyFile_; }
@@ -28,7 +28,7 @@ class CredentialProtection {
     // text that cannot be opened with this user's key gives an empty text.
     QString recover(const QString& stored) const;
 
-  private:
+private:
     QString keyFile_;
 };
 

@@ -8,17 +8,17 @@ namespace kestrom::config {
 // it is typed, pasted, dropped or composed; a paste or drop that does not fit
 // is cut to the room left.
 class MaxLengthTextEdit : public QPlainTextEdit {
-  public:
+public:
     explicit MaxLengthTextEdit(int maxLength, QWidget* parent = nullptr);
 
     int maxLength() const { return maxLength_; }
 
-  protected:
+protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
 
-  private:
+private:
     // How many characters may still go in place of the selection.
     qsizetype room() const;
 

@@ -59,7 +59,7 @@ QLabel* WrappedLabel(const QString& text, QWidget* parent) {
 // The hourglass on a window from here to the end of the scope, whichever way
 // it is left.
 class Hourglass {
-  public:
+public:
     Hourglass(Ui& ui, QWidget* window) : ui_(ui), window_(window) {
         ui_.setPointer(window_, Pointer::Hourglass);
     }
@@ -67,7 +67,7 @@ class Hourglass {
     Hourglass(const Hourglass&) = delete;
     Hourglass& operator=(const Hourglass&) = delete;
 
-  private:
+private:
     Ui& ui_;
     QWidget* window_;
 };

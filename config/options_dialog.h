@@ -36,7 +36,7 @@ inline constexpr int kMessageTextMaxLength = kMessageTextBuffer - 1;
 class frmOptions : public QDialog {
     Q_OBJECT
 
-  public:
+public:
     frmOptions(ConfigStore& store, Ui& ui, HelpViewer& help, MainWindowLink& main);
 
     // Centres the dialog and fills it from the store; false after a failure
@@ -68,12 +68,12 @@ class frmOptions : public QDialog {
     void vstOpts_Switch(int OldTab, int NewTab);
     void txtOpt_GotFocus(int Index);
 
-  protected:
+protected:
     // Escape and the window's close button act as Cancel.
     void reject() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-  private:
+private:
     void buildServersPage();
     void buildIdentityPage();
     void buildMessagesPage();

@@ -78,8 +78,9 @@ bool AddToAllLists(Databases& dbs, Ui& ui, const Clock& clock, const QString& ad
     const QString a = Trim(line);
     try {
         for (const QString& table : MailLists(dbs)) {
-            std::unique_ptr<Recordset> rs = Opened(dbs.ListDb).openRecordset(
-                table, RecordsetType::Updatable, RecordsetOption::DenyWrite);
+            std::unique_ptr<Recordset> rs =
+                Opened(dbs.ListDb)
+                    .openRecordset(table, RecordsetType::Updatable, RecordsetOption::DenyWrite);
             if (IsRecordAbsent(*rs, a, kMailListRow) &&
                 AddRecord(dbs.workspace, *rs, a, kMailListRow, clock) != 0) {
                 return false;
@@ -107,8 +108,8 @@ int DeleteFromAllLists(Databases& dbs, Ui& ui, const Clock& clock, const QString
     }
 }
 
-int AddAddressToLists(Databases& dbs, Ui& ui, const Clock& clock, const QString& address,
-                      bool all, const QString& selectedList) {
+int AddAddressToLists(Databases& dbs, Ui& ui, const Clock& clock, const QString& address, bool all,
+                      const QString& selectedList) {
     if (all) return AddToAllLists(dbs, ui, clock, address) ? 0 : err::NotValid;
     const QString list = Trim(selectedList);
     std::unique_ptr<Recordset> target;

@@ -37,8 +37,8 @@ int DeleteFromAllLists(Databases& dbs, Ui& ui, const Clock& clock, const QString
 // The Address Tool's operations on all lists or on the selected one: 0;
 // 999 not added to the selected list; 1000 no acceptable address; or an
 // error number.
-int AddAddressToLists(Databases& dbs, Ui& ui, const Clock& clock, const QString& address,
-                      bool all, const QString& selectedList);
+int AddAddressToLists(Databases& dbs, Ui& ui, const Clock& clock, const QString& address, bool all,
+                      const QString& selectedList);
 int RemoveAddressFromLists(Databases& dbs, Ui& ui, const Clock& clock, const QString& address,
                            bool all, const QString& selectedList);
 

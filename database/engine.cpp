@@ -34,14 +34,22 @@ int EngineNumber(int code, int extended, const QString& message) {
             break;
     }
     switch (code & 0xff) {
-        case SQLITE_BUSY: return err::OpenedExclusively;
-        case SQLITE_LOCKED: return err::TableLocked;
-        case SQLITE_NOTADB: return err::UnrecognizedFormat;
-        case SQLITE_CORRUPT: return err::DatabaseDamaged;
-        case SQLITE_CANTOPEN: return err::InvalidPath;
-        case SQLITE_READONLY: return err::ReadOnly;
-        case SQLITE_FULL: return err::NoDiskSpace;
-        case SQLITE_IOERR: return err::DiskError;
+        case SQLITE_BUSY:
+            return err::OpenedExclusively;
+        case SQLITE_LOCKED:
+            return err::TableLocked;
+        case SQLITE_NOTADB:
+            return err::UnrecognizedFormat;
+        case SQLITE_CORRUPT:
+            return err::DatabaseDamaged;
+        case SQLITE_CANTOPEN:
+            return err::InvalidPath;
+        case SQLITE_READONLY:
+            return err::ReadOnly;
+        case SQLITE_FULL:
+            return err::NoDiskSpace;
+        case SQLITE_IOERR:
+            return err::DiskError;
         case SQLITE_ERROR:
             if (message.startsWith(u"no such table")) return err::TableNotFound;
             if (message.startsWith(u"no such column")) return err::ItemNotFound;
@@ -114,14 +122,17 @@ void Bind(SQLite::Statement& statement, const QVariantList& values, Texts& texts
 QVariant ReadColumn(const SQLite::Statement& statement, int index) {
     const SQLite::Column column = statement.getColumn(index);
     switch (column.getType()) {
-        case SQLITE_INTEGER: return QVariant(static_cast<qlonglong>(column.getInt64()));
-        case SQLITE_FLOAT: return QVariant(column.getDouble());
+        case SQLITE_INTEGER:
+            return QVariant(static_cast<qlonglong>(column.getInt64()));
+        case SQLITE_FLOAT:
+            return QVariant(column.getDouble());
         case SQLITE_TEXT:
             return QVariant(QString::fromUtf8(column.getText(), column.getBytes()));
         case SQLITE_BLOB:
-            return QVariant(QByteArray(static_cast<const char*>(column.getBlob()),
-                                       column.getBytes()));
-        default: return QVariant();
+            return QVariant(
+                QByteArray(static_cast<const char*>(column.getBlob()), column.getBytes()));
+        default:
+            return QVariant();
     }
 }
 
@@ -153,7 +164,8 @@ QString SelectedTable(const QString& sql) {
     const QRegularExpressionMatch m = from.match(sql);
     if (!m.hasMatch()) return {};
     QString name = m.captured(1);
-    if (name.startsWith(u'"')) return name.mid(1, name.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    if (name.startsWith(u'"'))
+        return name.mid(1, name.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
     if (name.startsWith(u'[')) return name.mid(1, name.size() - 2);
     return name;
 }
@@ -176,8 +188,8 @@ void SyncFile(const QString& path) {
 }
 
 std::unique_ptr<SQLite::Database> OpenExclusive(const QString& path) {
-    auto connection = std::make_unique<SQLite::Database>(Utf8(path), SQLite::OPEN_READWRITE,
-                                                         kBusyTimeoutMs);
+    auto connection =
+        std::make_unique<SQLite::Database>(Utf8(path), SQLite::OPEN_READWRITE, kBusyTimeoutMs);
     connection->exec("PRAGMA locking_mode=EXCLUSIVE");
     // The first read takes the lock; anyone else using the file makes it busy.
     connection->exec("SELECT count(*) FROM sqlite_master");
@@ -202,8 +214,7 @@ QString QuoteIdentifier(const QString& name) {
 // ---------------------------------------------------------------------------
 // Database
 
-Database::Database(QString path, std::unique_ptr<SQLite::Database> connection,
-                   Workspace* workspace)
+Database::Database(QString path, std::unique_ptr<SQLite::Database> connection, Workspace* workspace)
     : path_(std::move(path)), connection_(std::move(connection)), workspace_(workspace) {
     if (workspace_ != nullptr) workspace_->attach(this);
 }
@@ -246,8 +257,7 @@ SQLite::Statement& Database::cached(const QString& sql) {
     auto it = statements_.find(sql);
     if (it == statements_.end()) {
         if (statements_.size() >= kStatementCacheLimit) statements_.clear();
-        it = statements_
-                 .emplace(sql, std::make_unique<SQLite::Statement>(*connection_, Utf8(sql)))
+        it = statements_.emplace(sql, std::make_unique<SQLite::Statement>(*connection_, Utf8(sql)))
                  .first;
     }
     return *it->second;
@@ -258,7 +268,8 @@ void Database::command(const std::string& sql) {
     auto it = commands_.find(sql);
     if (it == commands_.end()) {
         try {
-            it = commands_.emplace(sql, std::make_unique<SQLite::Statement>(*connection_, sql)).first;
+            it = commands_.emplace(sql, std::make_unique<SQLite::Statement>(*connection_, sql))
+                     .first;
         } catch (const SQLite::Exception& e) {
             ThrowEngineError(e);
         }
@@ -346,9 +357,9 @@ std::unique_ptr<Recordset> Database::openRecordset(const QString& source, Record
         Throw(err::TableNotFound,
               QStringLiteral("The table ") + source + QStringLiteral(" does not exist."));
     }
-    std::unique_ptr<Recordset> rs(new Recordset(
-        *this, isSelect ? Recordset::Source::Select : Recordset::Source::Table, source, type,
-        values));
+    std::unique_ptr<Recordset> rs(
+        new Recordset(*this, isSelect ? Recordset::Source::Select : Recordset::Source::Table,
+                      source, type, values));
     recordsets_.insert(rs.get());
     rs->moveFirst();
     rs->count_ = rs->eof_ ? 0 : 1;
@@ -384,9 +395,8 @@ QStringList Database::fieldNames(const QString& table) {
     if (!tableExists(table)) Throw(err::TableNotFound);
     QStringList names;
     try {
-        SQLite::Statement q(*connection_,
-                            Utf8(QStringLiteral("PRAGMA table_info(") + QuoteIdentifier(table) +
-                                 QStringLiteral(")")));
+        SQLite::Statement q(*connection_, Utf8(QStringLiteral("PRAGMA table_info(") +
+                                               QuoteIdentifier(table) + QStringLiteral(")")));
         while (q.executeStep()) names << QString::fromUtf8(q.getColumn(1).getText());
     } catch (const SQLite::Exception& e) {
         ThrowEngineError(e);
@@ -427,14 +437,16 @@ void Database::renameTable(const QString& from, const QString& to) {
     if (!tableExists(from)) Throw(err::TableNotFound);
     const bool caseOnly = from.compare(to, Qt::CaseInsensitive) == 0;
     if (!caseOnly && tableExists(to)) {
-        Throw(err::TableExists, QStringLiteral("Table '") + to + QStringLiteral("' already exists."));
+        Throw(err::TableExists,
+              QStringLiteral("Table '") + to + QStringLiteral("' already exists."));
     }
     const bool hasIndex = !scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' "
                                                  "AND name = ?1 COLLATE NOCASE"),
                                   {AddressIndexName(from)})
                                .isNull();
     inSavepoint([&] {
-        if (hasIndex) execute(QStringLiteral("DROP INDEX ") + QuoteIdentifier(AddressIndexName(from)));
+        if (hasIndex)
+            execute(QStringLiteral("DROP INDEX ") + QuoteIdentifier(AddressIndexName(from)));
         auto alter = [&](const QString& a, const QString& b) {
             execute(QStringLiteral("ALTER TABLE ") + QuoteIdentifier(a) +
                     QStringLiteral(" RENAME TO ") + QuoteIdentifier(b));
@@ -506,8 +518,8 @@ Recordset::Recordset(Database& db, Source source, QString text, RecordsetType ty
         hasRowid_ = !table_.isEmpty() && !WithRowid(text_).isEmpty();
     }
     try {
-        select_ = std::make_unique<SQLite::Statement>(
-            db.connection(), Utf8(hasRowid_ ? WithRowid(text_) : text_));
+        select_ = std::make_unique<SQLite::Statement>(db.connection(),
+                                                      Utf8(hasRowid_ ? WithRowid(text_) : text_));
         for (int i = hasRowid_ ? 1 : 0; i < select_->getColumnCount(); ++i) {
             columns_ << QString::fromUtf8(select_->getColumnName(i));
         }
@@ -812,7 +824,8 @@ void Recordset::update() {
     values.reserve(static_cast<qsizetype>(changes_.size()) + 1);
     for (const auto& [column, value] : changes_) {
         if (column >= 64) {
-            Throw(err::EngineError, QStringLiteral("A record set writes only its first 64 fields."));
+            Throw(err::EngineError,
+                  QStringLiteral("A record set writes only its first 64 fields."));
         }
         mask |= quint64{1} << column;
         values << value;

@@ -144,8 +144,7 @@ private:
     enum class Source { Table, Select };
     enum class Editing { None, Adding, Editing };
 
-    Recordset(Database& db, Source source, QString text, RecordsetType type,
-              QVariantList values);
+    Recordset(Database& db, Source source, QString text, RecordsetType type, QVariantList values);
     void invalidate();
     void checkOpen() const;
     void checkUpdatable() const;

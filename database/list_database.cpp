@@ -64,8 +64,8 @@ void ReplaceWithCopy(const QString& copy, const QString& original) {
         throw KestromError(err::OpenedExclusively,
                            QStringLiteral("The database is in use by another application."));
     }
-    if (std::rename(QFile::encodeName(copy).constData(),
-                    QFile::encodeName(original).constData()) != 0) {
+    if (std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(original).constData()) !=
+        0) {
         throw KestromError(err::DiskError, QString::fromLocal8Bit(std::strerror(errno)));
     }
     SyncFolder(QFileInfo(original).absolutePath());
@@ -124,8 +124,8 @@ int OpenTable(Databases& dbs, std::unique_ptr<Recordset>& rs, const QString& nam
             step([&] { rs = Opened(dbs.MainDb).openRecordset(name, RecordsetType::Updatable); });
         } else if (name == u"DefaultNewsGroups" || name == u"Remove") {
             step([&] {
-                rs = Opened(dbs.MainDb).openRecordset(name, RecordsetType::Updatable,
-                                                       RecordsetOption::DenyWrite);
+                rs = Opened(dbs.MainDb)
+                         .openRecordset(name, RecordsetType::Updatable, RecordsetOption::DenyWrite);
             });
         } else if (name == u"Messages") {
             // Messages are read and written by their own statements.
@@ -133,7 +133,8 @@ int OpenTable(Databases& dbs, std::unique_ptr<Recordset>& rs, const QString& nam
             Database& lists = Opened(dbs.ListDb);
             if (create) step([&] { lists.createMailListTable(name); });
             step([&] {
-                rs = lists.openRecordset(name, RecordsetType::Updatable, RecordsetOption::DenyWrite);
+                rs =
+                    lists.openRecordset(name, RecordsetType::Updatable, RecordsetOption::DenyWrite);
             });
         }
         return 0;

@@ -21,9 +21,9 @@ namespace kestrom::database {
 
 namespace {
 
-constexpr Qt::WindowFlags kFixedDialog =
-    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-    Qt::MSWindowsFixedSizeDialogHint;
+constexpr Qt::WindowFlags kFixedDialog = Qt::Dialog | Qt::CustomizeWindowHint |
+                                         Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                                         Qt::MSWindowsFixedSizeDialogHint;
 
 QPushButton* Button(const QString& caption, const QString& name, QWidget* parent) {
     auto* button = new QPushButton(caption, parent);
@@ -189,7 +189,6 @@ void frmRename::showEvent(QShowEvent* event) {
     txtRename->setFocus();
 }
 
-
 // ---------------------------------------------------------------------------
 // Mail List Properties
 
@@ -199,8 +198,8 @@ frmProps::frmProps(Databases& dbs, Ui& ui, const QString& CurrentListName, QWidg
     setWindowTitle(QStringLiteral("Mail List Properties"));
     ui_.setPointer(this, Pointer::Hourglass);
 
-    const char* const captions[] = {"Mail List Name:", "Address Count:", "Date Created:",
-                                    "Last Modified:", "Number Sent:"};
+    const char* const captions[] = {
+        "Mail List Name:", "Address Count:", "Date Created:", "Last Modified:", "Number Sent:"};
     auto* grid = new QGridLayout;
     int row = 0;
     for (int i : {0, 1, 4, 2, 3}) {

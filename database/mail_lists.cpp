@@ -13,9 +13,9 @@ namespace {
 bool IsLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
-const QString kSelectRow =
-    QStringLiteral("SELECT lp_name,lp_count,lp_created,lp_modified,lp_sent FROM ListProperties "
-                   "WHERE lp_name = ?1");
+const QString kSelectRow = QStringLiteral(
+    "SELECT lp_name,lp_count,lp_created,lp_modified,lp_sent FROM ListProperties "
+    "WHERE lp_name = ?1");
 
 }  // namespace
 
@@ -71,8 +71,10 @@ void SetProperties(Databases& dbs, Ui& ui, const Clock& clock, const QString& na
                 .scalar(QStringLiteral("SELECT count(*) FROM ") + QuoteIdentifier(Trim(name)))
                 .toLongLong());
         const QString today = StoredDate(clock.today());
-        std::unique_ptr<Recordset> rs = Opened(dbs.MainDb).openRecordset(
-            kSelectRow, RecordsetType::Updatable, RecordsetOption::DenyWrite, {Trim(name)});
+        std::unique_ptr<Recordset> rs =
+            Opened(dbs.MainDb)
+                .openRecordset(kSelectRow, RecordsetType::Updatable, RecordsetOption::DenyWrite,
+                               {Trim(name)});
         InTransaction(dbs.workspace, [&] {
             if (!rs->isEOF()) {
                 rs->edit();
@@ -93,8 +95,9 @@ void SetProperties(Databases& dbs, Ui& ui, const Clock& clock, const QString& na
 
 bool GetProperties(Databases& dbs, Ui& ui, const QString& name, ListProperties& properties) {
     try {
-        std::unique_ptr<Recordset> rs = Opened(dbs.MainDb).openRecordset(
-            kSelectRow, RecordsetType::Snapshot, RecordsetOption::ReadOnly, {name});
+        std::unique_ptr<Recordset> rs = Opened(dbs.MainDb)
+                                            .openRecordset(kSelectRow, RecordsetType::Snapshot,
+                                                           RecordsetOption::ReadOnly, {name});
         if (rs->isEOF()) return false;
         properties.name = rs->field(QStringLiteral("lp_name")).toString();
         properties.count = static_cast<long>(rs->field(QStringLiteral("lp_count")).toLongLong());
@@ -113,9 +116,12 @@ bool GetProperties(Databases& dbs, Ui& ui, const QString& name, ListProperties& 
 void RenameProperties(Databases& dbs, Ui& ui, const Clock& clock, const QString& oldName,
                       const QString& newName) {
     try {
-        std::unique_ptr<Recordset> rs = Opened(dbs.MainDb).openRecordset(
-            QStringLiteral("SELECT lp_name,lp_modified FROM ListProperties WHERE lp_name = ?1"),
-            RecordsetType::Updatable, RecordsetOption::DenyWrite, {oldName});
+        std::unique_ptr<Recordset> rs =
+            Opened(dbs.MainDb)
+                .openRecordset(
+                    QStringLiteral(
+                        "SELECT lp_name,lp_modified FROM ListProperties WHERE lp_name = ?1"),
+                    RecordsetType::Updatable, RecordsetOption::DenyWrite, {oldName});
         if (rs->isEOF()) return;
         InTransaction(dbs.workspace, [&] {
             rs->edit();
@@ -131,8 +137,8 @@ void RenameProperties(Databases& dbs, Ui& ui, const Clock& clock, const QString&
 void KillProperties(Databases& dbs, Ui& ui, const QString& name) {
     try {
         InTransaction(dbs.workspace, [&] {
-            Opened(dbs.MainDb).execute(QStringLiteral("DELETE FROM ListProperties WHERE lp_name = ?1"),
-                                       {name});
+            Opened(dbs.MainDb)
+                .execute(QStringLiteral("DELETE FROM ListProperties WHERE lp_name = ?1"), {name});
         });
     } catch (const KestromError& e) {
         ReportError(ui, e, QStringLiteral("KillProperties()"));

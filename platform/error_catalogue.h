@@ -6,15 +6,15 @@ namespace kestrom {
 
 // Error numbers the program raises itself, or maps engine and store failures to.
 namespace err {
-inline constexpr int NotFound = 2;           // configuration section or value missing
+inline constexpr int NotFound = 2;  // configuration section or value missing
 inline constexpr int InvalidCall = 5;
 inline constexpr int Overflow = 6;
-inline constexpr int DeviceIo = 57;          // a file could not be read
+inline constexpr int DeviceIo = 57;  // a file could not be read
 inline constexpr int ObjectNotSet = 91;
-inline constexpr int MoreData = 234;         // configuration value longer than its buffer
-inline constexpr int NoMoreItems = 259;      // end of an enumeration of configuration sections
-inline constexpr int StoreUnreadable = 1012; // configuration file cannot be read
-inline constexpr int StoreUnwritable = 1013; // configuration file cannot be written
+inline constexpr int MoreData = 234;          // configuration value longer than its buffer
+inline constexpr int NoMoreItems = 259;       // end of an enumeration of configuration sections
+inline constexpr int StoreUnreadable = 1012;  // configuration file cannot be read
+inline constexpr int StoreUnwritable = 1013;  // configuration file cannot be written
 inline constexpr int EmptyInput = 997;
 inline constexpr int NothingSelected = 998;
 inline constexpr int AlreadyExists = 999;
@@ -40,7 +40,7 @@ inline constexpr int NullValue = 3314;
 inline constexpr int UnrecognizedFormat = 3343;
 inline constexpr int OpenedExclusively = 3356;
 inline constexpr int ObjectInvalid = 3420;
-inline constexpr int EngineError = 3000;     // any other engine failure
+inline constexpr int EngineError = 3000;  // any other engine failure
 }  // namespace err
 
 // The description shown for an error number; a generic text for numbers

@@ -8,8 +8,7 @@ QString ErrorText(int number, const QString& description) {
     return QStringLiteral("Error ") + QString::number(number) + QStringLiteral(": ") + description;
 }
 
-void ReportError(Ui& ui, int number, const QString& description, const QString& title,
-                 Icon icon) {
+void ReportError(Ui& ui, int number, const QString& description, const QString& title, Icon icon) {
     ui.beep();
     ui.messageBox(ErrorText(number, description), title, icon);
 }

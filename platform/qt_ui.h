@@ -1,11 +1,11 @@
 #pragma once
 
+#include <QPointer>
+#include <QString>
+
 #include "help_viewer.h"
 #include "shell.h"
 #include "ui.h"
-
-#include <QPointer>
-#include <QString>
 
 class QTextBrowser;
 

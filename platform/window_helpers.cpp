@@ -22,8 +22,8 @@ void CentreOver(QWidget& window, const QWidget* owner) {
 }
 
 void CentreOnScreen(QWidget& window) {
-    const QScreen* screen = window.screen() != nullptr ? window.screen()
-                                                       : QGuiApplication::primaryScreen();
+    const QScreen* screen =
+        window.screen() != nullptr ? window.screen() : QGuiApplication::primaryScreen();
     if (screen == nullptr) return;
     const QRect s = screen->geometry();
     window.move(s.left() + (s.width() - window.width()) / 2,

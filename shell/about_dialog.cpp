@@ -17,9 +17,8 @@ namespace kestrom::shell {
 
 QString WebAddress(const config::ConfigStore& store) {
     try {
-        const QString address =
-            store.readValue(config::kProgramSection, QStringLiteral("WebAddress"),
-                            config::kValueBuffer);
+        const QString address = store.readValue(config::kProgramSection,
+                                                QStringLiteral("WebAddress"), config::kValueBuffer);
         if (!address.isEmpty()) return address;
     } catch (const KestromError&) {
         // Not set: the built-in address.
@@ -75,10 +74,10 @@ void frmAbout::lbl5_Click() {
     ports_.ui.setPointer(nullptr, Pointer::Hourglass);
     const QString address = Trim(lbl5->text()).toLower();
     if (!ports_.shell.open(address)) {
-        ReportError(ports_.ui, err::InvalidCall,
-                    QStringLiteral("The web address ") + address +
-                        QStringLiteral(" could not be opened."),
-                    QStringLiteral("lbl5_Click()"));
+        ReportError(
+            ports_.ui, err::InvalidCall,
+            QStringLiteral("The web address ") + address + QStringLiteral(" could not be opened."),
+            QStringLiteral("lbl5_Click()"));
     }
     ports_.ui.setPointer(nullptr, Pointer::Default);
 }

@@ -44,9 +44,9 @@ bool DropTarget::eventFilter(QObject* watched, QEvent* event) {
         return QObject::eventFilter(watched, event);  // the control's own drops
     }
     QTreeWidgetItem* node = nodeOf(event);
-    const bool taken = node != nullptr &&
-                       frmMain::IsChildOf(node, kind_ == MailLists ? QStringLiteral("listRoot")
-                                                                   : QStringLiteral("msgRoot"));
+    const bool taken =
+        node != nullptr && frmMain::IsChildOf(node, kind_ == MailLists ? QStringLiteral("listRoot")
+                                                                       : QStringLiteral("msgRoot"));
     if (!taken) {
         drop->ignore();
         return true;

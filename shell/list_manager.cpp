@@ -49,8 +49,9 @@ void frmMain::cmdList_Click(int Index) {
     if (Index == 1 || Index == 2) {
         if (lstAdmin->selectedItems().isEmpty()) {
             ports_.ui.beep();
-            ports_.ui.messageBox(QStringLiteral("You must select a Mail List name before proceeding."),
-                                 QStringLiteral("List Manager"), Icon::Exclamation);
+            ports_.ui.messageBox(
+                QStringLiteral("You must select a Mail List name before proceeding."),
+                QStringLiteral("List Manager"), Icon::Exclamation);
             lstAdmin->setFocus();
             ports_.ui.setPointer(this, Pointer::Default);
             return;
@@ -95,7 +96,8 @@ void frmMain::RenameMailList(const QString& name) {
     try {
         RaiseIfFailed(database::RenameTable(state_.dbs, old, state_.RenameName));
         tableRenamed = true;
-        RaiseIfFailed(config::RenameSubscribeProfile(state_.store, ports_.ui, old, state_.RenameName));
+        RaiseIfFailed(
+            config::RenameSubscribeProfile(state_.store, ports_.ui, old, state_.RenameName));
     } catch (const KestromError& e) {
         if (e.number() == err::AlreadyExists) {
             ports_.ui.beep();
@@ -155,7 +157,8 @@ void frmMain::cmdAdTool_Click(int Index) {
     } catch (const KestromError& e) {
         const QString quoted = u'"' + t + u'"';
         switch (e.number()) {
-            case err::ObjectNotSet: break;
+            case err::ObjectNotSet:
+                break;
             case err::EmptyInput:
                 warn(QStringLiteral("You must type an Email Address before proceeding."),
                      QStringLiteral("List Manager"), txtAdTool);

@@ -38,9 +38,17 @@ namespace {
 constexpr std::array<int, 11> kToolbarOrder = {0, 9, 1, 2, 3, 4, 5, 7, 8, 10, 6};
 
 const char* const kToolbarTags[] = {
-    "New Message",       "Send Message Now",  "Save",          "Cut",
-    "Copy",              "Paste",             "Help Topics",   "Import Mail Lists",
-    "Export Mail Lists", "New Mail List",     "Mail List Properties",
+    "New Message",
+    "Send Message Now",
+    "Save",
+    "Cut",
+    "Copy",
+    "Paste",
+    "Help Topics",
+    "Import Mail Lists",
+    "Export Mail Lists",
+    "New Mail List",
+    "Mail List Properties",
 };
 
 QString Indexed(const char* name, int index) {
@@ -118,12 +126,20 @@ void frmMain::buildMenus() {
         }
     };
     make("&File", "mnuFile",
-         {{"New Mail &List", {}}, {"-", {}}, {"&New Message", {}}, {"&Save Message", {}},
-          {"Save Message &As...", {}}, {"-", {}}, {"Send &Message", {}}, {"-", {}},
+         {{"New Mail &List", {}},
+          {"-", {}},
+          {"&New Message", {}},
+          {"&Save Message", {}},
+          {"Save Message &As...", {}},
+          {"-", {}},
+          {"Send &Message", {}},
+          {"-", {}},
           {"E&xit", {}}},
          mnuFile, &frmMain::mnuFile_Click);
     make("&Edit", "mnuEdit",
-         {{"&Undo", {}}, {"-", {}}, {"Cu&t", QKeySequence(Qt::CTRL | Qt::Key_X)},
+         {{"&Undo", {}},
+          {"-", {}},
+          {"Cu&t", QKeySequence(Qt::CTRL | Qt::Key_X)},
           {"&Copy", QKeySequence(Qt::CTRL | Qt::Key_C)},
           {"&Paste", QKeySequence(Qt::CTRL | Qt::Key_V)}},
          mnuEdit, &frmMain::mnuEdit_Click);
@@ -135,9 +151,8 @@ void frmMain::buildMenus() {
           {"-", {}},
           {"&Options", {}}},
          mnuTools, &frmMain::mnuTools_Click);
-    make("&Help", "mnuHelp",
-         {{"Kestrom Help &Topics", {}}, {"-", {}}, {"&About Kestrom...", {}}}, mnuHelp,
-         &frmMain::mnuHelp_Click);
+    make("&Help", "mnuHelp", {{"Kestrom Help &Topics", {}}, {"-", {}}, {"&About Kestrom...", {}}},
+         mnuHelp, &frmMain::mnuHelp_Click);
 
     mnuFile[0]->setEnabled(windows_.newMailList);
     mnuFile[6]->setEnabled(false);
@@ -187,8 +202,17 @@ void frmMain::buildToolbar() {
         });
     }
     strip->addStretch(1);
-    const bool enabled[] = {true,  false, false, true, true, true, true, windows_.importWizard,
-                            windows_.exportWizard, windows_.newMailList, false};
+    const bool enabled[] = {true,
+                            false,
+                            false,
+                            true,
+                            true,
+                            true,
+                            true,
+                            windows_.importWizard,
+                            windows_.exportWizard,
+                            windows_.newMailList,
+                            false};
     for (int i = 0; i < 11; ++i) SetToolbarButton(i, enabled[i]);
 }
 
@@ -238,18 +262,41 @@ void frmMain::CoolBar_MouseUp(int Index) {
 void frmMain::DoToolbarCommand(int Index) {
     ClearToolbarHighlight();
     switch (Index) {
-        case 0: mnuFile_Click(2); break;
-        case 1: mnuFile_Click(6); break;
-        case 2: mnuFile_Click(3); break;
-        case 3: mnuEdit_Click(2); break;
-        case 4: mnuEdit_Click(3); break;
-        case 5: mnuEdit_Click(4); break;
-        case 6: mnuHelp_Click(0); break;
-        case 7: mnuTools_Click(0); break;
-        case 8: mnuTools_Click(1); break;
-        case 9: mnuFile_Click(0); break;
-        case 10: mnuTools_Click(3); break;
-        default: break;
+        case 0:
+            mnuFile_Click(2);
+            break;
+        case 1:
+            mnuFile_Click(6);
+            break;
+        case 2:
+            mnuFile_Click(3);
+            break;
+        case 3:
+            mnuEdit_Click(2);
+            break;
+        case 4:
+            mnuEdit_Click(3);
+            break;
+        case 5:
+            mnuEdit_Click(4);
+            break;
+        case 6:
+            mnuHelp_Click(0);
+            break;
+        case 7:
+            mnuTools_Click(0);
+            break;
+        case 8:
+            mnuTools_Click(1);
+            break;
+        case 9:
+            mnuFile_Click(0);
+            break;
+        case 10:
+            mnuTools_Click(3);
+            break;
+        default:
+            break;
     }
 }
 
@@ -346,16 +393,22 @@ void frmMain::mnuFile_Click(int Index) {
                     ports_.ui.showModal(dialog);
                 }
                 break;
-            case 2: SetNewMessage(); break;
+            case 2:
+                SetNewMessage();
+                break;
             case 3:
             case 4: {
                 RaiseIfFailed(SaveMessage(Index == 3 ? state_.MessageName : QString()));
                 if (!state_.SaveCancelled) MessageChanged = false;
                 break;
             }
-            case 6: break;  // sending comes with the broadcast
-            case 8: close(); break;
-            default: break;
+            case 6:
+                break;  // sending comes with the broadcast
+            case 8:
+                close();
+                break;
+            default:
+                break;
         }
     } catch (const KestromError& e) {
         ReportError(ports_.ui, e, QStringLiteral("File Error"));
@@ -394,7 +447,8 @@ void frmMain::mnuEdit_Click(int Index) {
             act(&QLineEdit::paste, &QPlainTextEdit::paste);
             mnuEdit[0]->setEnabled(true);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -417,7 +471,8 @@ void frmMain::mnuTools_Click(int Index) {
             if (windows_.showOptions) windows_.showOptions();
             ports_.ui.setPointer(this, Pointer::Default);
             break;
-        default: break;  // the wizards come with the import and export
+        default:
+            break;  // the wizards come with the import and export
     }
 }
 
@@ -489,8 +544,8 @@ void frmMain::cmdData_Click(int Index) {
 }
 
 void frmMain::SetCaption() {
-    const QString name = state_.MessageName.isEmpty() ? QStringLiteral("untitled")
-                                                       : state_.MessageName;
+    const QString name =
+        state_.MessageName.isEmpty() ? QStringLiteral("untitled") : state_.MessageName;
     setWindowTitle(QStringLiteral("Kestrom  -  [") + name + u']');
 }
 
@@ -499,7 +554,8 @@ void frmMain::SetCaption() {
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget == nullptr || widget->window() != this) return QMainWindow::eventFilter(watched, event);
+    if (widget == nullptr || widget->window() != this)
+        return QMainWindow::eventFilter(watched, event);
     if (handleListEvents(watched, event)) return true;
 
     switch (event->type()) {
@@ -522,7 +578,8 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
             }
             break;
         }
-        default: break;
+        default:
+            break;
     }
     return QMainWindow::eventFilter(watched, event);
 }

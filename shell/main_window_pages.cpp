@@ -111,12 +111,13 @@ void frmMain::buildSendPage() {
     // The window filters the events of all its controls (key releases,
     // focus, presses on the tree); drops go to the recipients box and the
     // message boxes.
-    DropTarget::install(lstMail, DropTarget::MailLists,
-                        [this](QTreeWidgetItem* node) { lstMail_DragDrop(node); }, tvResList);
+    DropTarget::install(
+        lstMail, DropTarget::MailLists, [this](QTreeWidgetItem* node) { lstMail_DragDrop(node); },
+        tvResList);
     for (int i = 0; i < 3; ++i) {
-        DropTarget::install(txtSend[i], i == 2 ? DropTarget::MessagesNoDropLook : DropTarget::Messages,
-                            [this, i](QTreeWidgetItem* node) { txtSend_DragDrop(i, node); },
-                            tvResList);
+        DropTarget::install(
+            txtSend[i], i == 2 ? DropTarget::MessagesNoDropLook : DropTarget::Messages,
+            [this, i](QTreeWidgetItem* node) { txtSend_DragDrop(i, node); }, tvResList);
     }
 }
 
@@ -234,15 +235,13 @@ void frmMain::buildListManagerPage() {
 void frmMain::SetAdminInstructions() {
     const QString nl = QStringLiteral("\n");
     const QString q = QStringLiteral("\"");
-    vseInstruct[1]->setText(QStringLiteral("Add or remove a named Email") + nl +
-                            QStringLiteral("Address with the ") + q +
-                            QStringLiteral("Address Tool.") + q + nl + nl +
-                            QStringLiteral("Rename or Delete a Mail List") + nl +
-                            QStringLiteral("with the buttons at the lower") + nl +
-                            QStringLiteral("left of this Tab.") + nl + nl +
-                            QStringLiteral("Use the ") + q + QStringLiteral("Database Tool") + q +
-                            QStringLiteral(" to") + nl +
-                            QStringLiteral("manage the Mail Lists database."));
+    vseInstruct[1]->setText(
+        QStringLiteral("Add or remove a named Email") + nl + QStringLiteral("Address with the ") +
+        q + QStringLiteral("Address Tool.") + q + nl + nl +
+        QStringLiteral("Rename or Delete a Mail List") + nl +
+        QStringLiteral("with the buttons at the lower") + nl + QStringLiteral("left of this Tab.") +
+        nl + nl + QStringLiteral("Use the ") + q + QStringLiteral("Database Tool") + q +
+        QStringLiteral(" to") + nl + QStringLiteral("manage the Mail Lists database."));
 }
 
 }  // namespace kestrom::shell

@@ -14,9 +14,7 @@
 namespace kestrom::shell {
 
 namespace {
-bool HasNoName(const QString& name) {
-    return name.isEmpty() || name.toLower() == u"untitled";
-}
+bool HasNoName(const QString& name) { return name.isEmpty() || name.toLower() == u"untitled"; }
 }  // namespace
 
 Answer frmMain::AskSaveChanges() {

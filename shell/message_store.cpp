@@ -14,11 +14,12 @@ using database::RecordsetType;
 
 using database::Opened;
 
-int StoreMessage(Databases& dbs, const QString& name, const QString& subject,
-                 const QString& body) {
+int StoreMessage(Databases& dbs, const QString& name, const QString& subject, const QString& body) {
     try {
-        std::unique_ptr<Recordset> rs = Opened(dbs.MainDb).openRecordset(
-            QStringLiteral("Messages"), RecordsetType::Updatable, RecordsetOption::DenyWrite);
+        std::unique_ptr<Recordset> rs =
+            Opened(dbs.MainDb)
+                .openRecordset(QStringLiteral("Messages"), RecordsetType::Updatable,
+                               RecordsetOption::DenyWrite);
         const bool found = rs->findFirst(QStringLiteral("msg_name"), name);
         database::InTransaction(dbs.workspace, [&] {
             if (found) {
@@ -51,9 +52,7 @@ void DeleteMessage(Databases& dbs, const QString& name) {
 int GetResNum(Databases& dbs, Ui& ui, int kind) {
     try {
         if (kind == kMailLists) return Opened(dbs.ListDb).tableCount();
-        return Opened(dbs.MainDb)
-            .scalar(QStringLiteral("SELECT count(*) FROM Messages"))
-            .toInt();
+        return Opened(dbs.MainDb).scalar(QStringLiteral("SELECT count(*) FROM Messages")).toInt();
     } catch (const KestromError& e) {
         if (e.number() != err::NoCurrentRow && e.number() != err::ObjectNotSet) {
             ReportError(ui, e, QStringLiteral("GetResNum()"));
@@ -74,9 +73,10 @@ int GetResNodes(Databases& dbs, Ui& ui, int kind,
             }
             return 0;
         }
-        std::unique_ptr<Recordset> rs = Opened(dbs.MainDb).openRecordset(
-            QStringLiteral("SELECT msg_name, msg_subj, msg_body FROM Messages"),
-            RecordsetType::Snapshot, RecordsetOption::ReadOnly);
+        std::unique_ptr<Recordset> rs =
+            Opened(dbs.MainDb)
+                .openRecordset(QStringLiteral("SELECT msg_name, msg_subj, msg_body FROM Messages"),
+                               RecordsetType::Snapshot, RecordsetOption::ReadOnly);
         for (; !rs->isEOF(); rs->moveNext()) {
             const MessageRecord record{
                 Trim(rs->field(QStringLiteral("msg_name")).toString().left(kNameLength)),

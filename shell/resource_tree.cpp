@@ -109,13 +109,13 @@ void frmMain::GetMailListTree(QTreeWidget& tree) {
         AddNode(tree, nullptr, kListRoot, QStringLiteral("MAIL LISTS"), 1, 0);
         if (GetResNum(state_.dbs, ports_.ui, kMailLists) > 0) {
             QTreeWidgetItem* root = Root(tree, kListRoot);
-            RaiseIfFailed(GetResNodes(
-                state_.dbs, ports_.ui, kMailLists,
-                [&](int position, const QString& name) {
-                    ShowChild(tree, AddNode(tree, root, name + QString::number(position),
-                                            Trim(name), 4, position));
-                },
-                {}));
+            RaiseIfFailed(GetResNodes(state_.dbs, ports_.ui, kMailLists,
+                                      [&](int position, const QString& name) {
+                                          ShowChild(tree, AddNode(tree, root,
+                                                                  name + QString::number(position),
+                                                                  Trim(name), 4, position));
+                                      },
+                                      {}));
         }
     } catch (const KestromError& e) {
         ReportError(ports_.ui, e, QStringLiteral("GetMailListTree()"));
@@ -124,19 +124,20 @@ void frmMain::GetMailListTree(QTreeWidget& tree) {
 
 void frmMain::GetMesgTree(QTreeWidget& tree) {
     try {
-        QTreeWidgetItem* root = AddNode(tree, nullptr, kMessageRoot, QStringLiteral("MESSAGES"), 1, 0);
+        QTreeWidgetItem* root =
+            AddNode(tree, nullptr, kMessageRoot, QStringLiteral("MESSAGES"), 1, 0);
         if (GetResNum(state_.dbs, ports_.ui, kMessages) > 0) {
             QTreeWidgetItem* last = nullptr;
-            const int result = GetResNodes(
-                state_.dbs, ports_.ui, kMessages, {},
-                [&](int position, const MessageRecord& message) {
-                    if (state_.MessageCache.size() <= static_cast<size_t>(position)) {
-                        state_.MessageCache.resize(position + 1);
-                    }
-                    state_.MessageCache[position] = message;
-                    last = AddNode(tree, root, QString::number(position) + message.name,
-                                   message.name, 3, position);
-                });
+            const int result =
+                GetResNodes(state_.dbs, ports_.ui, kMessages, {},
+                            [&](int position, const MessageRecord& message) {
+                                if (state_.MessageCache.size() <= static_cast<size_t>(position)) {
+                                    state_.MessageCache.resize(position + 1);
+                                }
+                                state_.MessageCache[position] = message;
+                                last = AddNode(tree, root, QString::number(position) + message.name,
+                                               message.name, 3, position);
+                            });
             if (last != nullptr) ShowChild(tree, last);
             RaiseIfFailed(result);
         }

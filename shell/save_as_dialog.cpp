@@ -89,5 +89,4 @@ void frmSaveAS::resizeEvent(QResizeEvent* event) {
     txtSave->setFocus();
 }
 
-
 }  // namespace kestrom::shell

@@ -17,7 +17,7 @@ namespace kestrom::config::test {
 
 // A configuration file of its own in a temporary folder.
 class ConfigFixture : public ::testing::Test {
-  protected:
+protected:
     // Stores a value exactly as given, as an earlier installation or another
     // program would, without the store's trimming.
     void plant(const QString& key, const QVariant& value) const {
@@ -50,7 +50,7 @@ class ConfigFixture : public ::testing::Test {
 
     // The temporary folder closed to writing while it lives.
     class ReadOnlyFolder {
-      public:
+    public:
         explicit ReadOnlyFolder(QString folder) : folder_(std::move(folder)) {
             QFile::setPermissions(folder_, QFile::ReadOwner | QFile::ExeOwner);
         }
@@ -60,7 +60,7 @@ class ConfigFixture : public ::testing::Test {
         ReadOnlyFolder(const ReadOnlyFolder&) = delete;
         ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
 
-      private:
+    private:
         QString folder_;
     };
 

@@ -20,7 +20,7 @@ using kestrom::test::UiEvent;
 const QString kFriends = QStringLiteral("Program/Subscribe/Friends");
 
 class ConfigurationTest : public ConfigFixture {
-  protected:
+protected:
     void SetUp() override { store.EnsureInstalledSections(); }
 
     // The one standard error box expected, after its beep.

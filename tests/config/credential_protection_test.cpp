@@ -13,7 +13,7 @@ namespace kestrom::config::test {
 namespace {
 
 class CredentialProtectionTest : public ConfigFixture {
-  protected:
+protected:
     QString keyFile = KeyFilePathFor(path);
     CredentialProtection protection{keyFile};
 };

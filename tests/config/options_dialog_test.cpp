@@ -42,7 +42,7 @@ const QString kFamily = QStringLiteral("Family");
 // The main window as the dialog sees it: a window to centre over and a tree
 // of a few Mail Lists.
 class FakeMainWindow final : public MainWindowLink {
-  public:
+public:
     FakeMainWindow() { window.setGeometry(100, 80, 1000, 700); }
 
     QWidget* mainWindow() override { return &window; }
@@ -167,7 +167,7 @@ OptionsValues Shown(const frmOptions& dialog) {
 }
 
 class OptionsDialogTest : public ConfigFixture {
-  protected:
+protected:
     void SetUp() override { store.EnsureInstalledSections(); }
 
     // Opens the dialog as the program does; while it is shown modal, body

@@ -24,7 +24,7 @@ const QString kQuestion = QStringLiteral(
     "options now?");
 
 class OptionsTest : public ConfigFixture {
-  protected:
+protected:
     void SetUp() override { store.EnsureInstalledSections(); }
 
     void removeSection(const QString& section) {

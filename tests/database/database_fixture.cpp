@@ -29,7 +29,8 @@ QStringList DatabaseTest::addresses(const QString& list) {
                                               QuoteIdentifier(list) +
                                               QStringLiteral(" ORDER BY email_id"),
                                           RecordsetType::Snapshot, RecordsetOption::ReadOnly);
-    for (; !rs->isEOF(); rs->moveNext()) out << rs->field(QStringLiteral("email_address")).toString();
+    for (; !rs->isEOF(); rs->moveNext())
+        out << rs->field(QStringLiteral("email_address")).toString();
     return out;
 }
 

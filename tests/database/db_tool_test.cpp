@@ -1,3 +1,5 @@
+#include "db_tool.h"
+
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -7,7 +9,6 @@
 #include <QTimer>
 
 #include "database_fixture.h"
-#include "db_tool.h"
 #include "fakes.h"
 
 namespace kestrom::database::test {
@@ -51,8 +52,10 @@ TEST_F(DbToolTest, CompactAndRepairReportSuccess) {
         const char* message;
     };
     const Case cases[] = {
-        {kCompact, "Compacting Lists Database.  Please wait...", "Lists Database compacted successfully"},
-        {kRepair, "Repairing Lists Database.  Please wait...", "Lists Database repaired successfully"},
+        {kCompact, "Compacting Lists Database.  Please wait...",
+         "Lists Database compacted successfully"},
+        {kRepair, "Repairing Lists Database.  Please wait...",
+         "Lists Database repaired successfully"},
     };
     for (const Case& c : cases) {
         ui_.clear();
@@ -65,7 +68,8 @@ TEST_F(DbToolTest, CompactAndRepairReportSuccess) {
         EXPECT_EQ(boxes[0].icon, Icon::Information);
         EXPECT_EQ(ui_.beeps(), 1);
         ASSERT_NE(dbs_->ListDb, nullptr);
-        EXPECT_EQ(addresses(QStringLiteral("Friends")), QStringList{QStringLiteral("ann@example.com")});
+        EXPECT_EQ(addresses(QStringLiteral("Friends")),
+                  QStringList{QStringLiteral("ann@example.com")});
     }
 }
 
@@ -76,8 +80,9 @@ TEST_F(DbToolTest, AFileHeldByAnotherProgramShowsTheInUseBox) {
     run(kCompact);
     const auto boxes = ui_.boxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, QStringLiteral("The database is already in use by another application.\n"
-                                            "Make sure the database is closed, then try again."));
+    EXPECT_EQ(boxes[0].text,
+              QStringLiteral("The database is already in use by another application.\n"
+                             "Make sure the database is closed, then try again."));
     EXPECT_EQ(boxes[0].title, QStringLiteral("Database Tool"));
     EXPECT_EQ(boxes[0].icon, Icon::Critical);
     EXPECT_EQ(ui_.beeps(), 1);
@@ -88,7 +93,8 @@ TEST_F(DbToolTest, OtherErrorsShowTheStandardBox) {
     run(kCompact);
     const auto boxes = ui_.boxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Error 3204: "))) << boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Error 3204: ")))
+        << boxes[0].text.toStdString();
     EXPECT_EQ(boxes[0].title, QStringLiteral("DoDbOperation()"));
     EXPECT_EQ(boxes[0].icon, Icon::Critical);
 }

@@ -1,9 +1,10 @@
+#include "engine.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "database_fixture.h"
-#include "engine.h"
 #include "error_catalogue.h"
 #include "kestrom_error.h"
 
@@ -53,8 +54,7 @@ TEST_F(EngineTest, ErrorNumbersCallersTestFor) {
         {"empty name", err::InvalidName, [&] { lists.createMailListTable(QString()); }},
         {"leading blank", err::InvalidName,
          [&] { lists.createMailListTable(QStringLiteral(" lead")); }},
-        {"65 characters", err::InvalidName,
-         [&] { lists.createMailListTable(QString(65, u'a')); }},
+        {"65 characters", err::InvalidName, [&] { lists.createMailListTable(QString(65, u'a')); }},
         {"address of 65 characters", err::FieldTooSmall,
          [&] {
              auto rs = lists.openRecordset(QStringLiteral("Friends"));
@@ -106,7 +106,8 @@ TEST_F(EngineTest, TableNamesAndAddressesCompareWithoutCase) {
     auto rs = lists.openRecordset(QStringLiteral("FRIENDS"));
     EXPECT_TRUE(rs->findFirst(QStringLiteral("EMAIL_ADDRESS"), QStringLiteral("ann@EXAMPLE.COM")));
     // The stored text keeps the case it was added in.
-    EXPECT_EQ(rs->field(QStringLiteral("email_address")).toString(), QStringLiteral("Ann@Example.com"));
+    EXPECT_EQ(rs->field(QStringLiteral("email_address")).toString(),
+              QStringLiteral("Ann@Example.com"));
     EXPECT_FALSE(rs->findFirst(QStringLiteral("email_address"), QStringLiteral("bob@example.com")));
     EXPECT_TRUE(rs->noMatch());
 }
@@ -118,10 +119,11 @@ TEST_F(EngineTest, FindTakesQuotesAsPartOfTheValue) {
         for (const QString& source :
              {QStringLiteral("L"), QStringLiteral("SELECT email_address FROM L")}) {
             auto rs = dbs_->ListDb->openRecordset(source, type);
-            ASSERT_TRUE(rs->findFirst(QStringLiteral("email_address"), tricky)) << source.toStdString();
+            ASSERT_TRUE(rs->findFirst(QStringLiteral("email_address"), tricky))
+                << source.toStdString();
             EXPECT_EQ(rs->field(QStringLiteral("email_address")).toString(), tricky);
-            EXPECT_FALSE(rs->findFirst(QStringLiteral("email_address"),
-                                       QStringLiteral("' OR '1'='1")));
+            EXPECT_FALSE(
+                rs->findFirst(QStringLiteral("email_address"), QStringLiteral("' OR '1'='1")));
         }
     }
 }
@@ -131,7 +133,8 @@ TEST_F(EngineTest, CountIsExactAfterMovingToTheLastRow) {
     for (int i = 0; i < 300; ++i) many << QStringLiteral("user%1@example.com").arg(i);
     makeList(QStringLiteral("Big"), many);
     for (const QString& source :
-         {QStringLiteral("Big"), QStringLiteral("SELECT email_address FROM Big ORDER BY email_id")}) {
+         {QStringLiteral("Big"),
+          QStringLiteral("SELECT email_address FROM Big ORDER BY email_id")}) {
         auto rs = dbs_->ListDb->openRecordset(source);
         EXPECT_EQ(rs->recordCount(), 1) << source.toStdString();
         rs->moveLast();
@@ -140,7 +143,8 @@ TEST_F(EngineTest, CountIsExactAfterMovingToTheLastRow) {
                   QStringLiteral("user299@example.com"));
         rs->moveFirst();
         QStringList seen;
-        for (; !rs->isEOF(); rs->moveNext()) seen << rs->field(QStringLiteral("email_address")).toString();
+        for (; !rs->isEOF(); rs->moveNext())
+            seen << rs->field(QStringLiteral("email_address")).toString();
         EXPECT_EQ(seen, many);
     }
     auto none = dbs_->ListDb->openRecordset(QStringLiteral("SELECT * FROM Big WHERE 0"));
@@ -175,11 +179,13 @@ TEST_F(EngineTest, EditingRowsWhileWalkingTheTable) {
         }
     }
     EXPECT_EQ(visited, 200);
-    EXPECT_EQ(lists.scalar(QStringLiteral("SELECT count(*) FROM L WHERE email_sent = -1")).toInt(), 200);
+    EXPECT_EQ(lists.scalar(QStringLiteral("SELECT count(*) FROM L WHERE email_sent = -1")).toInt(),
+              200);
 }
 
 TEST_F(EngineTest, UpdatableSelectWritesItsTable) {
-    makeList(QStringLiteral("L"), {QStringLiteral("a@example.com"), QStringLiteral("b@example.com")});
+    makeList(QStringLiteral("L"),
+             {QStringLiteral("a@example.com"), QStringLiteral("b@example.com")});
     auto rs = dbs_->ListDb->openRecordset(
         QStringLiteral("SELECT email_address, email_sent FROM L WHERE email_address LIKE ?1"),
         RecordsetType::Updatable, RecordsetOption::DenyWrite, {QStringLiteral("B%")});
@@ -190,10 +196,10 @@ TEST_F(EngineTest, UpdatableSelectWritesItsTable) {
     EXPECT_EQ(rs->field(QStringLiteral("email_sent")).toInt(), -1);
     rs->moveNext();
     EXPECT_TRUE(rs->isEOF());
-    EXPECT_EQ(dbs_->ListDb
-                  ->scalar(QStringLiteral("SELECT email_address FROM L WHERE email_sent = -1"))
-                  .toString(),
-              QStringLiteral("b@example.com"));
+    EXPECT_EQ(
+        dbs_->ListDb->scalar(QStringLiteral("SELECT email_address FROM L WHERE email_sent = -1"))
+            .toString(),
+        QStringLiteral("b@example.com"));
 }
 
 TEST_F(EngineTest, ClosingTheFileInvalidatesItsRecordSets) {
@@ -243,8 +249,10 @@ TEST_F(EngineTest, TransactionsSpanBothFiles) {
     makeList(QStringLiteral("L"), {});
     Workspace& ws = dbs_->workspace;
     auto insert = [&](const QString& address) {
-        dbs_->ListDb->execute(QStringLiteral("INSERT INTO L (email_address) VALUES (?1)"), {address});
-        dbs_->MainDb->execute(QStringLiteral("INSERT INTO Remove (Removes) VALUES (?1)"), {address});
+        dbs_->ListDb->execute(QStringLiteral("INSERT INTO L (email_address) VALUES (?1)"),
+                              {address});
+        dbs_->MainDb->execute(QStringLiteral("INSERT INTO Remove (Removes) VALUES (?1)"),
+                              {address});
     };
     auto counts = [&] {
         return std::make_pair(
@@ -310,7 +318,9 @@ TEST_F(EngineTest, ALongBatchCommitsAtLeastOnceASecond) {
     ws.setTimeSource([&] { return now; });
     Databases other(folder_.path());
     other.ListDb = Database::open(dbs_->listPath());
-    auto seen = [&] { return other.ListDb->scalar(QStringLiteral("SELECT count(*) FROM L")).toInt(); };
+    auto seen = [&] {
+        return other.ListDb->scalar(QStringLiteral("SELECT count(*) FROM L")).toInt();
+    };
     auto insert = [&](const QString& a) {
         dbs_->ListDb->execute(QStringLiteral("INSERT INTO L (email_address) VALUES (?1)"), {a});
     };

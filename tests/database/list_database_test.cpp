@@ -1,18 +1,17 @@
+#include "list_database.h"
+
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
-
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <csignal>
 
 #include "database_fixture.h"
 #include "error_catalogue.h"
-#include "list_database.h"
 
 namespace kestrom::database::test {
 namespace {
@@ -29,9 +28,9 @@ TEST_F(ListDatabaseTest, FirstOpenCreatesBothFilesAndTheFiveMainTables) {
     EXPECT_TRUE(QFile::exists(dbs_->listPath()));
     EXPECT_EQ(dbs_->mainPath(), folder_.path() + QStringLiteral("/data/libmain.db"));
     QStringList tables = dbs_->MainDb->tableNames();
-    EXPECT_EQ(tables, (QStringList{QStringLiteral("DefaultNewsGroups"), QStringLiteral("ListProperties"),
-                                   QStringLiteral("Messages"), QStringLiteral("NewsGrpTmp"),
-                                   QStringLiteral("Remove")}));
+    EXPECT_EQ(tables, (QStringList{QStringLiteral("DefaultNewsGroups"),
+                                   QStringLiteral("ListProperties"), QStringLiteral("Messages"),
+                                   QStringLiteral("NewsGrpTmp"), QStringLiteral("Remove")}));
     EXPECT_TRUE(dbs_->ListDb->tableNames().isEmpty());
 
     // Reopening keeps what is there.
@@ -70,7 +69,8 @@ TEST_F(ListDatabaseTest, AnotherProcessHoldingAFileExclusively) {
 
 TEST_F(ListDatabaseTest, OpenTableReservedNamesAndMailLists) {
     makeList(QStringLiteral("Friends"), {QStringLiteral("ann@example.com")});
-    dbs_->MainDb->execute(QStringLiteral("INSERT INTO Remove (Removes) VALUES ('gone@example.com')"));
+    dbs_->MainDb->execute(
+        QStringLiteral("INSERT INTO Remove (Removes) VALUES ('gone@example.com')"));
 
     std::unique_ptr<Recordset> rs;
     ASSERT_EQ(OpenTable(*dbs_, rs, QStringLiteral("Remove"), false), 0);
@@ -97,7 +97,8 @@ TEST_F(ListDatabaseTest, OpenTableReservedNamesAndMailLists) {
 
     // Creating a list that exists opens it as it is.
     ASSERT_EQ(OpenTable(*dbs_, rs, QStringLiteral("FRIENDS"), true), 0);
-    EXPECT_EQ(rs->field(QStringLiteral("email_address")).toString(), QStringLiteral("ann@example.com"));
+    EXPECT_EQ(rs->field(QStringLiteral("email_address")).toString(),
+              QStringLiteral("ann@example.com"));
     CloseTable(rs);
 
     EXPECT_EQ(OpenTable(*dbs_, rs, QStringLiteral("Missing"), false), err::TableNotFound);
@@ -108,10 +109,10 @@ TEST_F(ListDatabaseTest, OpenTableReservedNamesAndMailLists) {
 
 TEST(IsSystemTable, EngineTablesInAnyCase) {
     const std::pair<const char*, bool> cases[] = {
-        {"MSysObjects", true}, {"msysACEs", true},   {"MsYsQueries", true}, {"  MSysX ", true},
-        {"sqlite_master", true}, {"SQLITE_stat1", true}, {"Sqlite_Sequence", true},
-        {"msy", false},        {"MyMSys", false},    {"sqlite", false},     {"Friends", false},
-        {"", false},
+        {"MSysObjects", true},     {"msysACEs", true},      {"MsYsQueries", true},
+        {"  MSysX ", true},        {"sqlite_master", true}, {"SQLITE_stat1", true},
+        {"Sqlite_Sequence", true}, {"msy", false},          {"MyMSys", false},
+        {"sqlite", false},         {"Friends", false},      {"", false},
     };
     for (const auto& [name, system] : cases) {
         EXPECT_EQ(IsSystemTable(QString::fromLatin1(name)), system) << name;
@@ -119,8 +120,10 @@ TEST(IsSystemTable, EngineTablesInAnyCase) {
 }
 
 TEST_F(ListDatabaseTest, CompactionKeepsTheDataAndReplacesBothFilesInOrder) {
-    makeList(QStringLiteral("Friends"), {QStringLiteral("ann@example.com"), QStringLiteral("bob@example.com")});
-    dbs_->MainDb->execute(QStringLiteral("INSERT INTO Messages (msg_name, msg_subj, msg_body) VALUES ('Hi', 's', 'b')"));
+    makeList(QStringLiteral("Friends"),
+             {QStringLiteral("ann@example.com"), QStringLiteral("bob@example.com")});
+    dbs_->MainDb->execute(QStringLiteral(
+        "INSERT INTO Messages (msg_name, msg_subj, msg_body) VALUES ('Hi', 's', 'b')"));
     const ino_t mainBefore = Inode(dbs_->mainPath());
     const ino_t listBefore = Inode(dbs_->listPath());
 
@@ -180,7 +183,8 @@ TEST_F(ListDatabaseTest, MaintenanceWhileAnotherProcessHoldsAFile) {
             EXPECT_FALSE(QFile::exists(dbs_->mainCopyPath()));
         }
         ASSERT_EQ(OpenDatabases(*dbs_), 0);
-        EXPECT_EQ(addresses(QStringLiteral("Friends")), QStringList{QStringLiteral("ann@example.com")});
+        EXPECT_EQ(addresses(QStringLiteral("Friends")),
+                  QStringList{QStringLiteral("ann@example.com")});
     }
 }
 

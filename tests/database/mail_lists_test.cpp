@@ -1,3 +1,5 @@
+#include "mail_lists.h"
+
 #include <gtest/gtest.h>
 
 #include "address_store.h"
@@ -5,7 +7,6 @@
 #include "error_catalogue.h"
 #include "fakes.h"
 #include "list_dialogs.h"
-#include "mail_lists.h"
 #include "remove_requests.h"
 
 namespace kestrom::database::test {
@@ -36,7 +37,8 @@ TEST(MakeTableName, TypedNamesBecomeListNames) {
         {u"", u""},
         {u"  _a_b ", u"a_b_"},
         {u"Line\r\nbreak\ttab", u"Line__breaktab"},
-        {u"abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrs", u"abcdefghijklmnopqrstuvwxyzabcdefghijklmn"},
+        {u"abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrs",
+         u"abcdefghijklmnopqrstuvwxyzabcdefghijklmn"},
         {u"x' OR \"1\"=\"1", u"x_OR_11"},
     };
     for (const auto& [typed, name] : cases) {
@@ -69,7 +71,8 @@ TEST_F(MailListsTest, RenameAndDeleteTables) {
 }
 
 TEST_F(MailListsTest, PropertiesRowFollowsTheList) {
-    makeList(QStringLiteral("Friends"), {QStringLiteral("ann@example.com"), QStringLiteral("bob@example.com")});
+    makeList(QStringLiteral("Friends"),
+             {QStringLiteral("ann@example.com"), QStringLiteral("bob@example.com")});
     clock_.date = QDate(2026, 3, 4);
     SetProperties(*dbs_, ui_, clock_, QStringLiteral(" Friends "));
     ListProperties p = properties(QStringLiteral("friends"));
@@ -140,13 +143,14 @@ TEST_F(MailListsTest, RecordsOfEachKind) {
 
     EXPECT_EQ(AddRecord(ws, *remove, QStringLiteral("gone@example.com"), kRemoveRow, clock_), 0);
     EXPECT_FALSE(IsRecordAbsent(*remove, QStringLiteral("GONE@example.com"), kRemoveRow));
-    EXPECT_FALSE(dbs_->MainDb->scalar(QStringLiteral("SELECT DateEntered FROM Remove")).toString().isEmpty());
+    EXPECT_FALSE(dbs_->MainDb->scalar(QStringLiteral("SELECT DateEntered FROM Remove"))
+                     .toString()
+                     .isEmpty());
 
     dbs_->MainDb->execute(QStringLiteral("INSERT INTO DefaultNewsGroups VALUES ('comp.lang.c')"));
     groups->moveFirst();
-    EXPECT_FALSE(IsRecordAbsent(*groups, QStringLiteral("  COMP.lang.c") + QChar(0) +
-                                             QStringLiteral("junk"),
-                                kGroupRow));
+    EXPECT_FALSE(IsRecordAbsent(
+        *groups, QStringLiteral("  COMP.lang.c") + QChar(0) + QStringLiteral("junk"), kGroupRow));
     EXPECT_TRUE(IsRecordAbsent(*groups, QStringLiteral("comp.lang"), kGroupRow));
 
     // A lookup that fails counts as present.
@@ -161,7 +165,8 @@ TEST_F(MailListsTest, AddingToAllListsSkipsThoseThatHoldIt) {
     makeList(QStringLiteral("C"), {});
     dbs_->ListDb->execute(QStringLiteral("CREATE TABLE MSysObjects (x)"));
     clock_.date = QDate(2026, 1, 2);
-    EXPECT_EQ(AddAddressToLists(*dbs_, ui_, clock_, QStringLiteral("joe@example.com"), true, {}), 0);
+    EXPECT_EQ(AddAddressToLists(*dbs_, ui_, clock_, QStringLiteral("joe@example.com"), true, {}),
+              0);
     EXPECT_EQ(addresses(QStringLiteral("A")), QStringList{QStringLiteral("Joe@Example.com")});
     EXPECT_EQ(addresses(QStringLiteral("B")), QStringList{QStringLiteral("joe@example.com")});
     EXPECT_EQ(addresses(QStringLiteral("C")), QStringList{QStringLiteral("joe@example.com")});
@@ -175,9 +180,9 @@ TEST_F(MailListsTest, AddingToAllListsSkipsThoseThatHoldIt) {
     EXPECT_EQ(AddAddressToLists(*dbs_, ui_, clock_, QStringLiteral("JOE@example.com"), false,
                                 QStringLiteral("A")),
               err::AlreadyExists);
-    EXPECT_EQ(AddAddressToLists(*dbs_, ui_, clock_, QStringLiteral("nobody"), false,
-                                QStringLiteral("A")),
-              err::NotValid);
+    EXPECT_EQ(
+        AddAddressToLists(*dbs_, ui_, clock_, QStringLiteral("nobody"), false, QStringLiteral("A")),
+        err::NotValid);
     EXPECT_EQ(AddAddressToLists(*dbs_, ui_, clock_, QStringLiteral("ann@example.com"), false,
                                 QStringLiteral(" A ")),
               0);
@@ -189,7 +194,8 @@ TEST_F(MailListsTest, AddingToAllListsSkipsThoseThatHoldIt) {
 }
 
 TEST_F(MailListsTest, RemovingFromAllListsStoresOneRemoveRequest) {
-    makeList(QStringLiteral("A"), {QStringLiteral("joe@example.com"), QStringLiteral("ann@example.com")});
+    makeList(QStringLiteral("A"),
+             {QStringLiteral("joe@example.com"), QStringLiteral("ann@example.com")});
     makeList(QStringLiteral("B"), {QStringLiteral("JOE@example.com")});
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(RemoveAddressFromLists(*dbs_, ui_, clock_, QStringLiteral(" joe@example.com "),
@@ -211,17 +217,23 @@ TEST_F(MailListsTest, RemovingFromAllListsStoresOneRemoveRequest) {
               0);
     EXPECT_TRUE(addresses(QStringLiteral("A")).isEmpty());
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Remove")), 1);
-    EXPECT_EQ(RemoveAddressFromLists(*dbs_, ui_, clock_, QStringLiteral("no-dot@example"), true, {}),
-              err::NotValid);
+    EXPECT_EQ(
+        RemoveAddressFromLists(*dbs_, ui_, clock_, QStringLiteral("no-dot@example"), true, {}),
+        err::NotValid);
 }
 
 TEST_F(MailListsTest, RemoveRequestForOneList) {
     makeList(QStringLiteral("A"), {QStringLiteral("joe@example.com")});
-    EXPECT_EQ(PutRemoveRequest(*dbs_, ui_, clock_, QStringLiteral(" A "), QStringLiteral("JOE@example.com")), 0);
+    EXPECT_EQ(PutRemoveRequest(*dbs_, ui_, clock_, QStringLiteral(" A "),
+                               QStringLiteral("JOE@example.com")),
+              0);
     EXPECT_TRUE(addresses(QStringLiteral("A")).isEmpty());
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Remove")), 0);
-    EXPECT_EQ(PutRemoveRequest(*dbs_, ui_, clock_, QStringLiteral("A"), QStringLiteral("joe@example.com")), 0);
-    EXPECT_EQ(PutRemoveRequest(*dbs_, ui_, clock_, QStringLiteral("Missing"), QStringLiteral("joe@example.com")),
+    EXPECT_EQ(PutRemoveRequest(*dbs_, ui_, clock_, QStringLiteral("A"),
+                               QStringLiteral("joe@example.com")),
+              0);
+    EXPECT_EQ(PutRemoveRequest(*dbs_, ui_, clock_, QStringLiteral("Missing"),
+                               QStringLiteral("joe@example.com")),
               err::TableNotFound);
 }
 

@@ -52,13 +52,15 @@ TEST_F(ListManagerTest, NewMailList) {
                                     QStringLiteral("Zrich_Clients")}));
     EXPECT_TRUE(fakes_.ui.boxes().empty());
     database::ListProperties p;
-    EXPECT_TRUE(database::GetProperties(state_->dbs, fakes_.ui, QStringLiteral("Zrich_Clients"), p));
+    EXPECT_TRUE(
+        database::GetProperties(state_->dbs, fakes_.ui, QStringLiteral("Zrich_Clients"), p));
     EXPECT_EQ(p.created, fakes_.clock.date);
 
     newList(QStringLiteral("   "), false);
     newList(QStringLiteral("123"), false);
-    EXPECT_EQ(boxTexts(), (QStringList{QStringLiteral("You must enter a Mail List name before proceeding."),
-                                       QStringLiteral("\"123\"  is not a valid Mail List name.")}));
+    EXPECT_EQ(boxTexts(),
+              (QStringList{QStringLiteral("You must enter a Mail List name before proceeding."),
+                           QStringLiteral("\"123\"  is not a valid Mail List name.")}));
     EXPECT_EQ(fakes_.ui.beeps(), 2);
     EXPECT_EQ(fakes_.ui.boxes()[0].title, QStringLiteral("New Mail List"));
 
@@ -126,7 +128,8 @@ TEST_F(ListManagerTest, RenameMailList) {
         EXPECT_EQ(d.result(), 0);
         QTest::mouseClick(d.cmdRename[1], Qt::LeftButton);
     });
-    ASSERT_EQ(boxTexts(), QStringList{QStringLiteral("A Mail List named  \"family\"  already exists.")});
+    ASSERT_EQ(boxTexts(),
+              QStringList{QStringLiteral("A Mail List named  \"family\"  already exists.")});
     EXPECT_EQ(fakes_.ui.boxes()[0].title, QStringLiteral("Rename List"));
 
     fakes_.clock.date = QDate(2027, 2, 3);
@@ -148,7 +151,8 @@ TEST_F(ListManagerTest, ARenameWhoseTableStepFailsKeepsEverything) {
     frmMain& w = open();
     database::SetProperties(state_->dbs, fakes_.ui, fakes_.clock, QStringLiteral("Friends"));
     // A statement still reading the table keeps it from being renamed.
-    state_->dbs.ListDb->execute(QStringLiteral("INSERT INTO Friends (email_address) VALUES ('a@b.com')"));
+    state_->dbs.ListDb->execute(
+        QStringLiteral("INSERT INTO Friends (email_address) VALUES ('a@b.com')"));
     auto reader = state_->dbs.ListDb->openRecordset(QStringLiteral("SELECT * FROM Friends"),
                                                     database::RecordsetType::Snapshot);
     fakes_.ui.modals.push_back([](QDialog& dialog) {
@@ -179,7 +183,8 @@ TEST_F(ListManagerTest, DeleteMailList) {
 
     w.lstAdmin->clearSelection();
     w.cmdList_Click(2);
-    ASSERT_EQ(boxTexts(), QStringList{QStringLiteral("You must select a Mail List name before proceeding.")});
+    ASSERT_EQ(boxTexts(),
+              QStringList{QStringLiteral("You must select a Mail List name before proceeding.")});
 
     fakes_.ui.clear();
     select(QStringLiteral("Friends"));
@@ -202,14 +207,17 @@ TEST_F(ListManagerTest, DeleteMailList) {
     EXPECT_TRUE(lists().isEmpty());
     EXPECT_EQ(w.lstAdmin->currentRow(), -1);
     EXPECT_FALSE(state_->store.sectionExists(QStringLiteral("Program/Subscribe/Friends")));
-    EXPECT_EQ(state_->dbs.MainDb->scalar(QStringLiteral("SELECT count(*) FROM ListProperties")).toInt(), 0);
+    EXPECT_EQ(
+        state_->dbs.MainDb->scalar(QStringLiteral("SELECT count(*) FROM ListProperties")).toInt(),
+        0);
     EXPECT_TRUE(children(QStringLiteral("listRoot")).isEmpty());
 }
 
 TEST_F(ListManagerTest, PropertiesDialog) {
     addList(QStringLiteral("Friends"));
     addList(QStringLiteral("Bare"));
-    state_->dbs.ListDb->execute(QStringLiteral("INSERT INTO Friends (email_address) VALUES ('a@b.com')"));
+    state_->dbs.ListDb->execute(
+        QStringLiteral("INSERT INTO Friends (email_address) VALUES ('a@b.com')"));
     fakes_.clock.date = QDate(2026, 12, 2);
     frmMain& w = open();
     database::SetProperties(state_->dbs, fakes_.ui, fakes_.clock, QStringLiteral("Friends"));
@@ -242,7 +250,8 @@ TEST_F(ListManagerTest, PropertiesDialog) {
 
 TEST_F(ListManagerTest, AddressToolMessages) {
     addList(QStringLiteral("Friends"));
-    state_->dbs.ListDb->execute(QStringLiteral("INSERT INTO Friends (email_address) VALUES ('joe@example.com')"));
+    state_->dbs.ListDb->execute(
+        QStringLiteral("INSERT INTO Friends (email_address) VALUES ('joe@example.com')"));
     frmMain& w = open();
     struct Case {
         const char* what;
@@ -256,7 +265,8 @@ TEST_F(ListManagerTest, AddressToolMessages) {
     const Case cases[] = {
         {"empty", "", 0, false, false, "You must type an Email Address before proceeding.",
          "List Manager"},
-        {"blanks only", "   ", 0, false, false, "\"\"  is not a valid Email Address.", "Address Tool"},
+        {"blanks only", "   ", 0, false, false, "\"\"  is not a valid Email Address.",
+         "Address Tool"},
         {"no list selected", "ann@example.com", 0, true, false,
          "You must select a Mail List name before proceeding.", "List Manager"},
         {"no @", "annexample.com", 0, false, false,
@@ -285,7 +295,8 @@ TEST_F(ListManagerTest, AddressToolMessages) {
         EXPECT_EQ(fakes_.ui.beeps(), 1) << c.what;
         EXPECT_EQ(fakes_.ui.lastPointer(&w), Pointer::Default) << c.what;
     }
-    EXPECT_EQ(state_->dbs.ListDb->scalar(QStringLiteral("SELECT count(*) FROM Friends")).toInt(), 1);
+    EXPECT_EQ(state_->dbs.ListDb->scalar(QStringLiteral("SELECT count(*) FROM Friends")).toInt(),
+              1);
     EXPECT_EQ(state_->dbs.MainDb->scalar(QStringLiteral("SELECT Removes FROM Remove")).toString(),
               QStringLiteral("ann@example.com"));
 }

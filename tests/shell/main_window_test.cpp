@@ -1,10 +1,10 @@
 #include <QApplication>
 #include <QFile>
-#include <QRegularExpression>
-#include <QTextBrowser>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 
 #include "about_dialog.h"
@@ -87,9 +87,13 @@ TEST_F(MainWindowTest, CommandEnablingRules) {
         bool newMessage, save, file2, file3, file4, undo, send;
     };
     auto now = [&] {
-        return State{w.IsToolbarButtonEnabled(0), w.IsToolbarButtonEnabled(2),
-                     w.mnuFile[2]->isEnabled(), w.mnuFile[3]->isEnabled(),
-                     w.mnuFile[4]->isEnabled(), w.mnuEdit[0]->isEnabled(), w.IsSendEnabled()};
+        return State{w.IsToolbarButtonEnabled(0),
+                     w.IsToolbarButtonEnabled(2),
+                     w.mnuFile[2]->isEnabled(),
+                     w.mnuFile[3]->isEnabled(),
+                     w.mnuFile[4]->isEnabled(),
+                     w.mnuEdit[0]->isEnabled(),
+                     w.IsSendEnabled()};
     };
     struct Step {
         const char* what;
@@ -97,21 +101,32 @@ TEST_F(MainWindowTest, CommandEnablingRules) {
         State expected;
     };
     const Step steps[] = {
-        {"type a subject", [&] { QTest::keyClicks(w.txtSubject, QStringLiteral("x")); },
+        {"type a subject",
+         [&] { QTest::keyClicks(w.txtSubject, QStringLiteral("x")); },
          {true, true, true, true, true, true, false}},
-        {"delete it again", [&] { w.txtSubject->clear(); }, {true, false, true, true, true, true, false}},
-        {"body without recipients", [&] { w.txtBody->setPlainText(QStringLiteral("Hi")); },
+        {"delete it again",
+         [&] { w.txtSubject->clear(); },
+         {true, false, true, true, true, true, false}},
+        {"body without recipients",
+         [&] { w.txtBody->setPlainText(QStringLiteral("Hi")); },
          {true, true, true, true, true, true, false}},
-        {"add a recipient", [&] { w.lstMail_DragDrop(friends); },
+        {"add a recipient",
+         [&] { w.lstMail_DragDrop(friends); },
          {true, true, true, true, true, true, true}},
-        {"copy disables Undo", [&] { w.mnuEdit_Click(3); }, {true, true, true, true, true, false, true}},
-        {"the next change leaves Undo off", [&] { w.txtBody->setPlainText(QStringLiteral("Hi!")); },
+        {"copy disables Undo",
+         [&] { w.mnuEdit_Click(3); },
          {true, true, true, true, true, false, true}},
-        {"then an edit enables it", [&] { w.txtBody->setPlainText(QStringLiteral("Hi!!")); },
+        {"the next change leaves Undo off",
+         [&] { w.txtBody->setPlainText(QStringLiteral("Hi!")); },
+         {true, true, true, true, true, false, true}},
+        {"then an edit enables it",
+         [&] { w.txtBody->setPlainText(QStringLiteral("Hi!!")); },
          {true, true, true, true, true, true, true}},
-        {"disable Save As before leaving", [&] { w.mnuFile[4]->setEnabled(false); },
+        {"disable Save As before leaving",
+         [&] { w.mnuFile[4]->setEnabled(false); },
          {true, true, true, true, false, true, true}},
-        {"to Filters", [&] { w.vsTab->setCurrentIndex(1); },
+        {"to Filters",
+         [&] { w.vsTab->setCurrentIndex(1); },
          {false, false, false, false, false, true, true}},
         {"to List Manager keeps the saved states",
          [&] {
@@ -119,13 +134,17 @@ TEST_F(MainWindowTest, CommandEnablingRules) {
              w.mnuFile[2]->setEnabled(true);  // must not be remembered
          },
          {false, false, true, false, false, true, true}},
-        {"back to Send restores them", [&] { w.vsTab->setCurrentIndex(0); },
+        {"back to Send restores them",
+         [&] { w.vsTab->setCurrentIndex(0); },
          {true, true, true, true, false, true, true}},
-        {"empty body disables Send and Save", [&] { w.txtBody->clear(); },
+        {"empty body disables Send and Save",
+         [&] { w.txtBody->clear(); },
          {true, false, true, true, false, true, false}},
-        {"undo disables Undo", [&] { w.mnuEdit_Click(0); },
+        {"undo disables Undo",
+         [&] { w.mnuEdit_Click(0); },
          {true, false, true, true, false, false, false}},
-        {"cut enables it", [&] { w.mnuEdit_Click(2); },
+        {"cut enables it",
+         [&] { w.mnuEdit_Click(2); },
          {true, false, true, true, false, true, false}},
     };
     for (const Step& step : steps) {
@@ -191,8 +210,9 @@ TEST_F(MainWindowTest, ToolbarFeelAndCommands) {
 TEST_F(MainWindowTest, OnlyToolbarPartsShowTips) {
     frmMain& w = open();
     const std::pair<const char*, bool> cases[] = {
-        {"CoolBar", true}, {"CoolBar(3)", true}, {"coolBarImageBW(2)", true}, {"COOL", true},
-        {"lstMail", false}, {"tvResList", false}, {"Coo", false}, {"", false}};
+        {"CoolBar", true}, {"CoolBar(3)", true}, {"coolBarImageBW(2)", true},
+        {"COOL", true},    {"lstMail", false},   {"tvResList", false},
+        {"Coo", false},    {"", false}};
     for (const auto& [name, shown] : cases) {
         EXPECT_EQ(w.mitTIps_TipDisplay(QString::fromLatin1(name), QStringLiteral("Tip")).isEmpty(),
                   !shown)
@@ -211,7 +231,8 @@ TEST_F(MainWindowTest, ADatabaseThatCannotBeOpenedEndsTheLoad) {
     EXPECT_FALSE(main_->Form_Load());
     const auto boxes = fakes_.ui.boxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Error 3343: "))) << boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Error 3343: ")))
+        << boxes[0].text.toStdString();
     EXPECT_EQ(boxes[0].title, QStringLiteral("frmMain!Form_Load()"));
     EXPECT_EQ(boxes[0].icon, Icon::Critical);
     EXPECT_EQ(fakes_.ui.beeps(), 1);
@@ -245,7 +266,8 @@ TEST_F(MainWindowTest, SplashTicksLoadShowAndClose) {
 
 TEST_F(MainWindowTest, SplashEndsTheProgramAfterAFailedLoad) {
     bool ended = false;
-    frmIntro splash(fakes_.ui, [] { return nullptr; }, [&] { ended = true; });
+    frmIntro splash(
+        fakes_.ui, [] { return nullptr; }, [&] { ended = true; });
     splash.show();
     splash.Timer1_Timer();
     splash.Timer1_Timer();
@@ -346,7 +368,8 @@ TEST_F(MainWindowTest, AboutBoxOpensItsWebAddress) {
         return about.result();
     });
     w.mnuHelp_Click(2);
-    EXPECT_EQ(fakes_.shell.opened, std::vector<QString>{QStringLiteral("http://example.org/kestrom")});
+    EXPECT_EQ(fakes_.shell.opened,
+              std::vector<QString>{QStringLiteral("http://example.org/kestrom")});
     EXPECT_TRUE(fakes_.ui.boxes().empty());
 
     fakes_.shell.succeed = false;
@@ -375,7 +398,8 @@ TEST(HelpFile, OpensAtItsContentsAndAtTheOptionsTopics) {
     static const QRegularExpression link(QStringLiteral(R"re(href="#([^"]+)")re"));
     for (auto it = link.globalMatch(html); it.hasNext();) {
         const QString target = it.next().captured(1);
-        EXPECT_TRUE(html.contains(QStringLiteral("name=\"") + target + u'"')) << target.toStdString();
+        EXPECT_TRUE(html.contains(QStringLiteral("name=\"") + target + u'"'))
+            << target.toStdString();
     }
 
     QtHelpViewer viewer(QStringLiteral(":/help/kestrom.html"));

@@ -45,10 +45,11 @@ TEST_F(MainWindowTest, SaveAsksForANameOnceThenReplaces) {
     answerNameDialog(QStringLiteral("WELCOME"));
     w.mnuFile_Click(4);
     EXPECT_EQ(storedNames().size(), 2);
-    EXPECT_EQ(state_->dbs.MainDb
-                  ->scalar(QStringLiteral("SELECT msg_body FROM Messages WHERE msg_name = 'WELCOME'"))
-                  .toString(),
-              QStringLiteral("Third"));
+    EXPECT_EQ(
+        state_->dbs.MainDb
+            ->scalar(QStringLiteral("SELECT msg_body FROM Messages WHERE msg_name = 'WELCOME'"))
+            .toString(),
+        QStringLiteral("Third"));
     EXPECT_TRUE(fakes_.ui.boxes().empty());
 }
 
@@ -163,8 +164,9 @@ TEST_F(MainWindowTest, AFailedSaveIsRolledBackAndReported) {
     w.tvResList_DblClick(node(kMessages, QStringLiteral("Welcome")));
     w.txtBody->setPlainText(QStringLiteral("New text"));
     // Another program holds the main database: the save fails.
-    state_->dbs.MainDb->execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Messages "
-                                               "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    state_->dbs.MainDb->execute(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Messages "
+                       "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     w.mnuFile_Click(3);
     const auto boxes = fakes_.ui.boxes();
     ASSERT_EQ(boxes.size(), 1u);
@@ -173,8 +175,9 @@ TEST_F(MainWindowTest, AFailedSaveIsRolledBackAndReported) {
     EXPECT_EQ(w.txtBody->toPlainText(), QStringLiteral("New text"));
     EXPECT_TRUE(w.MessageChanged);
     EXPECT_EQ(state_->dbs.workspace.depth(), 0);
-    EXPECT_EQ(state_->dbs.MainDb->scalar(QStringLiteral("SELECT msg_body FROM Messages")).toString(),
-              QStringLiteral("Old"));
+    EXPECT_EQ(
+        state_->dbs.MainDb->scalar(QStringLiteral("SELECT msg_body FROM Messages")).toString(),
+        QStringLiteral("Old"));
 }
 
 }  // namespace

@@ -24,8 +24,10 @@ TEST_F(MainWindowTest, TreeShowsListsAndMessagesButNoEngineTables) {
               (QStringList{QStringLiteral("Customers_1999"), QStringLiteral("Friends")}));
     EXPECT_EQ(children(kMessages), QStringList{QStringLiteral("Welcome")});
     EXPECT_TRUE(root(kLists)->isExpanded());
-    EXPECT_EQ(frmMain::NodeKey(node(kLists, QStringLiteral("Friends"))), QStringLiteral("Friends2"));
-    EXPECT_EQ(frmMain::NodeKey(node(kMessages, QStringLiteral("Welcome"))), QStringLiteral("1Welcome"));
+    EXPECT_EQ(frmMain::NodeKey(node(kLists, QStringLiteral("Friends"))),
+              QStringLiteral("Friends2"));
+    EXPECT_EQ(frmMain::NodeKey(node(kMessages, QStringLiteral("Welcome"))),
+              QStringLiteral("1Welcome"));
     // The same lists, sorted, in every list box of Mail Lists.
     const QStringList sorted = {QStringLiteral("Customers_1999"), QStringLiteral("Friends")};
     EXPECT_EQ(entries(*w.lstAdmin), sorted);
@@ -55,7 +57,8 @@ TEST_F(MainWindowTest, RecipientsBoxTakesEachListOnce) {
     w.tvResList_DblClick(family);
     w.lstMail_DragDrop(node(kMessages, QStringLiteral("Welcome")));  // wrong kind: ignored
     w.lstMail_DragDrop(root(kLists));
-    EXPECT_EQ(entries(*w.lstMail), (QStringList{QStringLiteral("Friends"), QStringLiteral("Family")}));
+    EXPECT_EQ(entries(*w.lstMail),
+              (QStringList{QStringLiteral("Friends"), QStringLiteral("Family")}));
     // Body empty: still no Send; typing enables it.
     EXPECT_FALSE(w.IsSendEnabled());
     QTest::keyClicks(w.txtBody, QStringLiteral("a"));
@@ -80,8 +83,8 @@ TEST_F(MainWindowTest, RecipientsBoxTakesEachListOnce) {
 TEST_F(MainWindowTest, TheTwelfthMessageIsLoaded) {
     for (int i = 1; i <= 12; ++i) {
         // Names that begin with a digit, as position and name run together.
-        addMessage(QString::number(i) + QStringLiteral("th note"), QStringLiteral("Subject %1").arg(i),
-                   QStringLiteral("Body %1").arg(i));
+        addMessage(QString::number(i) + QStringLiteral("th note"),
+                   QStringLiteral("Subject %1").arg(i), QStringLiteral("Body %1").arg(i));
     }
     frmMain& w = open();
     QTreeWidgetItem* twelfth = node(kMessages, QStringLiteral("12th note"));
@@ -151,8 +154,9 @@ TEST_F(MainWindowTest, DeleteKeyOnTheTree) {
     auto boxes = fakes_.ui.boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].title, QStringLiteral("Invalid delete request"));
-    EXPECT_EQ(boxes[0].text, QStringLiteral("If you really wish to delete the mail list  \"Friends,\"\n"
-                                            "you must use the List Manager to do so."));
+    EXPECT_EQ(boxes[0].text,
+              QStringLiteral("If you really wish to delete the mail list  \"Friends,\"\n"
+                             "you must use the List Manager to do so."));
     EXPECT_EQ(boxes[0].icon, Icon::Exclamation);
     EXPECT_TRUE(state_->dbs.ListDb->tableExists(QStringLiteral("Friends")));
 

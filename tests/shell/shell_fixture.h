@@ -85,9 +85,11 @@ protected:
     }
     QStringList storedNames() {
         QStringList out;
-        auto rs = state_->dbs.MainDb->openRecordset(QStringLiteral("SELECT msg_name FROM Messages ORDER BY rowid"),
-                                                    database::RecordsetType::Snapshot);
-        for (; !rs->isEOF(); rs->moveNext()) out << rs->field(QStringLiteral("msg_name")).toString();
+        auto rs = state_->dbs.MainDb->openRecordset(
+            QStringLiteral("SELECT msg_name FROM Messages ORDER BY rowid"),
+            database::RecordsetType::Snapshot);
+        for (; !rs->isEOF(); rs->moveNext())
+            out << rs->field(QStringLiteral("msg_name")).toString();
         return out;
     }
 

@@ -1,3 +1,5 @@
+#include "text_helpers.h"
+
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -6,16 +8,14 @@
 
 #include "control_helpers.h"
 #include "fakes.h"
-#include "text_helpers.h"
 
 namespace kestrom::shell::test {
 namespace {
 
 TEST(TextHelpers, LStrip) {
     const std::pair<const char16_t*, const char16_t*> cases[] = {
-        {u"\nabc", u"abc"},  {u"\n\nabc", u"\nabc"}, {u" \nabc", u"abc"},
-        {u"  abc  ", u"abc"}, {u"", u""},            {u"    ", u""},
-        {u"\tabc", u"\tabc"}, {u"ab\ncd", u"ab\ncd"},
+        {u"\nabc", u"abc"}, {u"\n\nabc", u"\nabc"}, {u" \nabc", u"abc"},  {u"  abc  ", u"abc"},
+        {u"", u""},         {u"    ", u""},         {u"\tabc", u"\tabc"}, {u"ab\ncd", u"ab\ncd"},
     };
     for (const auto& [in, out] : cases) {
         EXPECT_EQ(LStrip(QString::fromUtf16(in)), QString::fromUtf16(out));
@@ -58,7 +58,8 @@ TEST(TextHelpers, GetListFromListBetweenListAndTextBoxes) {
 
     line.setText(QStringLiteral("a,,b,"));
     GetListFromList(ui, line, list);
-    EXPECT_EQ(Items(list), (QStringList{QStringLiteral("a"), QString(), QStringLiteral("b"), QString()}));
+    EXPECT_EQ(Items(list),
+              (QStringList{QStringLiteral("a"), QString(), QStringLiteral("b"), QString()}));
 
     list.clear();
     list.addItems({QString(), QString(), QStringLiteral("x"), QStringLiteral(" y ")});

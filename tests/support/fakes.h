@@ -21,11 +21,11 @@ namespace kestrom::test {
 struct UiEvent {
     enum class Kind { Box, Beep, Pointer, Modal, OpenFile, SaveFile };
     Kind kind;
-    QString text;    // box text; file dialog title
-    QString title;   // box title
+    QString text;   // box text; file dialog title
+    QString title;  // box title
     Icon icon = Icon::None;
     Buttons buttons = Buttons::Ok;
-    Answer answer = Answer::Ok;   // what the box answered
+    Answer answer = Answer::Ok;    // what the box answered
     const void* window = nullptr;  // the window of a pointer change or modal; nullptr: the screen
     Pointer pointer = Pointer::Default;
 };

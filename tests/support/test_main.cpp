@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
     QTemporaryDir home;
     if (!home.isValid()) return 1;
     const QString root = home.path();
-    for (const char* sub : {"config", "data", "runtime"}) QDir(root).mkpath(QString::fromLatin1(sub));
+    for (const char* sub : {"config", "data", "runtime"})
+        QDir(root).mkpath(QString::fromLatin1(sub));
     QFile::setPermissions(root + QStringLiteral("/runtime"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("HOME", root.toUtf8());
