@@ -36,6 +36,16 @@ protected:
         main_->lstAdmin_Click();
     }
     QStringList lists() { return entries(*main_->lstAdmin); }
+    // A list with a subscription profile and a properties row, in the window.
+    frmMain& openWithList(const QString& name) {
+        addList(name);
+        EXPECT_EQ(config::PutSubscribeProfile(state_->store, name, QStringLiteral("joe"),
+                                              QStringLiteral("pw")),
+                  0);
+        frmMain& w = open();
+        database::SetProperties(state_->dbs, fakes_.ui, fakes_.clock, name);
+        return w;
+    }
     QStringList boxTexts() {
         QStringList out;
         for (const auto& box : fakes_.ui.boxes()) out << box.text;
@@ -90,13 +100,8 @@ TEST_F(ListManagerTest, AListNamedLikeAMainTableIsThatTable) {
 }
 
 TEST_F(ListManagerTest, RenameMailList) {
-    addList(QStringLiteral("Friends"));
     addList(QStringLiteral("Family"));
-    ASSERT_EQ(config::PutSubscribeProfile(state_->store, QStringLiteral("Friends"),
-                                          QStringLiteral("joe"), QStringLiteral("secret")),
-              0);
-    frmMain& w = open();
-    database::SetProperties(state_->dbs, fakes_.ui, fakes_.clock, QStringLiteral("Friends"));
+    frmMain& w = openWithList(QStringLiteral("Friends"));
 
     auto rename = [&](std::function<void(frmRename&)> answer) {
         fakes_.ui.modals.push_back([answer](QDialog& dialog) {
@@ -144,12 +149,7 @@ TEST_F(ListManagerTest, RenameMailList) {
 }
 
 TEST_F(ListManagerTest, ARenameWhoseTableStepFailsKeepsEverything) {
-    addList(QStringLiteral("Friends"));
-    ASSERT_EQ(config::PutSubscribeProfile(state_->store, QStringLiteral("Friends"),
-                                          QStringLiteral("joe"), QStringLiteral("pw")),
-              0);
-    frmMain& w = open();
-    database::SetProperties(state_->dbs, fakes_.ui, fakes_.clock, QStringLiteral("Friends"));
+    frmMain& w = openWithList(QStringLiteral("Friends"));
     // A statement still reading the table keeps it from being renamed.
     state_->dbs.ListDb->execute(
         QStringLiteral("INSERT INTO Friends (email_address) VALUES ('a@b.com')"));
@@ -174,12 +174,7 @@ TEST_F(ListManagerTest, ARenameWhoseTableStepFailsKeepsEverything) {
 }
 
 TEST_F(ListManagerTest, DeleteMailList) {
-    addList(QStringLiteral("Friends"));
-    ASSERT_EQ(config::PutSubscribeProfile(state_->store, QStringLiteral("Friends"),
-                                          QStringLiteral("joe"), QStringLiteral("pw")),
-              0);
-    frmMain& w = open();
-    database::SetProperties(state_->dbs, fakes_.ui, fakes_.clock, QStringLiteral("Friends"));
+    frmMain& w = openWithList(QStringLiteral("Friends"));
 
     w.lstAdmin->clearSelection();
     w.cmdList_Click(2);
