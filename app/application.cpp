@@ -1,13 +1,13 @@
-#include "application.h"
+#include "app/application.h"
 
 #include <QApplication>
 
-#include "config_store.h"
-#include "kestrom_error.h"
-#include "list_database.h"
-#include "main_window.h"
-#include "options_dialog.h"
-#include "splash.h"
+#include "config/config_store.h"
+#include "config/options_dialog.h"
+#include "database/list_database.h"
+#include "platform/kestrom_error.h"
+#include "shell/main_window.h"
+#include "shell/splash.h"
 
 namespace kestrom::app {
 

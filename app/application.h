@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "app_state.h"
-#include "ports.h"
-#include "qt_ui.h"
+#include "platform/ports.h"
+#include "platform/qt_ui.h"
+#include "shell/app_state.h"
 
 namespace kestrom::shell {
 class frmIntro;

@@ -12,9 +12,9 @@
 #include <fstream>
 #include <vector>
 
-#include "address_store.h"
-#include "bench_support.h"
-#include "clock.h"
+#include "bench/bench_support.h"
+#include "database/address_store.h"
+#include "platform/clock.h"
 
 using namespace kestrom;
 

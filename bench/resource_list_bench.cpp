@@ -8,11 +8,11 @@
 #include <chrono>
 #include <cstdio>
 
-#include "app_state.h"
-#include "bench_support.h"
-#include "configuration.h"
-#include "main_window.h"
-#include "qt_ui.h"
+#include "bench/bench_support.h"
+#include "config/configuration.h"
+#include "platform/qt_ui.h"
+#include "shell/app_state.h"
+#include "shell/main_window.h"
 
 using namespace kestrom;
 

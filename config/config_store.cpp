@@ -1,4 +1,4 @@
-#include "config_store.h"
+#include "config/config_store.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -7,9 +7,9 @@
 #include <QVariant>
 #include <utility>
 
-#include "error_catalogue.h"
-#include "kestrom_error.h"
-#include "text.h"
+#include "platform/error_catalogue.h"
+#include "platform/kestrom_error.h"
+#include "platform/text.h"
 
 namespace kestrom::config {
 
@@ -72,11 +72,6 @@ QString AsText(const QVariant& value) {
 QString DefaultConfigPath() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
            QStringLiteral("/Dunmarsh/Kestrom.conf");
-}
-
-QString StripNull(const QString& text) {
-    const qsizetype nul = text.indexOf(QChar(u'\0'));
-    return nul < 0 ? text : text.left(nul);
 }
 
 QString ReadBuffer(const QString& stored, int bufferSize) {

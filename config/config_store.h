@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "credential_protection.h"
+#include "config/credential_protection.h"
 
 namespace kestrom::config {
 
@@ -21,9 +21,6 @@ inline constexpr int kMarkerBuffer = 8;
 
 // The per-user configuration file.
 QString DefaultConfigPath();
-
-// The text up to its first NUL character; the whole text when it has none.
-QString StripNull(const QString& text);
 
 // A stored value as a reader of the given buffer size sees it: refused with
 // err::MoreData when it does not fit, else trimmed of blanks and cut at its

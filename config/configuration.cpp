@@ -1,11 +1,11 @@
-#include "configuration.h"
+#include "config/configuration.h"
 
-#include "error_catalogue.h"
-#include "error_report.h"
-#include "kestrom_error.h"
-#include "store_calls.h"
-#include "text.h"
-#include "value_names.h"
+#include "config/store_calls.h"
+#include "config/value_names.h"
+#include "platform/error_catalogue.h"
+#include "platform/error_report.h"
+#include "platform/kestrom_error.h"
+#include "platform/text.h"
 
 namespace kestrom::config {
 

@@ -3,8 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "config_store.h"
-#include "ui.h"
+#include "config/config_store.h"
+#include "platform/ui.h"
 
 // The program's settings procedures. Procedures that return int give 0 for
 // success or the error number; readers named as giving a default never fail.

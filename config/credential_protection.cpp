@@ -1,4 +1,4 @@
-#include "credential_protection.h"
+#include "config/credential_protection.h"
 
 #include <sodium.h>
 
@@ -9,8 +9,8 @@
 #include <array>
 #include <optional>
 
-#include "error_catalogue.h"
-#include "kestrom_error.h"
+#include "platform/error_catalogue.h"
+#include "platform/kestrom_error.h"
 
 namespace kestrom::config {
 

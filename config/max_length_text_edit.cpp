@@ -1,4 +1,4 @@
-#include "max_length_text_edit.h"
+#include "config/max_length_text_edit.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>

@@ -1,12 +1,12 @@
-#include "options.h"
+#include "config/options.h"
 
 #include <QStringList>
 
-#include "configuration.h"
-#include "error_report.h"
-#include "kestrom_error.h"
-#include "store_calls.h"
-#include "value_names.h"
+#include "config/configuration.h"
+#include "config/store_calls.h"
+#include "config/value_names.h"
+#include "platform/error_report.h"
+#include "platform/kestrom_error.h"
 
 namespace kestrom::config {
 

@@ -3,8 +3,8 @@
 #include <QString>
 #include <functional>
 
-#include "config_store.h"
-#include "ui.h"
+#include "config/config_store.h"
+#include "platform/ui.h"
 
 // The settings edited in the Options dialog, read and written page by page.
 // Procedures that return int give 0 for success or the error number.

@@ -1,4 +1,4 @@
-#include "options_dialog.h"
+#include "config/options_dialog.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -14,16 +14,16 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "configuration.h"
-#include "error_catalogue.h"
-#include "error_report.h"
-#include "help_viewer.h"
-#include "kestrom_error.h"
-#include "main_window_link.h"
-#include "max_length_text_edit.h"
-#include "text.h"
-#include "ui.h"
-#include "window_helpers.h"
+#include "config/configuration.h"
+#include "config/max_length_text_edit.h"
+#include "platform/error_catalogue.h"
+#include "platform/error_report.h"
+#include "platform/help_viewer.h"
+#include "platform/kestrom_error.h"
+#include "platform/main_window_link.h"
+#include "platform/text.h"
+#include "platform/ui.h"
+#include "platform/window_helpers.h"
 
 namespace kestrom::config {
 

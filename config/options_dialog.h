@@ -3,8 +3,8 @@
 #include <QDialog>
 #include <array>
 
-#include "config_store.h"
-#include "options.h"
+#include "config/config_store.h"
+#include "config/options.h"
 
 class QCheckBox;
 class QGridLayout;

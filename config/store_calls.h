@@ -2,8 +2,8 @@
 
 #include <QString>
 
-#include "config_store.h"
-#include "kestrom_error.h"
+#include "config/config_store.h"
+#include "platform/kestrom_error.h"
 
 // How the settings procedures turn the store's thrown failures into defaults
 // and statuses.

@@ -1,4 +1,4 @@
-#include "db_tool.h"
+#include "database/db_tool.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -6,11 +6,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "error_catalogue.h"
-#include "error_report.h"
-#include "kestrom_error.h"
-#include "ui.h"
-#include "window_helpers.h"
+#include "platform/error_catalogue.h"
+#include "platform/error_report.h"
+#include "platform/kestrom_error.h"
+#include "platform/ui.h"
+#include "platform/window_helpers.h"
 
 namespace kestrom::database {
 

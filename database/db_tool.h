@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "list_database.h"
+#include "database/list_database.h"
 
 class QLabel;
 class QProgressBar;

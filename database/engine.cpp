@@ -1,4 +1,4 @@
-#include "engine.h"
+#include "database/engine.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
@@ -8,8 +8,8 @@
 #include <QRegularExpression>
 #include <algorithm>
 
-#include "error_catalogue.h"
-#include "kestrom_error.h"
+#include "platform/error_catalogue.h"
+#include "platform/kestrom_error.h"
 
 namespace kestrom::database {
 

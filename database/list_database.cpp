@@ -1,4 +1,4 @@
-#include "list_database.h"
+#include "database/list_database.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "error_catalogue.h"
-#include "kestrom_error.h"
-#include "text.h"
+#include "platform/error_catalogue.h"
+#include "platform/kestrom_error.h"
+#include "platform/text.h"
 
 namespace kestrom::database {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "engine.h"
+#include "database/engine.h"
 
 namespace kestrom::database {
 

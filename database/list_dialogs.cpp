@@ -1,4 +1,4 @@
-#include "list_dialogs.h"
+#include "database/list_dialogs.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -9,13 +9,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "error_report.h"
-#include "kestrom_error.h"
-#include "mail_lists.h"
-#include "main_window_link.h"
-#include "text.h"
-#include "ui.h"
-#include "window_helpers.h"
+#include "database/mail_lists.h"
+#include "platform/error_report.h"
+#include "platform/kestrom_error.h"
+#include "platform/main_window_link.h"
+#include "platform/text.h"
+#include "platform/ui.h"
+#include "platform/window_helpers.h"
 
 namespace kestrom::database {
 

@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <array>
 
-#include "list_database.h"
+#include "database/list_database.h"
 
 class QLabel;
 class QLineEdit;

@@ -1,10 +1,10 @@
-#include "mail_lists.h"
+#include "database/mail_lists.h"
 
-#include "clock.h"
-#include "error_catalogue.h"
-#include "error_report.h"
-#include "kestrom_error.h"
-#include "text.h"
+#include "platform/clock.h"
+#include "platform/error_catalogue.h"
+#include "platform/error_report.h"
+#include "platform/kestrom_error.h"
+#include "platform/text.h"
 
 namespace kestrom::database {
 

@@ -5,7 +5,7 @@
 #include <QDate>
 #include <QString>
 
-#include "list_database.h"
+#include "database/list_database.h"
 
 namespace kestrom {
 class Clock;

@@ -1,9 +1,9 @@
-#include "remove_requests.h"
+#include "database/remove_requests.h"
 
-#include "address_store.h"
-#include "kestrom_error.h"
-#include "mail_lists.h"
-#include "text.h"
+#include "database/address_store.h"
+#include "database/mail_lists.h"
+#include "platform/kestrom_error.h"
+#include "platform/text.h"
 
 namespace kestrom::database {
 

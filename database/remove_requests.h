@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "list_database.h"
+#include "database/list_database.h"
 
 namespace kestrom {
 class Clock;

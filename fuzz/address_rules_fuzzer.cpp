@@ -8,13 +8,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "address_rules.h"
-#include "fakes.h"
-#include "text.h"
+#include "addresses/address_rules.h"
+#include "import/file_get_address.h"
+#include "platform/text.h"
+#include "tests/support/fakes.h"
 
 namespace {
 
 using namespace kestrom;
+using namespace kestrom::addresses;
 using namespace kestrom::import;
 
 #define CHECK(condition)                                                                       \

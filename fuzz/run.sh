@@ -6,7 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-180}
 
-packages=(clang libclang-rt-14-dev cmake ninja-build pkg-config qt6-base-dev)
+packages=(clang libclang-rt-14-dev cmake ninja-build pkg-config qt6-base-dev libsqlitecpp-dev
+  libsqlite3-dev libsodium-dev)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -25,13 +26,13 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 if [ ! -f build/fuzz/build.ninja ]; then
-  CC=clang CXX=clang++ cmake -S fuzz -B build/fuzz -G Ninja
+  CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DKESTROM_FUZZ=ON
 fi
-cmake --build build/fuzz
+cmake --build build/fuzz --target address_rules_fuzzer
 
 # The fuzzer adds what it finds to its corpus; the checked-in seeds stay as they are.
 work=build/fuzz/corpus
 rm -rf "$work"
 cp -r fuzz/corpus "$work"
 cd build/fuzz
-exec ./address_rules_fuzzer -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 corpus
+exec fuzz/address_rules_fuzzer -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 corpus

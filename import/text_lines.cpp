@@ -1,4 +1,4 @@
-#include "text_lines.h"
+#include "import/text_lines.h"
 
 #include <QIODevice>
 #include <algorithm>

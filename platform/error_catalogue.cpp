@@ -1,6 +1,6 @@
-#include "error_catalogue.h"
+#include "platform/error_catalogue.h"
 
-#include "kestrom_error.h"
+#include "platform/kestrom_error.h"
 
 namespace kestrom {
 

@@ -1,6 +1,6 @@
-#include "error_report.h"
+#include "platform/error_report.h"
 
-#include "kestrom_error.h"
+#include "platform/kestrom_error.h"
 
 namespace kestrom {
 

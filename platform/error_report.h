@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "ui.h"
+#include "platform/ui.h"
 
 namespace kestrom {
 

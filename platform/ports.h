@@ -1,11 +1,11 @@
 #pragma once
 
-#include "clock.h"
-#include "help_viewer.h"
-#include "pause.h"
-#include "random.h"
-#include "shell.h"
-#include "ui.h"
+#include "platform/clock.h"
+#include "platform/help_viewer.h"
+#include "platform/pause.h"
+#include "platform/random.h"
+#include "platform/shell.h"
+#include "platform/ui.h"
 
 namespace kestrom {
 

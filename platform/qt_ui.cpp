@@ -1,4 +1,4 @@
-#include "qt_ui.h"
+#include "platform/qt_ui.h"
 
 #include <QApplication>
 #include <QDesktopServices>

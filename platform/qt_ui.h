@@ -3,9 +3,9 @@
 #include <QPointer>
 #include <QString>
 
-#include "help_viewer.h"
-#include "shell.h"
-#include "ui.h"
+#include "platform/help_viewer.h"
+#include "platform/shell.h"
+#include "platform/ui.h"
 
 class QTextBrowser;
 

@@ -1,9 +1,9 @@
 #include <QRandomGenerator>
 #include <QThread>
 
-#include "clock.h"
-#include "pause.h"
-#include "random.h"
+#include "platform/clock.h"
+#include "platform/pause.h"
+#include "platform/random.h"
 
 namespace kestrom {
 

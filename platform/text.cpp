@@ -1,4 +1,4 @@
-#include "text.h"
+#include "platform/text.h"
 
 namespace kestrom {
 
@@ -15,5 +15,10 @@ QString RTrim(const QString& text) {
 }
 
 QString Trim(const QString& text) { return LTrim(RTrim(text)); }
+
+QString StripNull(const QString& text) {
+    const qsizetype nul = text.indexOf(QChar(u'\0'));
+    return nul < 0 ? text : text.left(nul);
+}
 
 }  // namespace kestrom

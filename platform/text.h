@@ -10,4 +10,7 @@ QString Trim(const QString& text);
 QString LTrim(const QString& text);
 QString RTrim(const QString& text);
 
+// The text up to its first NUL character; the whole text when it has none.
+QString StripNull(const QString& text);
+
 }  // namespace kestrom

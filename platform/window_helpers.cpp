@@ -1,4 +1,4 @@
-#include "window_helpers.h"
+#include "platform/window_helpers.h"
 
 #include <QEvent>
 #include <QGuiApplication>

@@ -1,17 +1,17 @@
-#include "about_dialog.h"
+#include "shell/about_dialog.h"
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 
-#include "artwork.h"
-#include "config_store.h"
-#include "error_catalogue.h"
-#include "error_report.h"
-#include "kestrom_error.h"
-#include "text.h"
-#include "window_helpers.h"
+#include "config/config_store.h"
+#include "platform/error_catalogue.h"
+#include "platform/error_report.h"
+#include "platform/kestrom_error.h"
+#include "platform/text.h"
+#include "platform/window_helpers.h"
+#include "shell/artwork.h"
 
 namespace kestrom::shell {
 

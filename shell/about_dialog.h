@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "ports.h"
+#include "platform/ports.h"
 
 class QLabel;
 class QPushButton;

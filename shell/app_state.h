@@ -4,9 +4,9 @@
 #include <array>
 #include <vector>
 
-#include "config_store.h"
-#include "list_database.h"
-#include "message_store.h"
+#include "config/config_store.h"
+#include "database/list_database.h"
+#include "shell/message_store.h"
 
 namespace kestrom::shell {
 

@@ -1,14 +1,14 @@
-#include "control_helpers.h"
+#include "shell/control_helpers.h"
 
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 
-#include "error_catalogue.h"
-#include "error_report.h"
-#include "kestrom_error.h"
-#include "text.h"
-#include "text_helpers.h"
+#include "platform/error_catalogue.h"
+#include "platform/error_report.h"
+#include "platform/kestrom_error.h"
+#include "platform/text.h"
+#include "shell/text_helpers.h"
 
 namespace kestrom::shell {
 

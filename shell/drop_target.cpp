@@ -1,11 +1,11 @@
-#include "drop_target.h"
+#include "shell/drop_target.h"
 
 #include <QAbstractScrollArea>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTreeWidget>
 
-#include "main_window.h"
+#include "shell/main_window.h"
 
 namespace kestrom::shell {
 

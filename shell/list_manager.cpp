@@ -10,16 +10,16 @@
 #include <QRadioButton>
 #include <QTimer>
 
-#include "address_rules.h"
-#include "address_store.h"
-#include "configuration.h"
-#include "error_catalogue.h"
-#include "error_report.h"
-#include "kestrom_error.h"
-#include "list_dialogs.h"
-#include "mail_lists.h"
-#include "main_window.h"
-#include "text.h"
+#include "addresses/address_rules.h"
+#include "config/configuration.h"
+#include "database/address_tool.h"
+#include "database/list_dialogs.h"
+#include "database/mail_lists.h"
+#include "platform/error_catalogue.h"
+#include "platform/error_report.h"
+#include "platform/kestrom_error.h"
+#include "platform/text.h"
+#include "shell/main_window.h"
 
 namespace kestrom::shell {
 
@@ -144,7 +144,7 @@ void frmMain::cmdAdTool_Click(int Index) {
         if (!all && lstAdmin->selectedItems().isEmpty()) Raise(err::NothingSelected);
         int r = 0;
         if (Index == 0) {
-            if (!t.contains(u'@') || !import::IsValidAddress(t)) Raise(err::NotValid);
+            if (!t.contains(u'@') || !addresses::IsValidAddress(t)) Raise(err::NotValid);
             r = database::AddAddressToLists(state_.dbs, ports_.ui, ports_.clock, t, all, selected);
         } else {
             r = database::RemoveAddressFromLists(state_.dbs, ports_.ui, ports_.clock, t, all,

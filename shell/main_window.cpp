@@ -1,4 +1,4 @@
-#include "main_window.h"
+#include "shell/main_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,16 +19,16 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "about_dialog.h"
-#include "artwork.h"
-#include "db_tool.h"
-#include "error_catalogue.h"
-#include "error_report.h"
-#include "kestrom_error.h"
-#include "list_dialogs.h"
-#include "options.h"
-#include "toolbar_button.h"
-#include "window_helpers.h"
+#include "config/options.h"
+#include "database/db_tool.h"
+#include "database/list_dialogs.h"
+#include "platform/error_catalogue.h"
+#include "platform/error_report.h"
+#include "platform/kestrom_error.h"
+#include "platform/window_helpers.h"
+#include "shell/about_dialog.h"
+#include "shell/artwork.h"
+#include "shell/toolbar_button.h"
 
 namespace kestrom::shell {
 

@@ -5,9 +5,9 @@
 #include <array>
 #include <functional>
 
-#include "app_state.h"
-#include "main_window_link.h"
-#include "ports.h"
+#include "platform/main_window_link.h"
+#include "platform/ports.h"
+#include "shell/app_state.h"
 
 class QAction;
 class QFrame;

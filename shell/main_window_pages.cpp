@@ -15,10 +15,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "artwork.h"
-#include "drop_target.h"
-#include "main_window.h"
-#include "window_helpers.h"
+#include "platform/window_helpers.h"
+#include "shell/artwork.h"
+#include "shell/drop_target.h"
+#include "shell/main_window.h"
 
 namespace kestrom::shell {
 

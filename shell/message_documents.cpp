@@ -4,12 +4,12 @@
 #include <QPlainTextEdit>
 #include <QTreeWidget>
 
-#include "error_report.h"
-#include "kestrom_error.h"
-#include "main_window.h"
-#include "message_store.h"
-#include "save_as_dialog.h"
-#include "text.h"
+#include "platform/error_report.h"
+#include "platform/kestrom_error.h"
+#include "platform/text.h"
+#include "shell/main_window.h"
+#include "shell/message_store.h"
+#include "shell/save_as_dialog.h"
 
 namespace kestrom::shell {
 

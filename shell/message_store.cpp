@@ -1,9 +1,9 @@
-#include "message_store.h"
+#include "shell/message_store.h"
 
-#include "error_catalogue.h"
-#include "error_report.h"
-#include "kestrom_error.h"
-#include "text.h"
+#include "platform/error_catalogue.h"
+#include "platform/error_report.h"
+#include "platform/kestrom_error.h"
+#include "platform/text.h"
 
 namespace kestrom::shell {
 

@@ -3,7 +3,7 @@
 #include <QString>
 #include <functional>
 
-#include "list_database.h"
+#include "database/list_database.h"
 
 namespace kestrom {
 class Ui;

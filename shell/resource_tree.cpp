@@ -12,13 +12,13 @@
 #include <QPlainTextEdit>
 #include <QTreeWidget>
 
-#include "artwork.h"
-#include "drop_target.h"
-#include "error_report.h"
-#include "kestrom_error.h"
-#include "main_window.h"
-#include "message_store.h"
-#include "text.h"
+#include "platform/error_report.h"
+#include "platform/kestrom_error.h"
+#include "platform/text.h"
+#include "shell/artwork.h"
+#include "shell/drop_target.h"
+#include "shell/main_window.h"
+#include "shell/message_store.h"
 
 namespace kestrom::shell {
 

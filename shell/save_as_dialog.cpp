@@ -1,4 +1,4 @@
-#include "save_as_dialog.h"
+#include "shell/save_as_dialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -6,11 +6,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app_state.h"
-#include "artwork.h"
-#include "text.h"
-#include "ui.h"
-#include "window_helpers.h"
+#include "platform/text.h"
+#include "platform/ui.h"
+#include "platform/window_helpers.h"
+#include "shell/app_state.h"
+#include "shell/artwork.h"
 
 namespace kestrom::shell {
 

@@ -1,12 +1,12 @@
-#include "splash.h"
+#include "shell/splash.h"
 
 #include <QLabel>
 #include <QTimer>
 
-#include "artwork.h"
-#include "main_window.h"
-#include "ui.h"
-#include "window_helpers.h"
+#include "platform/ui.h"
+#include "platform/window_helpers.h"
+#include "shell/artwork.h"
+#include "shell/main_window.h"
 
 namespace kestrom::shell {
 

@@ -1,6 +1,6 @@
-#include "text_helpers.h"
+#include "shell/text_helpers.h"
 
-#include "text.h"
+#include "platform/text.h"
 
 namespace kestrom::shell {
 

@@ -1,4 +1,4 @@
-#include "toolbar_button.h"
+#include "shell/toolbar_button.h"
 
 #include <QMouseEvent>
 

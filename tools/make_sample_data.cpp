@@ -4,8 +4,8 @@
 #include <QCoreApplication>
 #include <cstdio>
 
-#include "list_database.h"
-#include "message_store.h"
+#include "database/list_database.h"
+#include "shell/message_store.h"
 
 using namespace kestrom;
 

@@ -10,8 +10,8 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
-#include "config_store.h"
-#include "kestrom_error.h"
+#include "config/config_store.h"
+#include "platform/kestrom_error.h"
 
 namespace kestrom::config::test {
 

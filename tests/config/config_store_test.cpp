@@ -1,4 +1,4 @@
-#include "config_store.h"
+#include "config/config_store.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <QFile>
 #include <QSettings>
 
-#include "config_fixture.h"
-#include "error_catalogue.h"
+#include "platform/error_catalogue.h"
+#include "tests/config/config_fixture.h"
 
 namespace kestrom::config::test {
 namespace {

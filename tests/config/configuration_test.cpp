@@ -1,4 +1,4 @@
-#include "configuration.h"
+#include "config/configuration.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <QFile>
 #include <functional>
 
-#include "config_fixture.h"
-#include "error_catalogue.h"
-#include "error_report.h"
-#include "fakes.h"
+#include "platform/error_catalogue.h"
+#include "platform/error_report.h"
+#include "tests/config/config_fixture.h"
+#include "tests/support/fakes.h"
 
 namespace kestrom::config::test {
 namespace {

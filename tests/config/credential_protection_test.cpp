@@ -1,4 +1,4 @@
-#include "credential_protection.h"
+#include "config/credential_protection.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,8 +6,8 @@
 #include <QByteArray>
 #include <QFile>
 
-#include "config_fixture.h"
-#include "error_catalogue.h"
+#include "platform/error_catalogue.h"
+#include "tests/config/config_fixture.h"
 
 namespace kestrom::config::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "options_dialog.h"
+#include "config/options_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +21,13 @@
 #include <algorithm>
 #include <functional>
 
-#include "config_fixture.h"
-#include "configuration.h"
-#include "error_catalogue.h"
-#include "error_report.h"
-#include "fakes.h"
-#include "main_window_link.h"
-#include "options_values.h"
+#include "config/configuration.h"
+#include "platform/error_catalogue.h"
+#include "platform/error_report.h"
+#include "platform/main_window_link.h"
+#include "tests/config/config_fixture.h"
+#include "tests/config/options_values.h"
+#include "tests/support/fakes.h"
 
 namespace kestrom::config::test {
 namespace {

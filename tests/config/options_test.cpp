@@ -1,16 +1,16 @@
-#include "options.h"
+#include "config/options.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QSettings>
 
-#include "config_fixture.h"
-#include "configuration.h"
-#include "error_catalogue.h"
-#include "error_report.h"
-#include "fakes.h"
-#include "options_values.h"
+#include "config/configuration.h"
+#include "platform/error_catalogue.h"
+#include "platform/error_report.h"
+#include "tests/config/config_fixture.h"
+#include "tests/config/options_values.h"
+#include "tests/support/fakes.h"
 
 namespace kestrom::config::test {
 namespace {

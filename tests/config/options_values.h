@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "config_store.h"
-#include "options.h"
-#include "text.h"
+#include "config/config_store.h"
+#include "config/options.h"
+#include "platform/text.h"
 
 namespace kestrom::config::test {
 

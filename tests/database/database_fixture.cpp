@@ -1,4 +1,4 @@
-#include "database_fixture.h"
+#include "tests/database/database_fixture.h"
 
 #include <QFile>
 

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "list_database.h"
+#include "database/list_database.h"
 
 namespace kestrom::database::test {
 

@@ -1,4 +1,4 @@
-#include "db_tool.h"
+#include "database/db_tool.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "database_fixture.h"
-#include "fakes.h"
+#include "tests/database/database_fixture.h"
+#include "tests/support/fakes.h"
 
 namespace kestrom::database::test {
 namespace {

@@ -1,12 +1,12 @@
-#include "engine.h"
+#include "database/engine.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "database_fixture.h"
-#include "error_catalogue.h"
-#include "kestrom_error.h"
+#include "platform/error_catalogue.h"
+#include "platform/kestrom_error.h"
+#include "tests/database/database_fixture.h"
 
 namespace kestrom::database::test {
 namespace {

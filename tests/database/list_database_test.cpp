@@ -1,4 +1,4 @@
-#include "list_database.h"
+#include "database/list_database.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -10,8 +10,8 @@
 #include <QFileInfo>
 #include <csignal>
 
-#include "database_fixture.h"
-#include "error_catalogue.h"
+#include "platform/error_catalogue.h"
+#include "tests/database/database_fixture.h"
 
 namespace kestrom::database::test {
 namespace {

@@ -1,13 +1,14 @@
-#include "mail_lists.h"
+#include "database/mail_lists.h"
 
 #include <gtest/gtest.h>
 
-#include "address_store.h"
-#include "database_fixture.h"
-#include "error_catalogue.h"
-#include "fakes.h"
-#include "list_dialogs.h"
-#include "remove_requests.h"
+#include "database/address_store.h"
+#include "database/address_tool.h"
+#include "database/list_dialogs.h"
+#include "database/remove_requests.h"
+#include "platform/error_catalogue.h"
+#include "tests/database/database_fixture.h"
+#include "tests/support/fakes.h"
 
 namespace kestrom::database::test {
 namespace {

@@ -1,3 +1,5 @@
+#include "import/file_get_address.h"
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -6,12 +8,13 @@
 #include <algorithm>
 #include <vector>
 
-#include "address_rules.h"
-#include "fake_target.h"
-#include "fakes.h"
+#include "tests/support/fake_target.h"
+#include "tests/support/fakes.h"
 
 namespace kestrom::import {
 namespace {
+
+using kestrom::test::FakeTarget;
 
 const QString kNone = QString(QChar(u'\0'));
 const QString kBrackets = QStringLiteral("<>");
@@ -29,7 +32,7 @@ protected:
                               [this] { repaints.push_back(counters); });
     }
 
-    test::FakeTarget target;
+    FakeTarget target;
     ImportCounters counters;
     kestrom::test::FakeUi ui;
     std::vector<ImportCounters> repaints;
@@ -87,7 +90,7 @@ TEST_F(FileGetAddressTest, CutsCandidatesOutOfALine) {
         {kBrackets, "john@example.com>", 1, john},
     };
     for (const LineCase& c : cases) {
-        target = test::FakeTarget();
+        target = FakeTarget();
         counters = ImportCounters();
         EXPECT_EQ(scan(c.line, c.delimiter), c.candidates) << c.line.constData();
         EXPECT_EQ(target.added, c.added) << c.line.constData();

@@ -1,4 +1,4 @@
-#include "import_counters.h"
+#include "import/import_counters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "error_catalogue.h"
-#include "error_report.h"
-#include "fakes.h"
-#include "kestrom_error.h"
+#include "platform/error_catalogue.h"
+#include "platform/error_report.h"
+#include "platform/kestrom_error.h"
+#include "tests/support/fakes.h"
 
 namespace kestrom {
 namespace {

@@ -2,10 +2,10 @@
 #include <QRadioButton>
 #include <QTest>
 
-#include "config_store.h"
-#include "list_dialogs.h"
-#include "mail_lists.h"
-#include "shell_fixture.h"
+#include "config/config_store.h"
+#include "database/list_dialogs.h"
+#include "database/mail_lists.h"
+#include "tests/shell/shell_fixture.h"
 
 namespace kestrom::shell::test {
 namespace {

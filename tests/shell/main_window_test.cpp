@@ -7,12 +7,12 @@
 #include <QTextBrowser>
 #include <QTimer>
 
-#include "about_dialog.h"
-#include "qt_ui.h"
-#include "save_as_dialog.h"
-#include "shell_fixture.h"
-#include "splash.h"
-#include "toolbar_button.h"
+#include "platform/qt_ui.h"
+#include "shell/about_dialog.h"
+#include "shell/save_as_dialog.h"
+#include "shell/splash.h"
+#include "shell/toolbar_button.h"
+#include "tests/shell/shell_fixture.h"
 
 namespace kestrom::shell::test {
 

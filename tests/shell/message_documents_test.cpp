@@ -1,7 +1,7 @@
 #include <QTest>
 
-#include "save_as_dialog.h"
-#include "shell_fixture.h"
+#include "shell/save_as_dialog.h"
+#include "tests/shell/shell_fixture.h"
 
 namespace kestrom::shell::test {
 namespace {

@@ -1,6 +1,6 @@
 #include <QTest>
 
-#include "shell_fixture.h"
+#include "tests/shell/shell_fixture.h"
 
 namespace kestrom::shell::test {
 namespace {

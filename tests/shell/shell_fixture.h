@@ -11,11 +11,11 @@
 #include <QTreeWidget>
 #include <memory>
 
-#include "app_state.h"
-#include "configuration.h"
-#include "fakes.h"
-#include "main_window.h"
-#include "message_store.h"
+#include "config/configuration.h"
+#include "shell/app_state.h"
+#include "shell/main_window.h"
+#include "shell/message_store.h"
+#include "tests/support/fakes.h"
 
 namespace kestrom::shell::test {
 

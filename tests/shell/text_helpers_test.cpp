@@ -1,4 +1,4 @@
-#include "text_helpers.h"
+#include "shell/text_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 
-#include "control_helpers.h"
-#include "fakes.h"
+#include "shell/control_helpers.h"
+#include "tests/support/fakes.h"
 
 namespace kestrom::shell::test {
 namespace {

@@ -7,13 +7,13 @@
 #include <functional>
 #include <vector>
 
-#include "clock.h"
-#include "help_viewer.h"
-#include "pause.h"
-#include "ports.h"
-#include "random.h"
-#include "shell.h"
-#include "ui.h"
+#include "platform/clock.h"
+#include "platform/help_viewer.h"
+#include "platform/pause.h"
+#include "platform/ports.h"
+#include "platform/random.h"
+#include "platform/shell.h"
+#include "platform/ui.h"
 
 namespace kestrom::test {
 

@@ -1,41 +1,22 @@
-#include "address_rules.h"
+#include "import/file_get_address.h"
 
 #include <QIODevice>
 
-#include "error_catalogue.h"
-#include "error_report.h"
-#include "kestrom_error.h"
-#include "text_lines.h"
+#include "import/text_lines.h"
+#include "platform/error_catalogue.h"
+#include "platform/error_report.h"
+#include "platform/kestrom_error.h"
 
 // Every scan below stops at a blank, so a candidate cut out of a text never
 // has blanks at its ends to trim.
 
 namespace kestrom::import {
 
+using addresses::AddressTarget;
+using addresses::IsDigitOrLetterRange;
+using addresses::IsValidAddress;
+
 namespace {
-
-bool IsDigitOrLetterRange(QChar c) {
-    const char16_t u = c.unicode();
-    return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'z');
-}
-
-bool IsFieldCharacter(QChar c) {
-    const char16_t u = c.unicode();
-    return u == u'.' || (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') ||
-           (u >= u'a' && u <= u'z');
-}
-
-bool IsLegal(QChar c) {
-    const char16_t u = c.unicode();
-    return u == u'.' || (u >= u'0' && u <= u'9') || (u >= u'@' && u <= u'Z') ||
-           (u >= u'a' && u <= u'{');
-}
-
-bool IsLeftStopper(QChar c) { return c == u'\t' || c == u' ' || c == u'"' || c == u'<'; }
-
-bool IsRightStopper(QChar c) { return c == u'\t' || c == u' ' || c == u'"' || c == u'>'; }
-
-bool IsNextToAt(QChar c) { return c == u' ' || c == u'.' || c == u','; }
 
 // How FileGetAddress delimits a candidate.
 struct Delimiters {
@@ -164,73 +145,6 @@ void LineScanner::judge(QStringView candidate) {
 }
 
 }  // namespace
-
-bool IsValidAddress(QStringView candidate) {
-    const qsizetype at = candidate.indexOf(u'@');
-    if (at <= 0) return false;
-    if (IsNextToAt(candidate[at - 1])) return false;
-    if (at + 1 < candidate.size() && IsNextToAt(candidate[at + 1])) return false;
-    if (candidate.indexOf(u'@', at + 1) >= 0) return false;
-    int dots = 0;
-    for (QChar c : candidate) {
-        if (!IsLegal(c)) return false;
-        if (c == u'.') ++dots;
-    }
-    if (dots != 1) return false;
-    // Only ASCII is left, so Qt's case folding is ASCII folding here.
-    return !candidate.contains(u"spam", Qt::CaseInsensitive);
-}
-
-bool HasAddress(QStringView text) {
-    const qsizetype at = text.indexOf(u'@');
-    if (at < 0) return false;
-    for (qsizetype j = at + 1; j < text.size() && !IsRightStopper(text[j]); ++j) {
-        if (text[j] == u'.') return true;
-    }
-    return false;
-}
-
-QString GetFromAddress(QStringView text) {
-    const qsizetype from = text.indexOf(u"From");
-    if (from < 0) return {};
-    const qsizetype at = text.indexOf(u'@', from);
-    if (at < 0) return {};
-    qsizetype stopper = at - 1;
-    while (stopper >= 0 && !IsLeftStopper(text[stopper])) --stopper;
-    if (stopper < 0) return {};
-    // A line break ends the address too: the next header line is not part of it.
-    qsizetype end = at + 1;
-    bool dot = false;
-    for (; end < text.size() && !IsRightStopper(text[end]) && text[end] != u'\r' &&
-           text[end] != u'\n';
-         ++end) {
-        if (text[end] == u'.') dot = true;
-    }
-    if (!dot) return {};
-    const QStringView candidate = text.sliced(stopper + 1, end - stopper - 1);
-    return IsValidAddress(candidate) ? candidate.toString() : QString();
-}
-
-int AddAddressFromText(QStringView text, AddressTarget& target) {
-    const qsizetype at = text.indexOf(u'@');
-    if (at < 0) return -1;
-    qsizetype start = at;
-    while (start > 0 && !IsLeftStopper(text[start - 1])) --start;
-    qsizetype end = at + 1;
-    bool dot = false;
-    for (; end < text.size() && IsFieldCharacter(text[end]); ++end) {
-        if (text[end] == u'.') dot = true;
-    }
-    if (!dot) return -1;
-    const QString candidate = text.sliced(start, end - start).toString();
-    if (!IsValidAddress(candidate)) return 0;
-    try {
-        if (!target.IsAbsent(candidate)) return 0;
-        return target.Add(candidate) == 0 ? 1 : 0;
-    } catch (const std::exception&) {
-        return 0;
-    }
-}
 
 int FileGetAddress(QIODevice& file, const QString& delimiter, AddressTarget& target,
                    ImportCounters& counters, Ui& ui, const std::function<void()>& repaint) {

@@ -4,13 +4,13 @@
 #include <QString>
 #include <QStringList>
 
-#include "address_rules.h"
-#include "kestrom_error.h"
+#include "addresses/address_rules.h"
+#include "platform/kestrom_error.h"
 
-namespace kestrom::import::test {
+namespace kestrom::test {
 
 // A target list as a set without regard to case; records what went in.
-class FakeTarget final : public AddressTarget {
+class FakeTarget final : public addresses::AddressTarget {
 public:
     bool IsAbsent(const QString& address) override { return !keys_.contains(address.toLower()); }
     int Add(const QString& address) override {
@@ -30,4 +30,4 @@ private:
     QSet<QString> keys_;
 };
 
-}  // namespace kestrom::import::test
+}  // namespace kestrom::test

@@ -10,17 +10,8 @@
 
 #include <QString>
 #include <QStringView>
-#include <functional>
 
-#include "import_counters.h"
-
-class QIODevice;
-
-namespace kestrom {
-class Ui;
-}
-
-namespace kestrom::import {
+namespace kestrom::addresses {
 
 // The open Mail List that receives the imported addresses.
 class AddressTarget {
@@ -33,8 +24,9 @@ public:
     virtual int Add(const QString& address) = 0;
 };
 
-// The longest line FileGetAddress can scan.
-inline constexpr qsizetype kMaxLineLength = 32767;
+// Digits and the codes from "A" to "z": the characters an address is cut
+// out of when no delimiter is given.
+bool IsDigitOrLetterRange(QChar c);
 
 bool IsValidAddress(QStringView candidate);
 
@@ -50,18 +42,4 @@ QString GetFromAddress(QStringView text);
 // the text.
 int AddAddressFromText(QStringView text, AddressTarget& target);
 
-// Adds every acceptable address of the file, from its current position to
-// its end, to the target, keeping the counters up to date and calling
-// repaint after each candidate. delimiter: a single NUL character or the
-// empty text for none, "<>" for brackets, otherwise the text that delimits
-// an address on both sides.
-//
-// Gives the number of candidates met; -1 when the file holds a NUL byte,
-// which no text file does (the scan stops at the line that holds it, after
-// the lines before it went in). Any other failure (a read error, a line of
-// more than kMaxLineLength characters, an insert that failed) ends the scan
-// with the standard error report and gives 0.
-int FileGetAddress(QIODevice& file, const QString& delimiter, AddressTarget& target,
-                   ImportCounters& counters, Ui& ui, const std::function<void()>& repaint = {});
-
-}  // namespace kestrom::import
+}  // namespace kestrom::addresses

@@ -1,11 +1,13 @@
-#include "address_rules.h"
+#include "addresses/address_rules.h"
 
 #include <gtest/gtest.h>
 
-#include "fake_target.h"
+#include "tests/support/fake_target.h"
 
-namespace kestrom::import {
+namespace kestrom::addresses {
 namespace {
+
+using kestrom::test::FakeTarget;
 
 struct TextCase {
     QString text;
@@ -104,7 +106,7 @@ TEST(GetFromAddress, TakesTheSenderOutOfAHeader) {
 }
 
 TEST(AddAddressFromText, AddsOnceThenCountsTheDuplicate) {
-    test::FakeTarget target;
+    FakeTarget target;
     const QString text = QStringLiteral("Joe Bloggs <joe@example.com>");
     EXPECT_EQ(AddAddressFromText(text, target), 1);
     EXPECT_EQ(AddAddressFromText(text, target), 0);
@@ -134,7 +136,7 @@ TEST(AddAddressFromText, AnswersByWhatTheTextHolds) {
          QStringLiteral("JDoe@example.com")},
     };
     for (const Case& c : cases) {
-        test::FakeTarget target;
+        FakeTarget target;
         EXPECT_EQ(AddAddressFromText(c.text, target), c.result) << c.text.toStdString();
         EXPECT_EQ(target.added, c.added.isEmpty() ? QStringList() : QStringList{c.added})
             << c.text.toStdString();
@@ -142,11 +144,11 @@ TEST(AddAddressFromText, AnswersByWhatTheTextHolds) {
 }
 
 TEST(AddAddressFromText, AFailedInsertAddsNothing) {
-    test::FakeTarget target;
+    FakeTarget target;
     target.failAt = 1;
     EXPECT_EQ(AddAddressFromText(QStringLiteral("joe@example.com"), target), 0);
     EXPECT_TRUE(target.added.isEmpty());
 }
 
 }  // namespace
-}  // namespace kestrom::import
+}  // namespace kestrom::addresses

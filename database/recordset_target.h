@@ -1,0 +1,26 @@
+#pragma once
+
+#include "addresses/address_rules.h"
+#include "database/engine.h"
+
+namespace kestrom {
+class Clock;
+}  // namespace kestrom
+
+namespace kestrom::database {
+
+// An open Mail List as the target of the address rules.
+class RecordsetTarget final : public addresses::AddressTarget {
+public:
+    RecordsetTarget(Workspace& workspace, Recordset& rs, const Clock& clock)
+        : workspace_(workspace), rs_(rs), clock_(clock) {}
+    bool IsAbsent(const QString& address) override;
+    int Add(const QString& address) override;
+
+private:
+    Workspace& workspace_;
+    Recordset& rs_;
+    const Clock& clock_;
+};
+
+}  // namespace kestrom::database
