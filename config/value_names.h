@@ -16,14 +16,26 @@ inline const QString kOrganization = QStringLiteral("Organization");
 inline const QString kTestSendAddr = QStringLiteral("TestSendAddr");
 inline const QString kMsgHeader = QStringLiteral("MsgHeader");
 inline const QString kMsgFooter = QStringLiteral("MsgFooter");
+inline const QString kSmtpPort = QStringLiteral("SmtpPort");
+inline const QString kSmtpSecurity = QStringLiteral("SmtpSecurity");
+inline const QString kSmtpUser = QStringLiteral("SmtpUser");
+inline const QString kSmtpPasswd = QStringLiteral("SmtpPasswd");
 // "POP3"
 inline const QString kPop3Host = QStringLiteral("Pop3Host");
 inline const QString kPop3User = QStringLiteral("Pop3User");
 inline const QString kPop3Passwd = QStringLiteral("Pop3Passwd");
+inline const QString kPop3Port = QStringLiteral("Pop3Port");
+inline const QString kPop3Security = QStringLiteral("Pop3Security");
+inline const QString kRemoveAddr = QStringLiteral("RemoveAddr");
 // "News"
 inline const QString kNntpHost = QStringLiteral("NntpHost");
+inline const QString kNntpPort = QStringLiteral("NntpPort");
+inline const QString kNntpSecurity = QStringLiteral("NntpSecurity");
+inline const QString kNntpUser = QStringLiteral("NntpUser");
+inline const QString kNntpPasswd = QStringLiteral("NntpPasswd");
 // "Program"
 inline const QString kInitConfig = QStringLiteral("InitConfig");
+inline const QString kTrustedCerts = QStringLiteral("TrustedCerts");
 // "Program/Subscribe/<list>"
 inline const QString kPopUser = QStringLiteral("PopUser");
 inline const QString kPopPwd = QStringLiteral("PopPwd");

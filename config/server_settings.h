@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+#include "config/config_store.h"
+
+// How the program reaches its three servers beyond their host names: port,
+// transport security and login. Missing values mean a plain connection on
+// the protocol's standard port, so settings files of earlier versions work
+// unchanged.
+namespace kestrom::config {
+
+enum class Security { None = 0, StartTls = 1, Tls = 2 };
+enum class Server { Smtp, Pop3, News };
+
+struct ServerConnection {
+    QString host;
+    int port = 0;
+    Security security = Security::None;
+    QString user;      // empty: no login (the POP3 user is always read)
+    QString password;  // kept protected in the store
+
+    bool operator==(const ServerConnection&) const = default;
+};
+
+// The standard port of the protocol: 25, 110, 119; 465, 995, 563 over TLS.
+int DefaultPort(Server server, Security security);
+
+// Every value of the server's section; a value that cannot be read gets its
+// default. Never fails.
+ServerConnection GetServerConnection(const ConfigStore& store, Server server);
+// Writes port, security, user and password (the POP3 user and password
+// too); the host stays with the existing writers. 0 or the error number.
+int PutServerConnection(ConfigStore& store, Server server, const ServerConnection& connection);
+
+// A file of certificates trusted beside the system's authorities (a private
+// authority, or the test suite's own); empty for none.
+QString GetTrustedCertificates(const ConfigStore& store);
+int PutTrustedCertificates(ConfigStore& store, const QString& path);
+
+// The address of the mailbox that receives remove requests; when set,
+// outgoing messages name it in a List-Unsubscribe header. Empty for none.
+QString GetRemoveRequestsAddress(const ConfigStore& store);
+int PutRemoveRequestsAddress(ConfigStore& store, const QString& address);
+
+}  // namespace kestrom::config

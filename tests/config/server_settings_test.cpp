@@ -1,0 +1,72 @@
+#include "config/server_settings.h"
+
+#include "tests/config/config_fixture.h"
+
+namespace kestrom::config::test {
+namespace {
+
+using ServerSettingsTest = ConfigFixture;
+
+// A settings file of an earlier version has hosts only: plain connections on
+// the standard ports.
+TEST_F(ServerSettingsTest, MissingValuesMeanPlainConnectionsOnStandardPorts) {
+    store.EnsureInstalledSections();
+    plant(QStringLiteral("SMTP/SmtpHost"), QStringLiteral("mail.example.org"));
+    const struct {
+        Server server;
+        int port;
+    } cases[] = {{Server::Smtp, 25}, {Server::Pop3, 110}, {Server::News, 119}};
+    for (const auto& c : cases) {
+        const ServerConnection got = GetServerConnection(store, c.server);
+        EXPECT_EQ(got.port, c.port);
+        EXPECT_EQ(got.security, Security::None);
+        EXPECT_TRUE(got.user.isEmpty());
+        EXPECT_TRUE(got.password.isEmpty());
+    }
+    EXPECT_EQ(GetServerConnection(store, Server::Smtp).host, QStringLiteral("mail.example.org"));
+    EXPECT_TRUE(GetTrustedCertificates(store).isEmpty());
+    EXPECT_TRUE(GetRemoveRequestsAddress(store).isEmpty());
+}
+
+TEST_F(ServerSettingsTest, ValuesRoundTripWithThePasswordProtected) {
+    store.EnsureInstalledSections();
+    for (Server server : {Server::Smtp, Server::Pop3, Server::News}) {
+        const ServerConnection put{
+            {}, 2525, Security::StartTls, QStringLiteral("ann"), QStringLiteral("secret")};
+        ASSERT_EQ(PutServerConnection(store, server, put), 0);
+        EXPECT_EQ(GetServerConnection(store, server), put);
+    }
+    EXPECT_FALSE(fileBytes().contains("secret"));
+    EXPECT_EQ(stored(QStringLiteral("POP3/Pop3User")).toString(), QStringLiteral("ann"));
+
+    ASSERT_EQ(PutTrustedCertificates(store, QStringLiteral("/etc/Private CA.pem")), 0);
+    EXPECT_EQ(GetTrustedCertificates(store), QStringLiteral("/etc/Private CA.pem"));
+    ASSERT_EQ(PutRemoveRequestsAddress(store, QStringLiteral("remove@example.org")), 0);
+    EXPECT_EQ(GetRemoveRequestsAddress(store), QStringLiteral("remove@example.org"));
+}
+
+// A port or security value that makes no sense falls back to the defaults;
+// the standard port follows the security chosen.
+TEST_F(ServerSettingsTest, OddValuesFallBackToDefaults) {
+    store.EnsureInstalledSections();
+    const struct {
+        const char* port;
+        const char* security;
+        int wantPort;
+        Security wantSecurity;
+    } cases[] = {
+        {"0", "2", 465, Security::Tls},         {"70000", "1", 25, Security::StartTls},
+        {"abc", "7", 25, Security::None},       {"-5", "-1", 25, Security::None},
+        {" 587", "1", 587, Security::StartTls},
+    };
+    for (const auto& c : cases) {
+        plant(QStringLiteral("SMTP/SmtpPort"), QString::fromLatin1(c.port));
+        plant(QStringLiteral("SMTP/SmtpSecurity"), QString::fromLatin1(c.security));
+        const ServerConnection got = GetServerConnection(store, Server::Smtp);
+        EXPECT_EQ(got.port, c.wantPort) << c.port;
+        EXPECT_EQ(got.security, c.wantSecurity) << c.security;
+    }
+}
+
+}  // namespace
+}  // namespace kestrom::config::test
