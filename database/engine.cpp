@@ -3,11 +3,10 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
-#include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
 
+#include "database/sqlite_binding.h"
 #include "platform/error_catalogue.h"
 #include "platform/kestrom_error.h"
 
@@ -15,126 +14,8 @@ namespace kestrom::database {
 
 namespace {
 
-// How long a statement waits for a lock another connection holds before it
-// fails as "opened exclusively elsewhere".
-constexpr int kBusyTimeoutMs = 500;
 constexpr int kPageRows = 128;
 constexpr int kStatementCacheLimit = 64;
-
-int EngineNumber(int code, int extended, const QString& message) {
-    switch (extended) {
-        case SQLITE_CONSTRAINT_UNIQUE:
-        case SQLITE_CONSTRAINT_PRIMARYKEY:
-            return err::DuplicateKey;
-        case SQLITE_CONSTRAINT_CHECK:  // the only checks are text field sizes
-            return err::FieldTooSmall;
-        case SQLITE_CONSTRAINT_NOTNULL:
-            return err::NullValue;
-        default:
-            break;
-    }
-    switch (code & 0xff) {
-        case SQLITE_BUSY:
-            return err::OpenedExclusively;
-        case SQLITE_LOCKED:
-            return err::TableLocked;
-        case SQLITE_NOTADB:
-            return err::UnrecognizedFormat;
-        case SQLITE_CORRUPT:
-            return err::DatabaseDamaged;
-        case SQLITE_CANTOPEN:
-            return err::InvalidPath;
-        case SQLITE_READONLY:
-            return err::ReadOnly;
-        case SQLITE_FULL:
-            return err::NoDiskSpace;
-        case SQLITE_IOERR:
-            return err::DiskError;
-        case SQLITE_ERROR:
-            if (message.startsWith(u"no such table")) return err::TableNotFound;
-            if (message.startsWith(u"no such column")) return err::ItemNotFound;
-            if (message.startsWith(u"output file already exists")) return err::DatabaseExists;
-            if (message.contains(u"already exists")) return err::TableExists;
-            break;
-        default:
-            break;
-    }
-    return err::EngineError;
-}
-
-using Texts = std::vector<QByteArray>;
-
-[[noreturn]] void Throw(int number, const QString& description = {}) {
-    throw KestromError(number, description.isEmpty() ? ErrorDescription(number) : description);
-}
-
-std::string Utf8(const QString& text) { return text.toStdString(); }
-
-// Binds the values in order. Texts are bound without a copy: their UTF-8
-// forms live in texts until the statement has run.
-void Bind(SQLite::Statement& statement, const QVariantList& values, Texts& texts) {
-    texts.reserve(texts.size() + static_cast<size_t>(values.size()));
-    for (int i = 0; i < values.size(); ++i) {
-        const QVariant& v = values[i];
-        const int index = i + 1;
-        if (v.isNull()) {
-            statement.bind(index);
-            continue;
-        }
-        switch (v.typeId()) {
-            case QMetaType::Bool:
-                statement.bind(index, static_cast<int64_t>(v.toBool() ? -1 : 0));
-                break;
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::Long:
-            case QMetaType::LongLong:
-            case QMetaType::Short:
-            case QMetaType::UShort:
-                statement.bind(index, static_cast<int64_t>(v.toLongLong()));
-                break;
-            case QMetaType::Double:
-            case QMetaType::Float:
-                statement.bind(index, v.toDouble());
-                break;
-            case QMetaType::QByteArray: {
-                const QByteArray bytes = v.toByteArray();
-                statement.bind(index, bytes.constData(), static_cast<int>(bytes.size()));
-                break;
-            }
-            case QMetaType::QDate:
-                statement.bind(index, Utf8(v.toDate().toString(Qt::ISODate)));
-                break;
-            default: {
-                texts.push_back(v.toString().toUtf8());
-                const QByteArray& text = texts.back();
-                if (text.contains('\0')) {
-                    statement.bind(index, std::string(text.constData(), text.size()));
-                } else {
-                    statement.bindNoCopy(index, text.constData());
-                }
-                break;
-            }
-        }
-    }
-}
-
-QVariant ReadColumn(const SQLite::Statement& statement, int index) {
-    const SQLite::Column column = statement.getColumn(index);
-    switch (column.getType()) {
-        case SQLITE_INTEGER:
-            return QVariant(static_cast<qlonglong>(column.getInt64()));
-        case SQLITE_FLOAT:
-            return QVariant(column.getDouble());
-        case SQLITE_TEXT:
-            return QVariant(QString::fromUtf8(column.getText(), column.getBytes()));
-        case SQLITE_BLOB:
-            return QVariant(
-                QByteArray(static_cast<const char*>(column.getBlob()), column.getBytes()));
-        default:
-            return QVariant();
-    }
-}
 
 bool AsciiEqualNoCase(const QString& a, const QString& b) {
     if (a.size() != b.size()) return false;
@@ -179,37 +60,7 @@ QString WithRowid(const QString& sql) {
     return sql.left(m.capturedEnd()) + QStringLiteral("rowid, ") + sql.mid(m.capturedEnd());
 }
 
-void SyncFile(const QString& path) {
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        // Flushing a read-only descriptor still writes the file's data out.
-        ::fdatasync(file.handle());
-    }
-}
-
-std::unique_ptr<SQLite::Database> OpenExclusive(const QString& path) {
-    auto connection =
-        std::make_unique<SQLite::Database>(Utf8(path), SQLite::OPEN_READWRITE, kBusyTimeoutMs);
-    connection->exec("PRAGMA locking_mode=EXCLUSIVE");
-    // The first read takes the lock; anyone else using the file makes it busy.
-    connection->exec("SELECT count(*) FROM sqlite_master");
-    connection->exec("BEGIN EXCLUSIVE");
-    connection->exec("COMMIT");
-    return connection;
-}
-
 }  // namespace
-
-void ThrowEngineError(const SQLite::Exception& e) {
-    const QString message = QString::fromUtf8(e.what());
-    Throw(EngineNumber(e.getErrorCode(), e.getExtendedErrorCode(), message), message);
-}
-
-QString QuoteIdentifier(const QString& name) {
-    QString quoted = name;
-    quoted.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
-}
 
 // ---------------------------------------------------------------------------
 // Database
@@ -878,144 +729,6 @@ void Recordset::update() {
     }
     editing_ = Editing::None;
     changes_.clear();
-}
-
-// ---------------------------------------------------------------------------
-// Workspace
-
-const Workspace::Savepoint& Workspace::savepoint(int depth) {
-    while (static_cast<int>(savepoints_.size()) <= depth) {
-        const std::string name = "kestrom_" + std::to_string(savepoints_.size());
-        savepoints_.push_back({"SAVEPOINT " + name, "RELEASE " + name, "ROLLBACK TO " + name});
-    }
-    return savepoints_[depth];
-}
-
-// A file joins the open levels when it is first written: a transaction that
-// only writes the lists database costs the main database nothing.
-void Workspace::join(Database& db) {
-    if (batch_ && depth_ == 0) commitBatchIfDue();
-    while (db.joined_ < levels()) {
-        db.command(db.joined_ == 0 ? std::string("BEGIN") : savepoint(db.joined_ - 1).begin);
-        ++db.joined_;
-    }
-}
-
-void Workspace::endLevel(bool commit) {
-    const int level = levels();
-    for (Database* db : databases_) {
-        if (!db->isOpen() || db->joined_ < level) continue;
-        SQLite::Database& c = db->connection();
-        if (commit) {
-            db->command(level == 1 ? std::string("COMMIT") : savepoint(level - 2).release);
-        } else if (level == 1) {
-            c.tryExec("ROLLBACK");
-        } else {
-            // Best effort: the engine may already have ended a failed transaction.
-            c.tryExec(savepoint(level - 2).rollback);
-            c.tryExec(savepoint(level - 2).release);
-        }
-        db->joined_ = sqlite3_get_autocommit(c.getHandle()) != 0 ? 0 : level - 1;
-    }
-}
-
-void Workspace::BeginTrans() { ++depth_; }
-
-void Workspace::CommitTrans() {
-    if (depth_ == 0) Throw(err::CommitWithoutBegin);
-    endLevel(true);
-    --depth_;
-    if (batch_ && depth_ == 0) commitBatchIfDue();
-}
-
-void Workspace::Rollback() {
-    if (depth_ == 0) return;
-    endLevel(false);
-    --depth_;
-}
-
-void Workspace::BeginBatch() {
-    if (batch_ || depth_ > 0) return;
-    batch_ = true;
-    lastCommit_ = now_();
-}
-
-void Workspace::EndBatch() {
-    if (!batch_) return;
-    while (depth_ > 0) Rollback();
-    endLevel(true);
-    batch_ = false;
-}
-
-void Workspace::commitBatchIfDue() {
-    const auto now = now_();
-    if (now - lastCommit_ < std::chrono::seconds(1)) return;
-    endLevel(true);
-    lastCommit_ = now;
-}
-
-Workspace::Batch::~Batch() {
-    try {
-        workspace_.EndBatch();
-    } catch (...) {
-        // The caller's own end of the batch reports failures; this only
-        // closes a batch left open by an exception.
-    }
-}
-
-void InTransaction(Workspace& workspace, const std::function<void()>& change) {
-    workspace.BeginTrans();
-    try {
-        change();
-        workspace.CommitTrans();
-    } catch (...) {
-        workspace.Rollback();
-        throw;
-    }
-}
-
-// ---------------------------------------------------------------------------
-// Maintenance
-
-void CompactDatabase(const QString& source, const QString& target) {
-    // A copy left by an earlier run is not ours to overwrite or remove.
-    if (QFileInfo::exists(target)) {
-        Throw(err::DatabaseExists,
-              QStringLiteral("The file ") + target + QStringLiteral(" already exists."));
-    }
-    try {
-        {
-            std::unique_ptr<SQLite::Database> connection = OpenExclusive(source);
-            SQLite::Statement vacuum(*connection, "VACUUM INTO ?1");
-            vacuum.bind(1, Utf8(target));
-            vacuum.exec();
-        }
-        SyncFile(target);
-    } catch (const SQLite::Exception& e) {
-        QFile::remove(target);
-        ThrowEngineError(e);
-    }
-}
-
-void RepairDatabase(const QString& path) {
-    try {
-        std::unique_ptr<SQLite::Database> connection = OpenExclusive(path);
-        auto check = [&]() {
-            SQLite::Statement q(*connection, "PRAGMA integrity_check");
-            QString first;
-            if (q.executeStep()) first = QString::fromUtf8(q.getColumn(0).getText());
-            return first;
-        };
-        connection->exec("REINDEX");
-        const QString result = check();
-        if (result != u"ok") {
-            Throw(err::DatabaseDamaged,
-                  QStringLiteral("The database file is damaged and could not be repaired: ") +
-                      result);
-        }
-    } catch (const SQLite::Exception& e) {
-        ThrowEngineError(e);
-    }
 }
 
 }  // namespace kestrom::database

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "database/maintenance.h"
 #include "platform/error_catalogue.h"
 #include "platform/kestrom_error.h"
 #include "platform/text.h"

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace kestrom::database {
+
+class Database;
+
+// Transactions over every open file: a file takes part from its first write
+// inside the transaction. Nested begins become savepoints. While a batch is
+// open, a begin, commit or rollback of one change is a savepoint, its
+// release or its rollback, and the batch commits when it ends and at least
+// once a second, so that a long run of single-row changes shares its
+// commits.
+class Workspace {
+public:
+    Workspace() = default;
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+
+    void BeginTrans();
+    void CommitTrans();
+    // Rolls back the innermost open transaction; nothing when none is open.
+    void Rollback();
+    int depth() const { return depth_; }
+
+    void BeginBatch();
+    void EndBatch();
+    bool inBatch() const { return batch_; }
+
+    using TimeSource = std::function<std::chrono::steady_clock::time_point()>;
+    // The time the batch's commits go by (a test's own clock).
+    void setTimeSource(TimeSource now) { now_ = std::move(now); }
+
+    // Closes the batch when a scope ends, also on an exception.
+    class Batch {
+    public:
+        explicit Batch(Workspace& workspace) : workspace_(workspace) { workspace_.BeginBatch(); }
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        Workspace& workspace_;
+    };
+
+private:
+    friend class Database;
+    void attach(Database* db) { databases_.insert(db); }
+    void detach(Database* db) { databases_.erase(db); }
+    struct Savepoint {
+        std::string begin, release, rollback;
+    };
+    const Savepoint& savepoint(int depth);
+    // Levels open: the batch's transaction, then one per begin.
+    int levels() const { return (batch_ ? 1 : 0) + depth_; }
+    void join(Database& db);
+    // Commits or rolls back the innermost level on every file that joined it.
+    void endLevel(bool commit);
+    void commitBatchIfDue();
+
+    std::vector<Savepoint> savepoints_;
+    std::set<Database*> databases_;
+    int depth_ = 0;  // open transactions and savepoints, the batch excluded
+    bool batch_ = false;
+    std::chrono::steady_clock::time_point lastCommit_{};
+    TimeSource now_ = [] { return std::chrono::steady_clock::now(); };
+};
+
+// Runs the change in a transaction of the workspace: committed when it
+// returns, rolled back when it throws.
+void InTransaction(Workspace& workspace, const std::function<void()>& change);
+
+}  // namespace kestrom::database
