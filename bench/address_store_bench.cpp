@@ -14,6 +14,7 @@
 
 #include "bench/bench_support.h"
 #include "database/address_store.h"
+#include "database/mail_list_table.h"
 #include "platform/clock.h"
 
 using namespace kestrom;
@@ -48,7 +49,7 @@ struct Result {
 Result Contract(const QString& folder, long distinct) {
     database::Databases dbs(folder);
     database::OpenDatabases(dbs);
-    dbs.ListDb->createMailListTable(QStringLiteral("Bench"));
+    database::CreateMailListTable(*dbs.ListDb, QStringLiteral("Bench"));
     std::unique_ptr<database::Recordset> target;
     database::OpenTable(dbs, target, QStringLiteral("Bench"), false);
     SystemClock clock;
@@ -80,7 +81,7 @@ Result Contract(const QString& folder, long distinct) {
 Result Limit(const QString& folder, long distinct) {
     database::Databases dbs(folder);
     database::OpenDatabases(dbs);
-    dbs.ListDb->createMailListTable(QStringLiteral("Bench"));
+    database::CreateMailListTable(*dbs.ListDb, QStringLiteral("Bench"));
     SQLite::Database& c = dbs.ListDb->connection();
     long added = 0;
     const auto start = std::chrono::steady_clock::now();

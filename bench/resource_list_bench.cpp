@@ -10,6 +10,7 @@
 
 #include "bench/bench_support.h"
 #include "config/configuration.h"
+#include "database/mail_list_table.h"
 #include "platform/qt_ui.h"
 #include "shell/app_state.h"
 #include "shell/main_window.h"
@@ -38,7 +39,8 @@ public:
 void Fill(database::Databases& dbs, int lists, int messages, int bodyLength) {
     dbs.workspace.BeginTrans();
     for (int i = 0; i < lists; ++i) {
-        dbs.ListDb->createMailListTable(QStringLiteral("List_%1").arg(i, 4, 10, QLatin1Char('0')));
+        database::CreateMailListTable(*dbs.ListDb,
+                                      QStringLiteral("List_%1").arg(i, 4, 10, QLatin1Char('0')));
     }
     const QString body = QString(bodyLength, u'x');
     for (int i = 0; i < messages; ++i) {

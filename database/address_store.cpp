@@ -14,6 +14,11 @@ int AddRecord(Workspace&, Recordset& rs, const QString& value, int kind, const C
         // The row goes in with one statement, atomic on its own and part of
         // whatever transaction or batch of the workspace is open: a failed
         // insert leaves the table as it was, without a savepoint per row.
+        if (kind == kMailListRow && value.contains(QChar(u'\0'))) {
+            // Tables of earlier versions count an address only up to a NUL.
+            throw KestromError(err::FieldTooSmall,
+                               QStringLiteral("An address cannot hold a NUL character."));
+        }
         rs.addNew();
         if (kind == kMailListRow) {
             rs.setField(QStringLiteral("email_address"), value);

@@ -31,7 +31,7 @@ bool AddToAllLists(Databases& dbs, Ui& ui, const Clock& clock, const QString& ad
         for (const QString& table : MailLists(dbs)) {
             std::unique_ptr<Recordset> rs =
                 Opened(dbs.ListDb)
-                    .openRecordset(table, RecordsetType::Updatable, RecordsetOption::DenyWrite);
+                    .openTable(table, RecordsetType::Updatable, RecordsetOption::DenyWrite);
             if (IsRecordAbsent(*rs, a, kMailListRow) &&
                 AddRecord(dbs.workspace, *rs, a, kMailListRow, clock) != 0) {
                 return false;

@@ -51,6 +51,19 @@ QString SelectedTable(const QString& sql) {
     return name;
 }
 
+// Stepping a record set's statement must never change anything.
+bool IsReadOnlyStatement(SQLite::Database& connection, const QString& sql) {
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(connection.getHandle(), text.constData(), static_cast<int>(text.size()),
+                           &statement, nullptr) != SQLITE_OK) {
+        return true;  // the real statement reports the failure
+    }
+    const bool readOnly = sqlite3_stmt_readonly(statement) != 0;
+    sqlite3_finalize(statement);
+    return readOnly;
+}
+
 // "SELECT a, b FROM t" becomes "SELECT rowid, a, b FROM t".
 QString WithRowid(const QString& sql) {
     static const QRegularExpression select(QStringLiteral(R"(^\s*SELECT\s+(?!DISTINCT\b|ALL\b))"),
@@ -196,21 +209,29 @@ QVariant Database::scalar(const QString& sql, const QVariantList& values) {
     }
 }
 
-std::unique_ptr<Recordset> Database::openRecordset(const QString& source, RecordsetType type,
-                                                   RecordsetOption option,
-                                                   const QVariantList& values) {
+std::unique_ptr<Recordset> Database::openTable(const QString& name, RecordsetType type,
+                                               RecordsetOption option) {
     checkOpen();
-    if (option == RecordsetOption::ReadOnly) type = RecordsetType::Snapshot;
-    static const QRegularExpression select(QStringLiteral(R"(^\s*SELECT\b)"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    const bool isSelect = select.match(source).hasMatch();
-    if (!isSelect && !tableExists(source)) {
+    if (!tableExists(name)) {
         Throw(err::TableNotFound,
-              QStringLiteral("The table ") + source + QStringLiteral(" does not exist."));
+              QStringLiteral("The table ") + name + QStringLiteral(" does not exist."));
     }
-    std::unique_ptr<Recordset> rs(
-        new Recordset(*this, isSelect ? Recordset::Source::Select : Recordset::Source::Table,
-                      source, type, values));
+    return start(std::unique_ptr<Recordset>(
+        new Recordset(*this, Recordset::Source::Table, name, effectiveType(type, option), {})));
+}
+
+std::unique_ptr<Recordset> Database::openQuery(const QString& sql, RecordsetType type,
+                                               RecordsetOption option, const QVariantList& values) {
+    checkOpen();
+    return start(std::unique_ptr<Recordset>(
+        new Recordset(*this, Recordset::Source::Select, sql, effectiveType(type, option), values)));
+}
+
+RecordsetType Database::effectiveType(RecordsetType type, RecordsetOption option) {
+    return option == RecordsetOption::ReadOnly ? RecordsetType::Snapshot : type;
+}
+
+std::unique_ptr<Recordset> Database::start(std::unique_ptr<Recordset> rs) {
     recordsets_.insert(rs.get());
     rs->moveFirst();
     rs->count_ = rs->eof_ ? 0 : 1;
@@ -255,11 +276,7 @@ QStringList Database::fieldNames(const QString& table) {
     return names;
 }
 
-namespace {
-
-// Names the engine accepts for tables: up to 64 characters, no leading
-// blank, no control characters and none of . ! ` [ ] ".
-void CheckTableName(const QString& name) {
+void Database::CheckTableName(const QString& name) {
     static const QString forbidden = QStringLiteral(".!`[]\"");
     bool valid = !name.isEmpty() && name.size() <= 64 && !name.startsWith(u' ');
     for (QChar c : name) {
@@ -271,16 +288,13 @@ void CheckTableName(const QString& name) {
     }
 }
 
-// Index names share one name space with tables; a blank keeps them apart
-// from every list name.
-QString AddressIndexName(const QString& table) { return table + QStringLiteral(" eaddress"); }
-
-QString CreateAddressIndex(const QString& table) {
-    return QStringLiteral("CREATE UNIQUE INDEX ") + QuoteIdentifier(AddressIndexName(table)) +
-           QStringLiteral(" ON ") + QuoteIdentifier(table) + QStringLiteral(" (email_address)");
+bool Database::indexExists(const QString& name) {
+    checkOpen();
+    return !scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND "
+                                  "name = ?1 COLLATE NOCASE"),
+                   {name})
+                .isNull();
 }
-
-}  // namespace
 
 void Database::renameTable(const QString& from, const QString& to) {
     checkOpen();
@@ -291,27 +305,20 @@ void Database::renameTable(const QString& from, const QString& to) {
         Throw(err::TableExists,
               QStringLiteral("Table '") + to + QStringLiteral("' already exists."));
     }
-    const bool hasIndex = !scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' "
-                                                 "AND name = ?1 COLLATE NOCASE"),
-                                  {AddressIndexName(from)})
-                               .isNull();
+    auto alter = [&](const QString& a, const QString& b) {
+        execute(QStringLiteral("ALTER TABLE ") + QuoteIdentifier(a) +
+                QStringLiteral(" RENAME TO ") + QuoteIdentifier(b));
+    };
+    if (!caseOnly) {
+        alter(from, to);
+        return;
+    }
+    // The engine sees the new name as taken; go by way of a name no table of
+    // ours can have.
     inSavepoint([&] {
-        if (hasIndex)
-            execute(QStringLiteral("DROP INDEX ") + QuoteIdentifier(AddressIndexName(from)));
-        auto alter = [&](const QString& a, const QString& b) {
-            execute(QStringLiteral("ALTER TABLE ") + QuoteIdentifier(a) +
-                    QStringLiteral(" RENAME TO ") + QuoteIdentifier(b));
-        };
-        if (caseOnly) {
-            // The engine sees the new name as taken; go by way of a name no
-            // list can have.
-            const QString step = to + QStringLiteral(" renaming");
-            alter(from, step);
-            alter(step, to);
-        } else {
-            alter(from, to);
-        }
-        if (hasIndex) execute(CreateAddressIndex(to));
+        const QString step = to + QStringLiteral(" renaming");
+        alter(from, step);
+        alter(step, to);
     });
 }
 
@@ -320,23 +327,6 @@ void Database::deleteTable(const QString& name) {
     if (!tableExists(name)) Throw(err::TableNotFound);
     statements_.clear();
     execute(QStringLiteral("DROP TABLE ") + QuoteIdentifier(name));
-}
-
-void Database::createMailListTable(const QString& name) {
-    checkOpen();
-    CheckTableName(name);
-    if (tableExists(name)) {
-        Throw(err::TableExists,
-              QStringLiteral("Table '") + name + QStringLiteral("' already exists."));
-    }
-    inSavepoint([&] {
-        execute(QStringLiteral("CREATE TABLE ") + QuoteIdentifier(name) +
-                QStringLiteral(" (email_id INTEGER PRIMARY KEY, "
-                               "email_address TEXT(64) NOT NULL COLLATE NOCASE "
-                               "CHECK (length(email_address) <= 64), "
-                               "email_sent INTEGER NOT NULL DEFAULT 0)"));
-        execute(CreateAddressIndex(name));
-    });
 }
 
 void Database::inSavepoint(const std::function<void()>& change) {
@@ -371,6 +361,9 @@ Recordset::Recordset(Database& db, Source source, QString text, RecordsetType ty
     try {
         select_ = std::make_unique<SQLite::Statement>(db.connection(),
                                                       Utf8(hasRowid_ ? WithRowid(text_) : text_));
+        if (!IsReadOnlyStatement(db.connection(), text_)) {
+            Throw(err::InvalidCall, QStringLiteral("Only a query opens a record set."));
+        }
         for (int i = hasRowid_ ? 1 : 0; i < select_->getColumnCount(); ++i) {
             columns_ << QString::fromUtf8(select_->getColumnName(i));
         }

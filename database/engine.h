@@ -61,11 +61,16 @@ public:
     // The first column of the first row, or a null value.
     QVariant scalar(const QString& sql, const QVariantList& values = {});
 
-    // A record set on a table name or a SELECT text.
-    std::unique_ptr<Recordset> openRecordset(const QString& source,
-                                             RecordsetType type = RecordsetType::Updatable,
-                                             RecordsetOption option = RecordsetOption::DenyWrite,
-                                             const QVariantList& values = {});
+    // A record set on a table; 3078 when there is no table of that name,
+    // whatever the name holds.
+    std::unique_ptr<Recordset> openTable(const QString& name,
+                                         RecordsetType type = RecordsetType::Updatable,
+                                         RecordsetOption option = RecordsetOption::DenyWrite);
+    // A record set on a SELECT statement with its bound values.
+    std::unique_ptr<Recordset> openQuery(const QString& sql,
+                                         RecordsetType type = RecordsetType::Updatable,
+                                         RecordsetOption option = RecordsetOption::DenyWrite,
+                                         const QVariantList& values = {});
 
     // Catalogue. Table names compare without regard to case.
     QStringList tableNames();
@@ -74,9 +79,13 @@ public:
     QStringList fieldNames(const QString& table);
     void renameTable(const QString& from, const QString& to);
     void deleteTable(const QString& name);
-    // A Mail List table: email_id, email_address (64 characters, unique
-    // without regard to case), email_sent; 3010 when the name exists.
-    void createMailListTable(const QString& name);
+    bool indexExists(const QString& name);
+    // 3125 unless the engine takes the name for a table: up to 64
+    // characters, no leading blank, no control characters, none of . ! ` [ ] ".
+    static void CheckTableName(const QString& name);
+
+    // Runs a change of several statements whole or not at all.
+    void inSavepoint(const std::function<void()>& change);
 
     SQLite::Database& connection();
 
@@ -85,13 +94,14 @@ private:
     friend class Workspace;
     Database(QString path, std::unique_ptr<SQLite::Database> connection, Workspace* workspace);
     void checkOpen() const;
+    static RecordsetType effectiveType(RecordsetType type, RecordsetOption option);
+    // Registers a new record set and moves it to its first row.
+    std::unique_ptr<Recordset> start(std::unique_ptr<Recordset> rs);
     // A statement without values, prepared once: the workspace's
     // transaction and savepoint commands.
     void command(const std::string& sql);
     // Before a write: takes this file into the workspace's open levels.
     void joinWorkspace();
-    // Runs a change of several statements whole or not at all.
-    void inSavepoint(const std::function<void()>& change);
     // Statements of execute and scalar, prepared once per text and reused.
     SQLite::Statement& cached(const QString& sql);
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "database/mail_list_table.h"
 #include "database/maintenance.h"
 #include "platform/error_catalogue.h"
 #include "platform/kestrom_error.h"
@@ -122,20 +123,19 @@ int OpenTable(Databases& dbs, std::unique_ptr<Recordset>& rs, const QString& nam
     };
     try {
         if (name == u"NewsGrpTmp") {
-            step([&] { rs = Opened(dbs.MainDb).openRecordset(name, RecordsetType::Updatable); });
+            step([&] { rs = Opened(dbs.MainDb).openTable(name, RecordsetType::Updatable); });
         } else if (name == u"DefaultNewsGroups" || name == u"Remove") {
             step([&] {
                 rs = Opened(dbs.MainDb)
-                         .openRecordset(name, RecordsetType::Updatable, RecordsetOption::DenyWrite);
+                         .openTable(name, RecordsetType::Updatable, RecordsetOption::DenyWrite);
             });
         } else if (name == u"Messages") {
             // Messages are read and written by their own statements.
         } else {
             Database& lists = Opened(dbs.ListDb);
-            if (create) step([&] { lists.createMailListTable(name); });
+            if (create) step([&] { CreateMailListTable(lists, name); });
             step([&] {
-                rs =
-                    lists.openRecordset(name, RecordsetType::Updatable, RecordsetOption::DenyWrite);
+                rs = lists.openTable(name, RecordsetType::Updatable, RecordsetOption::DenyWrite);
             });
         }
         return 0;

@@ -1,5 +1,6 @@
 #include "database/mail_lists.h"
 
+#include "database/mail_list_table.h"
 #include "platform/clock.h"
 #include "platform/error_catalogue.h"
 #include "platform/error_report.h"
@@ -47,8 +48,19 @@ bool IsTableNameFree(Databases& dbs, const QString& name) {
 int RenameTable(Databases& dbs, const QString& oldName, const QString& newName) {
     if (!IsTableNameFree(dbs, newName)) return err::AlreadyExists;
     try {
-        InTransaction(dbs.workspace,
-                      [&] { Opened(dbs.ListDb).renameTable(Trim(oldName), Trim(newName)); });
+        Database& lists = Opened(dbs.ListDb);
+        const QString from = Trim(oldName);
+        const QString to = Trim(newName);
+        // The address index carries the table's name, so it follows the table.
+        const bool hasIndex = lists.indexExists(AddressIndexName(from));
+        InTransaction(dbs.workspace, [&] {
+            if (hasIndex) {
+                lists.execute(QStringLiteral("DROP INDEX ") +
+                              QuoteIdentifier(AddressIndexName(from)));
+            }
+            lists.renameTable(from, to);
+            if (hasIndex) lists.execute(CreateAddressIndex(to));
+        });
         return 0;
     } catch (const KestromError& e) {
         return StatusOf(e);
@@ -71,10 +83,9 @@ void SetProperties(Databases& dbs, Ui& ui, const Clock& clock, const QString& na
                 .scalar(QStringLiteral("SELECT count(*) FROM ") + QuoteIdentifier(Trim(name)))
                 .toLongLong());
         const QString today = StoredDate(clock.today());
-        std::unique_ptr<Recordset> rs =
-            Opened(dbs.MainDb)
-                .openRecordset(kSelectRow, RecordsetType::Updatable, RecordsetOption::DenyWrite,
-                               {Trim(name)});
+        std::unique_ptr<Recordset> rs = Opened(dbs.MainDb)
+                                            .openQuery(kSelectRow, RecordsetType::Updatable,
+                                                       RecordsetOption::DenyWrite, {Trim(name)});
         InTransaction(dbs.workspace, [&] {
             if (!rs->isEOF()) {
                 rs->edit();
@@ -95,9 +106,9 @@ void SetProperties(Databases& dbs, Ui& ui, const Clock& clock, const QString& na
 
 bool GetProperties(Databases& dbs, Ui& ui, const QString& name, ListProperties& properties) {
     try {
-        std::unique_ptr<Recordset> rs = Opened(dbs.MainDb)
-                                            .openRecordset(kSelectRow, RecordsetType::Snapshot,
-                                                           RecordsetOption::ReadOnly, {name});
+        std::unique_ptr<Recordset> rs =
+            Opened(dbs.MainDb)
+                .openQuery(kSelectRow, RecordsetType::Snapshot, RecordsetOption::ReadOnly, {name});
         if (rs->isEOF()) return false;
         properties.name = rs->field(QStringLiteral("lp_name")).toString();
         properties.count = static_cast<long>(rs->field(QStringLiteral("lp_count")).toLongLong());
@@ -118,10 +129,9 @@ void RenameProperties(Databases& dbs, Ui& ui, const Clock& clock, const QString&
     try {
         std::unique_ptr<Recordset> rs =
             Opened(dbs.MainDb)
-                .openRecordset(
-                    QStringLiteral(
-                        "SELECT lp_name,lp_modified FROM ListProperties WHERE lp_name = ?1"),
-                    RecordsetType::Updatable, RecordsetOption::DenyWrite, {oldName});
+                .openQuery(QStringLiteral(
+                               "SELECT lp_name,lp_modified FROM ListProperties WHERE lp_name = ?1"),
+                           RecordsetType::Updatable, RecordsetOption::DenyWrite, {oldName});
         if (rs->isEOF()) return;
         InTransaction(dbs.workspace, [&] {
             rs->edit();

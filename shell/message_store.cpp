@@ -18,7 +18,7 @@ int StoreMessage(Databases& dbs, const QString& name, const QString& subject, co
     try {
         std::unique_ptr<Recordset> rs =
             Opened(dbs.MainDb)
-                .openRecordset(QStringLiteral("Messages"), RecordsetType::Updatable,
+                .openTable(QStringLiteral("Messages"), RecordsetType::Updatable,
                                RecordsetOption::DenyWrite);
         const bool found = rs->findFirst(QStringLiteral("msg_name"), name);
         database::InTransaction(dbs.workspace, [&] {
@@ -75,7 +75,7 @@ int GetResNodes(Databases& dbs, Ui& ui, int kind,
         }
         std::unique_ptr<Recordset> rs =
             Opened(dbs.MainDb)
-                .openRecordset(QStringLiteral("SELECT msg_name, msg_subj, msg_body FROM Messages"),
+                .openQuery(QStringLiteral("SELECT msg_name, msg_subj, msg_body FROM Messages"),
                                RecordsetType::Snapshot, RecordsetOption::ReadOnly);
         for (; !rs->isEOF(); rs->moveNext()) {
             const MessageRecord record{

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "database/list_database.h"
+#include "database/mail_list_table.h"
 #include "shell/message_store.h"
 
 using namespace kestrom;
@@ -24,7 +25,7 @@ int main(int argc, char** argv) {
     };
     for (const auto& [name, addresses] : lists) {
         const QString table = QString::fromLatin1(name);
-        if (!dbs.ListDb->tableExists(table)) dbs.ListDb->createMailListTable(table);
+        if (!dbs.ListDb->tableExists(table)) database::CreateMailListTable(*dbs.ListDb, table);
         for (const QString& a : addresses) {
             dbs.ListDb->execute(QStringLiteral("INSERT OR IGNORE INTO ") +
                                     database::QuoteIdentifier(table) +

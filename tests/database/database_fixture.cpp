@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include "database/mail_list_table.h"
+
 namespace kestrom::database::test {
 
 void DatabaseTest::SetUp() {
@@ -15,7 +17,7 @@ void DatabaseTest::TearDown() {
 }
 
 void DatabaseTest::makeList(const QString& name, const QStringList& list) {
-    dbs_->ListDb->createMailListTable(name);
+    CreateMailListTable(*dbs_->ListDb, name);
     for (const QString& a : list) {
         dbs_->ListDb->execute(QStringLiteral("INSERT INTO ") + QuoteIdentifier(name) +
                                   QStringLiteral(" (email_address) VALUES (?1)"),
@@ -25,10 +27,10 @@ void DatabaseTest::makeList(const QString& name, const QStringList& list) {
 
 QStringList DatabaseTest::addresses(const QString& list) {
     QStringList out;
-    auto rs = dbs_->ListDb->openRecordset(QStringLiteral("SELECT email_address FROM ") +
-                                              QuoteIdentifier(list) +
-                                              QStringLiteral(" ORDER BY email_id"),
-                                          RecordsetType::Snapshot, RecordsetOption::ReadOnly);
+    auto rs =
+        dbs_->ListDb->openQuery(QStringLiteral("SELECT email_address FROM ") +
+                                    QuoteIdentifier(list) + QStringLiteral(" ORDER BY email_id"),
+                                RecordsetType::Snapshot, RecordsetOption::ReadOnly);
     for (; !rs->isEOF(); rs->moveNext())
         out << rs->field(QStringLiteral("email_address")).toString();
     return out;

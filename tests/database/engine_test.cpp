@@ -4,12 +4,21 @@
 
 #include <functional>
 
+#include "database/mail_list_table.h"
+#include "database/mail_lists.h"
 #include "platform/error_catalogue.h"
 #include "platform/kestrom_error.h"
 #include "tests/database/database_fixture.h"
 
 namespace kestrom::database::test {
 namespace {
+
+// A record set on either kind of source these tests walk: a table name or
+// a SELECT.
+std::unique_ptr<Recordset> Open(Database& db, const QString& source,
+                                RecordsetType type = RecordsetType::Updatable) {
+    return source.startsWith(u"SELECT") ? db.openQuery(source, type) : db.openTable(source, type);
+}
 
 int ErrorOf(const std::function<void()>& action) {
     try {
@@ -26,7 +35,7 @@ TEST_F(EngineTest, ErrorNumbersCallersTestFor) {
     makeList(QStringLiteral("Friends"), {QStringLiteral("ann@example.com")});
     makeList(QStringLiteral("Empty"), {});
     Database& lists = *dbs_->ListDb;
-    auto empty = [&] { return lists.openRecordset(QStringLiteral("Empty")); };
+    auto empty = [&] { return lists.openTable(QStringLiteral("Empty")); };
     struct Case {
         const char* what;
         int number;
@@ -34,30 +43,30 @@ TEST_F(EngineTest, ErrorNumbersCallersTestFor) {
     };
     const Case cases[] = {
         {"create existing, other case", err::TableExists,
-         [&] { lists.createMailListTable(QStringLiteral("FRIENDS")); }},
+         [&] { CreateMailListTable(lists, QStringLiteral("FRIENDS")); }},
         {"field of an empty set", err::NoCurrentRow,
          [&] { empty()->field(QStringLiteral("email_address")); }},
         {"next at the end", err::NoCurrentRow, [&] { empty()->moveNext(); }},
         {"edit without a row", err::NoCurrentRow,
-         [&] { lists.openRecordset(QStringLiteral("Empty"))->edit(); }},
+         [&] { lists.openTable(QStringLiteral("Empty"))->edit(); }},
         {"same address, other case", err::DuplicateKey,
          [&] {
-             auto rs = lists.openRecordset(QStringLiteral("Friends"));
+             auto rs = lists.openTable(QStringLiteral("Friends"));
              rs->addNew();
              rs->setField(QStringLiteral("email_address"), QStringLiteral("ANN@Example.COM"));
              rs->update();
          }},
         {"name with a dot", err::InvalidName,
-         [&] { lists.createMailListTable(QStringLiteral("a.b")); }},
+         [&] { CreateMailListTable(lists, QStringLiteral("a.b")); }},
         {"name with a quote", err::InvalidName,
-         [&] { lists.createMailListTable(QStringLiteral("a\"b")); }},
-        {"empty name", err::InvalidName, [&] { lists.createMailListTable(QString()); }},
+         [&] { CreateMailListTable(lists, QStringLiteral("a\"b")); }},
+        {"empty name", err::InvalidName, [&] { CreateMailListTable(lists, QString()); }},
         {"leading blank", err::InvalidName,
-         [&] { lists.createMailListTable(QStringLiteral(" lead")); }},
-        {"65 characters", err::InvalidName, [&] { lists.createMailListTable(QString(65, u'a')); }},
+         [&] { CreateMailListTable(lists, QStringLiteral(" lead")); }},
+        {"65 characters", err::InvalidName, [&] { CreateMailListTable(lists, QString(65, u'a')); }},
         {"address of 65 characters", err::FieldTooSmall,
          [&] {
-             auto rs = lists.openRecordset(QStringLiteral("Friends"));
+             auto rs = lists.openTable(QStringLiteral("Friends"));
              rs->addNew();
              rs->setField(QStringLiteral("email_address"),
                           QString(53, u'x') + QStringLiteral("@example.com"));
@@ -65,20 +74,17 @@ TEST_F(EngineTest, ErrorNumbersCallersTestFor) {
          }},
         {"dropping a table being read", err::TableLocked,
          [&] {
-             auto rs = lists.openRecordset(QStringLiteral("SELECT * FROM Friends"),
-                                           RecordsetType::Snapshot);
+             auto rs =
+                 lists.openQuery(QStringLiteral("SELECT * FROM Friends"), RecordsetType::Snapshot);
              lists.deleteTable(QStringLiteral("Friends"));
          }},
-        {"no such table", err::TableNotFound,
-         [&] { lists.openRecordset(QStringLiteral("Nowhere")); }},
+        {"no such table", err::TableNotFound, [&] { lists.openTable(QStringLiteral("Nowhere")); }},
         {"no such field", err::ItemNotFound,
-         [&] { lists.openRecordset(QStringLiteral("Friends"))->field(QStringLiteral("x")); }},
+         [&] { lists.openTable(QStringLiteral("Friends"))->field(QStringLiteral("x")); }},
         {"writing a snapshot", err::ReadOnly,
-         [&] {
-             lists.openRecordset(QStringLiteral("Friends"), RecordsetType::Snapshot)->addNew();
-         }},
+         [&] { lists.openTable(QStringLiteral("Friends"), RecordsetType::Snapshot)->addNew(); }},
         {"update without add or edit", err::UpdateWithoutEdit,
-         [&] { lists.openRecordset(QStringLiteral("Friends"))->update(); }},
+         [&] { lists.openTable(QStringLiteral("Friends"))->update(); }},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ErrorOf(c.action), c.number) << c.what;
@@ -91,7 +97,7 @@ TEST_F(EngineTest, AnAddressOf64CharactersIsStoredWhole) {
     makeList(QStringLiteral("L"), {});
     const QString address = QString(52, u'x') + QStringLiteral("@example.com");
     ASSERT_EQ(address.size(), 64);
-    auto rs = dbs_->ListDb->openRecordset(QStringLiteral("L"));
+    auto rs = dbs_->ListDb->openTable(QStringLiteral("L"));
     rs->addNew();
     rs->setField(QStringLiteral("email_address"), address);
     rs->setField(QStringLiteral("email_sent"), 0);
@@ -99,11 +105,44 @@ TEST_F(EngineTest, AnAddressOf64CharactersIsStoredWhole) {
     EXPECT_EQ(addresses(QStringLiteral("L")), QStringList{address});
 }
 
+// An address field counts the whole value: length() would stop at a NUL and
+// let a 300-character value through.
+TEST_F(EngineTest, AnAddressWithANulIsRefused) {
+    makeList(QStringLiteral("L"), {});
+    const QString withNul = QStringLiteral("a") + QChar(u'\0') + QString(300, u'x');
+    EXPECT_EQ(ErrorOf([&] {
+                  dbs_->ListDb->execute(QStringLiteral("INSERT INTO L (email_address) VALUES (?1)"),
+                                        {withNul});
+              }),
+              err::FieldTooSmall);
+    EXPECT_TRUE(addresses(QStringLiteral("L")).isEmpty());
+}
+
+// A table's name is never taken for a statement, and a statement that
+// writes never opens a record set.
+TEST_F(EngineTest, TablesAndQueriesTakeSeparateCalls) {
+    const QString odd = QStringLiteral("SELECT * FROM Customers");
+    makeList(QStringLiteral("Customers"), {QStringLiteral("ann@example.com")});
+    makeList(odd, {});
+    auto rs = dbs_->ListDb->openTable(odd);
+    rs->addNew();
+    rs->setField(QStringLiteral("email_address"), QStringLiteral("bob@example.com"));
+    rs->update();
+    EXPECT_EQ(addresses(odd), QStringList{QStringLiteral("bob@example.com")});
+    EXPECT_EQ(addresses(QStringLiteral("Customers")),
+              QStringList{QStringLiteral("ann@example.com")});
+
+    EXPECT_EQ(ErrorOf([&] { dbs_->ListDb->openQuery(QStringLiteral("DELETE FROM Customers")); }),
+              err::InvalidCall);
+    EXPECT_EQ(addresses(QStringLiteral("Customers")),
+              QStringList{QStringLiteral("ann@example.com")});
+}
+
 TEST_F(EngineTest, TableNamesAndAddressesCompareWithoutCase) {
     makeList(QStringLiteral("Friends"), {QStringLiteral("Ann@Example.com")});
     Database& lists = *dbs_->ListDb;
     EXPECT_TRUE(lists.tableExists(QStringLiteral("fRIENDS")));
-    auto rs = lists.openRecordset(QStringLiteral("FRIENDS"));
+    auto rs = lists.openTable(QStringLiteral("FRIENDS"));
     EXPECT_TRUE(rs->findFirst(QStringLiteral("EMAIL_ADDRESS"), QStringLiteral("ann@EXAMPLE.COM")));
     // The stored text keeps the case it was added in.
     EXPECT_EQ(rs->field(QStringLiteral("email_address")).toString(),
@@ -118,7 +157,7 @@ TEST_F(EngineTest, FindTakesQuotesAsPartOfTheValue) {
     for (RecordsetType type : {RecordsetType::Updatable, RecordsetType::Snapshot}) {
         for (const QString& source :
              {QStringLiteral("L"), QStringLiteral("SELECT email_address FROM L")}) {
-            auto rs = dbs_->ListDb->openRecordset(source, type);
+            auto rs = Open(*dbs_->ListDb, source, type);
             ASSERT_TRUE(rs->findFirst(QStringLiteral("email_address"), tricky))
                 << source.toStdString();
             EXPECT_EQ(rs->field(QStringLiteral("email_address")).toString(), tricky);
@@ -135,7 +174,7 @@ TEST_F(EngineTest, CountIsExactAfterMovingToTheLastRow) {
     for (const QString& source :
          {QStringLiteral("Big"),
           QStringLiteral("SELECT email_address FROM Big ORDER BY email_id")}) {
-        auto rs = dbs_->ListDb->openRecordset(source);
+        auto rs = Open(*dbs_->ListDb, source);
         EXPECT_EQ(rs->recordCount(), 1) << source.toStdString();
         rs->moveLast();
         EXPECT_EQ(rs->recordCount(), 300);
@@ -147,7 +186,7 @@ TEST_F(EngineTest, CountIsExactAfterMovingToTheLastRow) {
             seen << rs->field(QStringLiteral("email_address")).toString();
         EXPECT_EQ(seen, many);
     }
-    auto none = dbs_->ListDb->openRecordset(QStringLiteral("SELECT * FROM Big WHERE 0"));
+    auto none = dbs_->ListDb->openQuery(QStringLiteral("SELECT * FROM Big WHERE 0"));
     EXPECT_TRUE(none->isEOF());
     EXPECT_TRUE(none->isBOF());
     none->moveLast();
@@ -161,8 +200,8 @@ TEST_F(EngineTest, EditingRowsWhileWalkingTheTable) {
     Database& lists = *dbs_->ListDb;
     // Marking every row sent while walking, with a failed insert rolled back
     // half-way, visits every row once.
-    auto rs = lists.openRecordset(QStringLiteral("L"));
-    auto other = lists.openRecordset(QStringLiteral("L"));
+    auto rs = lists.openTable(QStringLiteral("L"));
+    auto other = lists.openTable(QStringLiteral("L"));
     int visited = 0;
     for (; !rs->isEOF(); rs->moveNext()) {
         dbs_->workspace.BeginTrans();
@@ -186,7 +225,7 @@ TEST_F(EngineTest, EditingRowsWhileWalkingTheTable) {
 TEST_F(EngineTest, UpdatableSelectWritesItsTable) {
     makeList(QStringLiteral("L"),
              {QStringLiteral("a@example.com"), QStringLiteral("b@example.com")});
-    auto rs = dbs_->ListDb->openRecordset(
+    auto rs = dbs_->ListDb->openQuery(
         QStringLiteral("SELECT email_address, email_sent FROM L WHERE email_address LIKE ?1"),
         RecordsetType::Updatable, RecordsetOption::DenyWrite, {QStringLiteral("B%")});
     ASSERT_FALSE(rs->isEOF());
@@ -204,8 +243,8 @@ TEST_F(EngineTest, UpdatableSelectWritesItsTable) {
 
 TEST_F(EngineTest, ClosingTheFileInvalidatesItsRecordSets) {
     makeList(QStringLiteral("L"), {QStringLiteral("a@example.com")});
-    auto table = dbs_->ListDb->openRecordset(QStringLiteral("L"));
-    auto select = dbs_->ListDb->openRecordset(QStringLiteral("SELECT * FROM L"));
+    auto table = dbs_->ListDb->openTable(QStringLiteral("L"));
+    auto select = dbs_->ListDb->openQuery(QStringLiteral("SELECT * FROM L"));
     dbs_->ListDb->close();
     EXPECT_EQ(ErrorOf([&] { table->moveNext(); }), err::ObjectInvalid);
     EXPECT_EQ(ErrorOf([&] { select->field(QStringLiteral("email_address")); }), err::ObjectInvalid);
@@ -223,7 +262,8 @@ TEST_F(EngineTest, CatalogueListsRenamesAndDeletes) try {
               (QStringList{QStringLiteral("email_id"), QStringLiteral("email_address"),
                            QStringLiteral("email_sent")}));
 
-    lists.renameTable(QStringLiteral("Beta"), QStringLiteral("Gamma"));
+    // A Mail List's rename takes its address index along.
+    ASSERT_EQ(RenameTable(*dbs_, QStringLiteral("Beta"), QStringLiteral("Gamma")), 0);
     EXPECT_EQ(addresses(QStringLiteral("Gamma")), QStringList{QStringLiteral("a@example.com")});
     // The old name is free again, index included, and the renamed list
     // still refuses duplicates.
@@ -280,7 +320,7 @@ TEST_F(EngineTest, TransactionsSpanBothFiles) {
 TEST_F(EngineTest, BatchKeepsEachChangeAtomicAndCommitsAtItsEnd) {
     makeList(QStringLiteral("L"), {});
     Workspace& ws = dbs_->workspace;
-    auto rs = dbs_->ListDb->openRecordset(QStringLiteral("L"));
+    auto rs = dbs_->ListDb->openTable(QStringLiteral("L"));
     auto add = [&](const QString& address) {
         ws.BeginTrans();
         try {

@@ -136,6 +136,8 @@ TEST_F(MailListsTest, RecordsOfEachKind) {
               err::DuplicateKey);
     const QString tooLong = QString(60, u'a') + QStringLiteral("@b.com");
     EXPECT_EQ(AddRecord(ws, *list, tooLong, kMailListRow, clock_), err::FieldTooSmall);
+    const QString withNul = QStringLiteral("a@b.com") + QChar(u'\0') + QString(300, u'x');
+    EXPECT_EQ(AddRecord(ws, *list, withNul, kMailListRow, clock_), err::FieldTooSmall);
     // A failed insert leaves the record set usable and the table as it was.
     EXPECT_EQ(AddRecord(ws, *list, QStringLiteral("next@example.com"), kMailListRow, clock_), 0);
     EXPECT_EQ(addresses(QStringLiteral("L")),

@@ -153,7 +153,7 @@ TEST_F(ListManagerTest, ARenameWhoseTableStepFailsKeepsEverything) {
     // A statement still reading the table keeps it from being renamed.
     state_->dbs.ListDb->execute(
         QStringLiteral("INSERT INTO Friends (email_address) VALUES ('a@b.com')"));
-    auto reader = state_->dbs.ListDb->openRecordset(QStringLiteral("SELECT * FROM Friends"),
+    auto reader = state_->dbs.ListDb->openQuery(QStringLiteral("SELECT * FROM Friends"),
                                                     database::RecordsetType::Snapshot);
     fakes_.ui.modals.push_back([](QDialog& dialog) {
         auto& d = static_cast<frmRename&>(dialog);

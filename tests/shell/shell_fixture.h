@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "config/configuration.h"
+#include "database/mail_list_table.h"
 #include "shell/app_state.h"
 #include "shell/main_window.h"
 #include "shell/message_store.h"
@@ -52,7 +53,7 @@ protected:
         return *main_;
     }
 
-    void addList(const QString& name) { state_->dbs.ListDb->createMailListTable(name); }
+    void addList(const QString& name) { database::CreateMailListTable(*state_->dbs.ListDb, name); }
     void addMessage(const QString& name, const QString& subject, const QString& body) {
         ASSERT_EQ(StoreMessage(state_->dbs, name, subject, body), 0);
     }
@@ -85,7 +86,7 @@ protected:
     }
     QStringList storedNames() {
         QStringList out;
-        auto rs = state_->dbs.MainDb->openRecordset(
+        auto rs = state_->dbs.MainDb->openQuery(
             QStringLiteral("SELECT msg_name FROM Messages ORDER BY rowid"),
             database::RecordsetType::Snapshot);
         for (; !rs->isEOF(); rs->moveNext())
