@@ -3,11 +3,17 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
+#include <QTimer>
+
 #include "database/engine.h"
 #include "database/sqlite_binding.h"
 #include "platform/error_catalogue.h"
+#include "platform/kestrom_error.h"
 
 namespace kestrom::database {
+
+Workspace::Workspace() = default;
+Workspace::~Workspace() = default;
 
 const Workspace::Savepoint& Workspace::savepoint(int depth) {
     while (static_cast<int>(savepoints_.size()) <= depth) {
@@ -20,7 +26,7 @@ const Workspace::Savepoint& Workspace::savepoint(int depth) {
 // A file joins the open levels when it is first written: a transaction that
 // only writes the lists database costs the main database nothing.
 void Workspace::join(Database& db) {
-    if (batch_ && depth_ == 0) commitBatchIfDue();
+    if (batch_ && depth_ == 0) CommitBatchIfDue();
     while (db.joined_ < levels()) {
         db.command(db.joined_ == 0 ? std::string("BEGIN") : savepoint(db.joined_ - 1).begin);
         ++db.joined_;
@@ -51,7 +57,7 @@ void Workspace::CommitTrans() {
     if (depth_ == 0) Throw(err::CommitWithoutBegin);
     endLevel(true);
     --depth_;
-    if (batch_ && depth_ == 0) commitBatchIfDue();
+    if (batch_ && depth_ == 0) CommitBatchIfDue();
 }
 
 void Workspace::Rollback() {
@@ -64,20 +70,36 @@ void Workspace::BeginBatch() {
     if (batch_ || depth_ > 0) return;
     batch_ = true;
     lastCommit_ = now_();
+    if (!timer_) {
+        timer_ = std::make_unique<QTimer>();
+        timer_->setInterval(1000);
+        QObject::connect(timer_.get(), &QTimer::timeout, [this] {
+            try {
+                CommitBatchIfDue();
+            } catch (const KestromError&) {
+                // The next write or the end of the batch meets the failure.
+            }
+        });
+    }
+    timer_->start();
 }
 
 void Workspace::EndBatch() {
     if (!batch_) return;
+    if (timer_) timer_->stop();
     while (depth_ > 0) Rollback();
     endLevel(true);
     batch_ = false;
 }
 
-void Workspace::commitBatchIfDue() {
-    const auto now = now_();
-    if (now - lastCommit_ < std::chrono::seconds(1)) return;
+void Workspace::CommitBatch() {
+    if (!batch_ || depth_ > 0) return;
     endLevel(true);
-    lastCommit_ = now;
+    lastCommit_ = now_();
+}
+
+void Workspace::CommitBatchIfDue() {
+    if (now_() - lastCommit_ >= std::chrono::seconds(1)) CommitBatch();
 }
 
 Workspace::Batch::~Batch() {

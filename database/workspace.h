@@ -2,9 +2,12 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
+
+class QTimer;
 
 namespace kestrom::database {
 
@@ -15,10 +18,12 @@ class Database;
 // open, a begin, commit or rollback of one change is a savepoint, its
 // release or its rollback, and the batch commits when it ends and at least
 // once a second, so that a long run of single-row changes shares its
-// commits.
+// commits. The once-a-second commit comes from a timer as well as from the
+// writes, so nothing stays uncommitted while the operation waits.
 class Workspace {
 public:
-    Workspace() = default;
+    Workspace();
+    ~Workspace();
     Workspace(const Workspace&) = delete;
     Workspace& operator=(const Workspace&) = delete;
 
@@ -31,6 +36,12 @@ public:
     void BeginBatch();
     void EndBatch();
     bool inBatch() const { return batch_; }
+    // Commits what the open batch holds, between two changes; callers do
+    // this before they wait on a network peer or on the user.
+    void CommitBatch();
+    // Commits the batch when a second has passed since its last commit; the
+    // batch's timer calls this, a test may call it itself.
+    void CommitBatchIfDue();
 
     using TimeSource = std::function<std::chrono::steady_clock::time_point()>;
     // The time the batch's commits go by (a test's own clock).
@@ -61,7 +72,6 @@ private:
     void join(Database& db);
     // Commits or rolls back the innermost level on every file that joined it.
     void endLevel(bool commit);
-    void commitBatchIfDue();
 
     std::vector<Savepoint> savepoints_;
     std::set<Database*> databases_;
@@ -69,6 +79,7 @@ private:
     bool batch_ = false;
     std::chrono::steady_clock::time_point lastCommit_{};
     TimeSource now_ = [] { return std::chrono::steady_clock::now(); };
+    std::unique_ptr<QTimer> timer_;
 };
 
 // Runs the change in a transaction of the workspace: committed when it

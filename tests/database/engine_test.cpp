@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QThread>
 #include <functional>
 
 #include "database/mail_list_table.h"
@@ -373,8 +376,43 @@ TEST_F(EngineTest, ALongBatchCommitsAtLeastOnceASecond) {
     now += std::chrono::milliseconds(200);
     insert(QStringLiteral("c@example.com"));  // a second has passed: a and b are committed
     EXPECT_EQ(seen(), 2);
-    ws.EndBatch();
+    // No write comes: the batch's timer commits once the second is up.
+    ws.CommitBatchIfDue();
+    EXPECT_EQ(seen(), 2);
+    now += std::chrono::milliseconds(1000);
+    ws.CommitBatchIfDue();
     EXPECT_EQ(seen(), 3);
+    insert(QStringLiteral("d@example.com"));
+    ws.CommitBatch();  // before a wait on a peer or the user
+    EXPECT_EQ(seen(), 4);
+    ws.EndBatch();
+    EXPECT_EQ(seen(), 4);
+}
+
+// An import that waits (a slow server, a dialog) keeps nothing of what it
+// reported added uncommitted: killed in the wait, every row is there.
+TEST_F(EngineTest, RowsAddedBeforeAWaitSurviveAKill) {
+    ASSERT_EQ(CloseDatabases(*dbs_), 0);
+    QProcess writer;
+    writer.start(QStringLiteral(BATCH_WRITER), {folder_.path(), QStringLiteral("500")});
+    ASSERT_TRUE(writer.waitForStarted(5000));
+    while (!writer.readAllStandardOutput().contains("added")) {
+        ASSERT_TRUE(writer.waitForReadyRead(10000)) << "the writer never added its rows";
+    }
+    Databases other(folder_.path());
+    other.ListDb = Database::open(dbs_->listPath());
+    auto seen = [&] {
+        return other.ListDb->scalar(QStringLiteral("SELECT count(*) FROM L")).toInt();
+    };
+    QDeadlineTimer deadline(10000);
+    while (seen() < 500 && !deadline.hasExpired()) QThread::msleep(20);
+    writer.kill();
+    writer.waitForFinished(5000);
+    other.ListDb->close();
+    ASSERT_EQ(OpenDatabases(*dbs_), 0);
+    EXPECT_EQ(addresses(QStringLiteral("L")).size(), 500);
+    EXPECT_EQ(dbs_->ListDb->scalar(QStringLiteral("PRAGMA integrity_check")).toString(),
+              QStringLiteral("ok"));
 }
 
 }  // namespace
