@@ -13,7 +13,8 @@ namespace kestrom::app {
 
 Application::Application()
     : help_(QStringLiteral(":/help/kestrom.html")),
-      state_(database::DefaultApplicationFolder(), config::DefaultConfigPath()) {
+      state_(database::DefaultApplicationFolder(), config::DefaultConfigPath()),
+      instance_(state_.dbs.dataFolder()) {
     // The four installed sections, on a fresh machine or after damage.
     try {
         state_.store.EnsureInstalledSections();
@@ -24,10 +25,17 @@ Application::Application()
 
 Application::~Application() = default;
 
-void Application::start() {
+bool Application::start() {
+    // Two programs on one set of files would overwrite each other's work.
+    if (!instance_.acquire()) {
+        ui_.messageBox(QStringLiteral("Kestrom is already running."), QStringLiteral("Kestrom"),
+                       Icon::Information, Buttons::Ok, Answer::Ok);
+        return false;
+    }
     splash_ = std::make_unique<shell::frmIntro>(
         ui_, [this] { return loadMain(); }, [] { QCoreApplication::exit(1); });
     splash_->show();
+    return true;
 }
 
 shell::frmMain* Application::loadMain() {

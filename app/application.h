@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/instance_lock.h"
 #include "platform/ports.h"
 #include "platform/qt_ui.h"
 #include "shell/app_state.h"
@@ -19,8 +20,9 @@ class Application {
 public:
     Application();
     ~Application();
-    // Shows the splash, which takes it from there.
-    void start();
+    // Shows the splash, which takes it from there; false when another
+    // Kestrom of this user is running, after saying so.
+    bool start();
 
 private:
     shell::frmMain* loadMain();
@@ -32,6 +34,7 @@ private:
     QtHelpViewer help_;
     QtShell shell_;
     shell::AppState state_;
+    InstanceLock instance_;
     std::unique_ptr<shell::frmIntro> splash_;
     std::unique_ptr<shell::frmMain> main_;
 };

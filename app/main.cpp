@@ -7,6 +7,6 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Dunmarsh"));
     QApplication::setApplicationName(QStringLiteral("Kestrom"));
     kestrom::app::Application kestrom;
-    kestrom.start();
+    if (!kestrom.start()) return 0;
     return QApplication::exec();
 }
