@@ -1,15 +1,9 @@
 #include "database/list_database.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 #include "database/mail_list_table.h"
 #include "database/maintenance.h"
@@ -49,28 +43,6 @@ void CreateMainTables(Database& db) {
         }
         throw;
     }
-}
-
-void SyncFolder(const QString& folder) {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-// Puts the finished copy in place of the original in one step, so that one
-// of the two complete files is always there.
-void ReplaceWithCopy(const QString& copy, const QString& original) {
-    if (QFile::exists(original + QStringLiteral("-wal"))) {
-        throw KestromError(err::OpenedExclusively,
-                           QStringLiteral("The database is in use by another application."));
-    }
-    if (std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(original).constData()) !=
-        0) {
-        throw KestromError(err::DiskError, QString::fromLocal8Bit(std::strerror(errno)));
-    }
-    SyncFolder(QFileInfo(original).absolutePath());
 }
 
 }  // namespace
@@ -160,13 +132,9 @@ int RunDbMaintenance(Databases& dbs, int operation, const std::function<void(int
         RaiseIfFailed(CloseDatabases(dbs));
         progress(10);
         if (operation == kCompact) {
-            CompactDatabase(dbs.mainPath(), dbs.mainCopyPath());
+            CompactDatabase(dbs.mainPath(), dbs.mainCopyPath(), [&] { progress(25); });
             progress(25);
-            ReplaceWithCopy(dbs.mainCopyPath(), dbs.mainPath());
-            progress(25);
-            CompactDatabase(dbs.listPath(), dbs.listCopyPath());
-            progress(75);
-            ReplaceWithCopy(dbs.listCopyPath(), dbs.listPath());
+            CompactDatabase(dbs.listPath(), dbs.listCopyPath(), [&] { progress(75); });
             progress(100);
         } else {
             progress(33);

@@ -89,6 +89,9 @@ TEST_F(DbToolTest, AFileHeldByAnotherProgramShowsTheInUseBox) {
 }
 
 TEST_F(DbToolTest, OtherErrorsShowTheStandardBox) {
+    // A copy left beside a missing original may be all there is of it.
+    ASSERT_EQ(CloseDatabases(*dbs_), 0);
+    QFile::remove(dbs_->mainPath());
     WriteFile(dbs_->mainCopyPath(), "left over");
     run(kCompact);
     const auto boxes = ui_.boxes();

@@ -152,23 +152,59 @@ TEST_F(ListDatabaseTest, RepairTreatsBothFilesInOrder) {
     EXPECT_EQ(addresses(QStringLiteral("Friends")), QStringList{QStringLiteral("ann@example.com")});
 }
 
-TEST_F(ListDatabaseTest, ALeftoverCopyStopsCompactionWithoutLosingAnything) {
+// The original is only ever replaced by one rename, so a copy left by an
+// interrupted run beside a whole original is removed and the compaction
+// goes on; beside a missing or damaged original it may be all there is, and
+// it stays.
+TEST_F(ListDatabaseTest, ALeftoverCopyIsRemovedOnlyWhenTheOriginalIsWhole) {
     makeList(QStringLiteral("Friends"), {QStringLiteral("ann@example.com")});
     const QByteArray leftover = QByteArray("half a copy from an interrupted run");
     WriteFile(dbs_->listCopyPath(), leftover);
-    const ino_t listBefore = Inode(dbs_->listPath());
+    ASSERT_EQ(RunDbMaintenance(*dbs_, kCompact, [](int) {}), 0);
+    EXPECT_FALSE(QFile::exists(dbs_->listCopyPath()));
+    EXPECT_EQ(addresses(QStringLiteral("Friends")), QStringList{QStringLiteral("ann@example.com")});
 
+    // A damaged original: the copy stays, the original is untouched.
+    ASSERT_EQ(CloseDatabases(*dbs_), 0);
+    const QByteArray whole = FileBytes(dbs_->listPath());
+    QByteArray damaged = whole;
+    ASSERT_GT(damaged.size(), 2 * 4096);
+    for (int i = 0; i < 64; ++i) damaged[4096 + i] = '\xff';  // the second page's header
+    WriteFile(dbs_->listPath(), damaged);
+    WriteFile(dbs_->listCopyPath(), leftover);
     std::vector<int> progress;
-    const int result = RunDbMaintenance(*dbs_, kCompact, [&](int v) { progress.push_back(v); });
-    EXPECT_EQ(result, err::DatabaseExists);
+    EXPECT_EQ(RunDbMaintenance(*dbs_, kCompact, [&](int v) { progress.push_back(v); }),
+              err::DatabaseExists);
     // The main database was done first; the lists database is untouched.
     EXPECT_EQ(progress, (std::vector<int>{10, 25, 25}));
-    EXPECT_FALSE(QFile::exists(dbs_->mainCopyPath()));
     EXPECT_EQ(FileBytes(dbs_->listCopyPath()), leftover);
-    EXPECT_EQ(Inode(dbs_->listPath()), listBefore);
-    // Both files are open again and whole.
-    ASSERT_NE(dbs_->ListDb, nullptr);
+    EXPECT_EQ(FileBytes(dbs_->listPath()), damaged);
+
+    // A missing original: the copy stays too.
+    CloseDatabases(*dbs_);
+    QFile::remove(dbs_->listPath());
+    WriteFile(dbs_->listCopyPath(), leftover);
+    EXPECT_EQ(RunDbMaintenance(*dbs_, kCompact, [](int) {}), err::DatabaseExists);
+    EXPECT_EQ(FileBytes(dbs_->listCopyPath()), leftover);
+}
+
+// Nobody writes to a file between its compacted copy and the rename that
+// puts the copy in its place: such a write would be lost.
+TEST_F(ListDatabaseTest, CompactionHoldsTheFileUntilTheCopyHasReplacedIt) {
+    makeList(QStringLiteral("Friends"), {QStringLiteral("ann@example.com")});
+    bool triedWhileCopied = false;
+    ASSERT_EQ(RunDbMaintenance(*dbs_, kCompact,
+                               [&](int v) {
+                                   if (v != 75) return;  // the lists copy is whole, not in place
+                                   ExclusiveHolder other(dbs_->listPath());
+                                   EXPECT_FALSE(other.holding());
+                                   triedWhileCopied = true;
+                               }),
+              0);
+    EXPECT_TRUE(triedWhileCopied);
     EXPECT_EQ(addresses(QStringLiteral("Friends")), QStringList{QStringLiteral("ann@example.com")});
+    EXPECT_EQ(dbs_->ListDb->scalar(QStringLiteral("PRAGMA integrity_check")).toString(),
+              QStringLiteral("ok"));
 }
 
 TEST_F(ListDatabaseTest, MaintenanceWhileAnotherProcessHoldsAFile) {
@@ -193,8 +229,8 @@ TEST_F(ListDatabaseTest, AFullDiskStopsCompactionWithTheOriginalsKept) {
     for (int i = 0; i < 3000; ++i) many << QStringLiteral("someone.%1@example.com").arg(i);
     makeList(QStringLiteral("Big"), many);
     ASSERT_EQ(CloseDatabases(*dbs_), 0);
-    const QByteArray listBefore = FileBytes(dbs_->listPath());
-    ASSERT_GT(listBefore.size(), 100 * 1024);
+    const ino_t listInode = Inode(dbs_->listPath());
+    ASSERT_GT(FileBytes(dbs_->listPath()).size(), 100 * 1024);
 
     // No file may grow beyond 64 KiB: the copy of the lists database fails.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -209,7 +245,7 @@ TEST_F(ListDatabaseTest, AFullDiskStopsCompactionWithTheOriginalsKept) {
 
     EXPECT_TRUE(result == err::NoDiskSpace || result == err::DiskError) << result;
     EXPECT_FALSE(QFile::exists(dbs_->listCopyPath()));
-    EXPECT_EQ(FileBytes(dbs_->listPath()), listBefore);
+    EXPECT_EQ(Inode(dbs_->listPath()), listInode);
     ASSERT_EQ(CloseDatabases(*dbs_), 0);
     ASSERT_EQ(OpenDatabases(*dbs_), 0);
     EXPECT_EQ(addresses(QStringLiteral("Big")), many);
