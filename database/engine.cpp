@@ -85,17 +85,26 @@ Database::Database(QString path, std::unique_ptr<SQLite::Database> connection, W
 
 Database::~Database() { close(); }
 
-std::unique_ptr<Database> Database::open(const QString& path, Workspace* workspace) {
+std::unique_ptr<Database> Database::open(const QString& path, Workspace* workspace,
+                                         const Acceptance& accept) {
+    std::unique_ptr<Database> db;
     try {
         auto connection = std::make_unique<SQLite::Database>(
             Utf8(path), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMs);
-        connection->exec("PRAGMA journal_mode=WAL");
-        connection->exec("PRAGMA synchronous=NORMAL");
+        // Reading the catalogue proves a database without writing anything.
         connection->exec("SELECT count(*) FROM sqlite_master");
-        return std::unique_ptr<Database>(new Database(path, std::move(connection), workspace));
+        db.reset(new Database(path, std::move(connection), workspace));
     } catch (const SQLite::Exception& e) {
         ThrowEngineError(e);
     }
+    if (accept) accept(*db);
+    try {
+        db->connection_->exec("PRAGMA journal_mode=WAL");
+        db->connection_->exec("PRAGMA synchronous=NORMAL");
+    } catch (const SQLite::Exception& e) {
+        ThrowEngineError(e);
+    }
+    return db;
 }
 
 void Database::close() {

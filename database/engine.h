@@ -44,8 +44,12 @@ enum class RecordsetOption { DenyWrite = 1, ReadOnly = 4 };
 class Database {
 public:
     // Opens (creating when missing) the file and checks that it is a
-    // database; a busy or foreign file fails here, not at first use.
-    static std::unique_ptr<Database> open(const QString& path, Workspace* workspace = nullptr);
+    // database; a busy or foreign file fails here, not at first use. accept
+    // may look at the file and refuse it by throwing; only a file it accepts
+    // is switched to the write-ahead log, so a refused file stays as it was.
+    using Acceptance = std::function<void(Database&)>;
+    static std::unique_ptr<Database> open(const QString& path, Workspace* workspace = nullptr,
+                                          const Acceptance& accept = {});
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;

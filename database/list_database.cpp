@@ -15,6 +15,58 @@ namespace kestrom::database {
 
 namespace {
 
+// The main database's tables and the columns the program reads.
+struct MainTable {
+    const char* name;
+    std::initializer_list<const char*> columns;
+};
+const MainTable kMainTables[] = {
+    {"Messages", {"msg_name", "msg_subj", "msg_body"}},
+    {"ListProperties", {"lp_name", "lp_count", "lp_created", "lp_modified", "lp_sent"}},
+    {"Remove", {"Removes", "DateEntered"}},
+    {"DefaultNewsGroups", {"group_name"}},
+    {"NewsGrpTmp", {"group_name"}},
+};
+
+// A file of another program is refused before anything is written to it: an
+// empty file becomes the main database, any other must hold at least one
+// of its tables, and each of them with its columns.
+void AcceptMainDatabase(Database& db) {
+    const QStringList tables = db.tableNames();
+    if (tables.isEmpty()) return;
+    bool ours = false;
+    for (const MainTable& table : kMainTables) {
+        const QString name = QString::fromLatin1(table.name);
+        if (!db.tableExists(name)) continue;
+        ours = true;
+        const QStringList fields = db.fieldNames(name);
+        for (const char* column : table.columns) {
+            if (!fields.contains(QString::fromLatin1(column), Qt::CaseInsensitive)) ours = false;
+        }
+        if (!ours) break;
+    }
+    if (!ours) {
+        throw KestromError(err::UnrecognizedFormat,
+                           QStringLiteral("The file ") + db.path() +
+                               QStringLiteral(" is not a Kestrom database."));
+    }
+}
+
+// Old files may hold two properties rows for one list; the first one stays.
+void MakeListPropertiesUnique(Database& db) {
+    const bool unique =
+        db.scalar(QStringLiteral("SELECT 1 FROM pragma_index_list('ListProperties') "
+                                 "WHERE name = 'ListProperties lp_name' AND \"unique\" = 1"))
+            .isValid();
+    if (unique) return;
+    db.execute(
+        QStringLiteral("DELETE FROM ListProperties WHERE rowid NOT IN "
+                       "(SELECT min(rowid) FROM ListProperties GROUP BY lp_name)"));
+    db.execute(QStringLiteral("DROP INDEX IF EXISTS \"ListProperties lp_name\""));
+    db.execute(QStringLiteral(
+        "CREATE UNIQUE INDEX \"ListProperties lp_name\" ON ListProperties (lp_name)"));
+}
+
 void CreateMainTables(Database& db) {
     static const char* const statements[] = {
         "CREATE TABLE IF NOT EXISTS Messages "
@@ -22,7 +74,6 @@ void CreateMainTables(Database& db) {
         "CREATE INDEX IF NOT EXISTS \"Messages msg_name\" ON Messages (msg_name)",
         "CREATE TABLE IF NOT EXISTS ListProperties (lp_name TEXT COLLATE NOCASE, "
         "lp_count INTEGER, lp_created TEXT, lp_modified TEXT, lp_sent INTEGER)",
-        "CREATE INDEX IF NOT EXISTS \"ListProperties lp_name\" ON ListProperties (lp_name)",
         "CREATE TABLE IF NOT EXISTS Remove (Removes TEXT COLLATE NOCASE, DateEntered TEXT)",
         "CREATE INDEX IF NOT EXISTS \"Remove Removes\" ON Remove (Removes)",
         "CREATE TABLE IF NOT EXISTS DefaultNewsGroups (group_name TEXT COLLATE NOCASE)",
@@ -34,6 +85,7 @@ void CreateMainTables(Database& db) {
     db.execute(QStringLiteral("BEGIN"));
     try {
         for (const char* sql : statements) db.execute(QString::fromLatin1(sql));
+        MakeListPropertiesUnique(db);
         db.execute(QStringLiteral("COMMIT"));
     } catch (...) {
         try {
@@ -64,7 +116,7 @@ int OpenDatabases(Databases& dbs) {
         }
         if (dbs.MainDb) dbs.MainDb->close();
         if (dbs.ListDb) dbs.ListDb->close();
-        dbs.MainDb = Database::open(dbs.mainPath(), &dbs.workspace);
+        dbs.MainDb = Database::open(dbs.mainPath(), &dbs.workspace, AcceptMainDatabase);
         CreateMainTables(*dbs.MainDb);
         dbs.ListDb = Database::open(dbs.listPath(), &dbs.workspace);
         return 0;

@@ -78,26 +78,21 @@ int DeleteTable(Databases& dbs, const QString& name) {
 
 void SetProperties(Databases& dbs, Ui& ui, const Clock& clock, const QString& name) {
     try {
-        const long count = static_cast<long>(
+        const QString list = Trim(name);
+        const qlonglong count =
             Opened(dbs.ListDb)
-                .scalar(QStringLiteral("SELECT count(*) FROM ") + QuoteIdentifier(Trim(name)))
-                .toLongLong());
-        const QString today = StoredDate(clock.today());
-        std::unique_ptr<Recordset> rs = Opened(dbs.MainDb)
-                                            .openQuery(kSelectRow, RecordsetType::Updatable,
-                                                       RecordsetOption::DenyWrite, {Trim(name)});
+                .scalar(QStringLiteral("SELECT count(*) FROM ") + QuoteIdentifier(list))
+                .toLongLong();
+        // One statement and no read held open across it, so a file that is
+        // busy for a moment is waited for; one row per list whatever the case.
         InTransaction(dbs.workspace, [&] {
-            if (!rs->isEOF()) {
-                rs->edit();
-            } else {
-                rs->addNew();
-                rs->setField(QStringLiteral("lp_name"), Trim(name));
-                rs->setField(QStringLiteral("lp_created"), today);
-                rs->setField(QStringLiteral("lp_sent"), 0);
-            }
-            rs->setField(QStringLiteral("lp_count"), static_cast<qlonglong>(count));
-            rs->setField(QStringLiteral("lp_modified"), today);
-            rs->update();
+            Opened(dbs.MainDb)
+                .execute(QStringLiteral(
+                             "INSERT INTO ListProperties "
+                             "(lp_name, lp_count, lp_created, lp_modified, lp_sent) "
+                             "VALUES (?1, ?2, ?3, ?3, 0) ON CONFLICT (lp_name) DO UPDATE SET "
+                             "lp_count = excluded.lp_count, lp_modified = excluded.lp_modified"),
+                         {list, count, StoredDate(clock.today())});
         });
     } catch (const KestromError& e) {
         ReportError(ui, e, QStringLiteral("SetProperties()"));

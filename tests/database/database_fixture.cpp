@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "database/mail_list_table.h"
+#include "platform/kestrom_error.h"
 
 namespace kestrom::database::test {
 
@@ -51,6 +52,15 @@ ExclusiveHolder::~ExclusiveHolder() {
     process_.closeWriteChannel();
     if (!process_.waitForFinished(5000)) process_.kill();
     process_.waitForFinished(5000);
+}
+
+int ErrorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const KestromError& e) {
+        return e.number();
+    }
+    return 0;
 }
 
 QByteArray FileBytes(const QString& path) {

@@ -4,6 +4,7 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 #include "database/list_database.h"
@@ -35,6 +36,9 @@ private:
     QProcess process_;
     bool holding_ = false;
 };
+
+// The number of the error the action threw; 0 when none.
+int ErrorOf(const std::function<void()>& action);
 
 QByteArray FileBytes(const QString& path);
 void WriteFile(const QString& path, const QByteArray& bytes);

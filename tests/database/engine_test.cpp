@@ -23,15 +23,6 @@ std::unique_ptr<Recordset> Open(Database& db, const QString& source,
     return source.startsWith(u"SELECT") ? db.openQuery(source, type) : db.openTable(source, type);
 }
 
-int ErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const KestromError& e) {
-        return e.number();
-    }
-    return 0;
-}
-
 using EngineTest = DatabaseTest;
 
 TEST_F(EngineTest, ErrorNumbersCallersTestFor) {

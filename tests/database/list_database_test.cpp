@@ -1,5 +1,6 @@
 #include "database/list_database.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -58,6 +59,43 @@ TEST_F(ListDatabaseTest, AFileThatIsNotADatabaseIsReportedAndLeftAlone) {
         WriteFile(path, before);
     }
     EXPECT_EQ(OpenDatabases(*dbs_), 0);
+}
+
+// A database of another program is refused before anything is written to
+// it; an empty file, or one of ours in the rollback journal, is taken.
+TEST_F(ListDatabaseTest, AForeignDatabaseIsRefusedUnchanged) {
+    ASSERT_EQ(CloseDatabases(*dbs_), 0);
+    const struct {
+        const char* what;
+        const char* schema;
+        int result;
+    } cases[] = {
+        {"another program's tables", "CREATE TABLE Customers (name TEXT, email TEXT)",
+         err::UnrecognizedFormat},
+        {"a table of ours without its columns", "CREATE TABLE Messages (title TEXT)",
+         err::UnrecognizedFormat},
+        {"ours, from before", "CREATE TABLE Remove (Removes TEXT, DateEntered TEXT)", 0},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(dbs_->mainPath());
+        {
+            SQLite::Database foreign(dbs_->mainPath().toStdString(),
+                                     SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+            foreign.exec("PRAGMA journal_mode=DELETE");
+            foreign.exec(c.schema);
+        }
+        const QByteArray before = FileBytes(dbs_->mainPath());
+        EXPECT_EQ(OpenDatabases(*dbs_), c.result) << c.what;
+        if (c.result != 0) {
+            EXPECT_EQ(FileBytes(dbs_->mainPath()), before) << c.what;
+            EXPECT_FALSE(QFile::exists(dbs_->mainPath() + QStringLiteral("-wal"))) << c.what;
+        } else {
+            EXPECT_EQ(dbs_->MainDb->scalar(QStringLiteral("PRAGMA journal_mode")).toString(),
+                      QStringLiteral("wal"));
+            EXPECT_TRUE(dbs_->MainDb->tableExists(QStringLiteral("ListProperties")));
+        }
+        CloseDatabases(*dbs_);
+    }
 }
 
 TEST_F(ListDatabaseTest, AnotherProcessHoldingAFileExclusively) {

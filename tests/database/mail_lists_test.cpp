@@ -111,6 +111,33 @@ TEST_F(MailListsTest, PropertiesRowFollowsTheList) {
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM ListProperties")), 0);
 }
 
+// One properties row per list without regard to case, also from a second
+// program on the same files; an old file with two rows keeps the first.
+TEST_F(MailListsTest, OnePropertiesRowPerList) {
+    makeList(QStringLiteral("Friends"), {QStringLiteral("ann@example.com")});
+    Databases second(folder_.path());
+    ASSERT_EQ(OpenDatabases(second), 0);
+    SetProperties(*dbs_, ui_, clock_, QStringLiteral("Friends"));
+    SetProperties(second, ui_, clock_, QStringLiteral("FRIENDS"));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM ListProperties")), 1);
+    EXPECT_EQ(ErrorOf([&] {
+                  dbs_->MainDb->execute(
+                      QStringLiteral("INSERT INTO ListProperties (lp_name) VALUES ('friends')"));
+              }),
+              err::DuplicateKey);
+    CloseDatabases(second);
+
+    // A file from before the index was unique.
+    dbs_->MainDb->execute(QStringLiteral("DROP INDEX \"ListProperties lp_name\""));
+    dbs_->MainDb->execute(QStringLiteral(
+        "INSERT INTO ListProperties (lp_name, lp_count) VALUES ('FRIENDS', 99), ('Pals', 3)"));
+    ASSERT_EQ(CloseDatabases(*dbs_), 0);
+    ASSERT_EQ(OpenDatabases(*dbs_), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM ListProperties")), 2);
+    EXPECT_EQ(properties(QStringLiteral("friends")).count, 1);
+    EXPECT_TRUE(ui_.boxes().empty());
+}
+
 TEST_F(MailListsTest, PropertyLabels) {
     EXPECT_EQ(PropertyNumber(5), QStringLiteral(" 5 "));
     EXPECT_EQ(PropertyNumber(-12), QStringLiteral("-12 "));
