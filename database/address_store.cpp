@@ -36,16 +36,24 @@ int AddRecord(Workspace&, Recordset& rs, const QString& value, int kind, const C
     }
 }
 
-bool IsRecordAbsent(Recordset& rs, const QString& value, int kind) {
+int FindRecord(Recordset& rs, const QString& value, int kind, bool& found) {
     try {
-        if (kind == kMailListRow) return !rs.findFirst(QStringLiteral("email_address"), value);
-        if (kind == kGroupRow) {
-            return !rs.findFirst(QStringLiteral("group_name"), StripNull(Trim(value)));
+        if (kind == kMailListRow) {
+            found = rs.findFirst(QStringLiteral("email_address"), value);
+        } else if (kind == kGroupRow) {
+            found = rs.findFirst(QStringLiteral("group_name"), StripNull(Trim(value)));
+        } else {
+            found = rs.findFirst(QStringLiteral("Removes"), value);
         }
-        return !rs.findFirst(QStringLiteral("Removes"), value);
-    } catch (const KestromError&) {
-        return false;
+        return 0;
+    } catch (const KestromError& e) {
+        return StatusOf(e);
     }
+}
+
+bool IsRecordAbsent(Recordset& rs, const QString& value, int kind) {
+    bool found = false;
+    return FindRecord(rs, value, kind, found) == 0 && !found;
 }
 
 int DeleteAddress(Databases& dbs, const QString& address, const QString& list) {

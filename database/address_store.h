@@ -23,8 +23,10 @@ inline constexpr int kRemoveRow = 3;    // Removes of the Remove table
 // the engine's error number with the record set as it was.
 int AddRecord(Workspace& workspace, Recordset& rs, const QString& value, int kind,
               const Clock& clock);
-// True when no row holds the value (compared without regard to case);
-// false when one does or the lookup failed.
+// Looks the value up (compared without regard to case): 0 with found set,
+// or the number of the error that kept the lookup from an answer.
+int FindRecord(Recordset& rs, const QString& value, int kind, bool& found);
+// True when no row holds the value; false when one does or the lookup failed.
 bool IsRecordAbsent(Recordset& rs, const QString& value, int kind);
 // Deletes the trimmed address from the list: 0, or the engine's error number.
 int DeleteAddress(Databases& dbs, const QString& address, const QString& list);

@@ -6,6 +6,7 @@
 #include "database/recordset_target.h"
 #include "database/remove_requests.h"
 #include "platform/error_catalogue.h"
+#include "platform/job.h"
 #include "platform/kestrom_error.h"
 #include "platform/text.h"
 
@@ -16,52 +17,61 @@ namespace {
 QStringList MailLists(Databases& dbs) {
     QStringList lists;
     for (const QString& table : Opened(dbs.ListDb).tableNames()) {
-        if (!IsSystemTable(table)) lists << table;
+        if (!IsSystemTable(table)) lists << Trim(table);
     }
     return lists;
 }
 
-}  // namespace
-
-bool AddToAllLists(Databases& dbs, Ui& ui, const Clock& clock, const QString& address) {
-    const QString line = u' ' + address + u' ';
-    if (!addresses::HasAddress(line)) return false;
-    const QString a = Trim(line);
+// Runs each on every Mail List, one list a step of a job inside one batch,
+// so that the window keeps answering; the first non-zero result ends it.
+int ForEachMailList(Databases& dbs, const std::function<int(const QString& list)>& each) {
     try {
-        for (const QString& table : MailLists(dbs)) {
-            std::unique_ptr<Recordset> rs =
-                Opened(dbs.ListDb)
-                    .openTable(table, RecordsetType::Updatable, RecordsetOption::DenyWrite);
-            if (IsRecordAbsent(*rs, a, kMailListRow) &&
-                AddRecord(dbs.workspace, *rs, a, kMailListRow, clock) != 0) {
-                return false;
-            }
-            rs.reset();
-            SetProperties(dbs, ui, clock, Trim(table));
-        }
-        return true;
-    } catch (const KestromError&) {
-        return false;
-    }
-}
-
-int DeleteFromAllLists(Databases& dbs, Ui& ui, const Clock& clock, const QString& address) {
-    const QString a = Trim(address);
-    try {
-        for (const QString& table : MailLists(dbs)) {
-            const int result = DeleteAddress(dbs, a, Trim(table));
-            if (result != 0) return result;
-            SetProperties(dbs, ui, clock, Trim(table));
-        }
-        return 0;
+        const QStringList lists = MailLists(dbs);
+        qsizetype next = 0;
+        int status = 0;
+        Workspace::Batch batch(dbs.workspace);
+        Job job([&] {
+            if (next == lists.size()) return false;
+            status = each(lists[next++]);
+            return status == 0;
+        });
+        job.exec();
+        if (status == 0) dbs.workspace.EndBatch();
+        return status;
     } catch (const KestromError& e) {
         return StatusOf(e);
     }
 }
 
+}  // namespace
+
+int AddToAllLists(Databases& dbs, Ui& ui, const Clock& clock, const QString& address) {
+    const QString line = u' ' + address + u' ';
+    if (!addresses::HasAddress(line)) return err::NotValid;
+    const QString a = Trim(line);
+    return ForEachMailList(dbs, [&](const QString& list) {
+        std::unique_ptr<Recordset> rs = Opened(dbs.ListDb).openTable(list);
+        bool found = false;
+        RaiseIfFailed(FindRecord(*rs, a, kMailListRow, found));
+        if (!found) RaiseIfFailed(AddRecord(dbs.workspace, *rs, a, kMailListRow, clock));
+        rs.reset();
+        SetProperties(dbs, ui, clock, list);
+        return 0;
+    });
+}
+
+int DeleteFromAllLists(Databases& dbs, Ui& ui, const Clock& clock, const QString& address) {
+    const QString a = Trim(address);
+    return ForEachMailList(dbs, [&](const QString& list) {
+        const int result = DeleteAddress(dbs, a, list);
+        if (result == 0) SetProperties(dbs, ui, clock, list);
+        return result;
+    });
+}
+
 int AddAddressToLists(Databases& dbs, Ui& ui, const Clock& clock, const QString& address, bool all,
                       const QString& selectedList) {
-    if (all) return AddToAllLists(dbs, ui, clock, address) ? 0 : err::NotValid;
+    if (all) return AddToAllLists(dbs, ui, clock, address);
     const QString list = Trim(selectedList);
     std::unique_ptr<Recordset> target;
     const int opened = OpenTable(dbs, target, list, false);
@@ -70,7 +80,7 @@ int AddAddressToLists(Databases& dbs, Ui& ui, const Clock& clock, const QString&
     const int r = addresses::AddAddressFromText(u' ' + address + u' ', sink);
     if (r == 1) SetProperties(dbs, ui, clock, list);
     CloseTable(target);
-    if (r == 0) return err::AlreadyExists;
+    if (r == 0) return sink.lookupError() != 0 ? sink.lookupError() : err::AlreadyExists;
     if (r == -1) return err::NotValid;
     return 0;
 }

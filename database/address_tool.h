@@ -14,8 +14,14 @@ class Ui;
 
 namespace kestrom::database {
 
-// The address into every Mail List that lacks it; false on any failure.
-bool AddToAllLists(Databases& dbs, Ui& ui, const Clock& clock, const QString& address);
+// The runs over every Mail List go a list at a time in a local event loop,
+// so the window keeps painting; the caller keeps the user's input away
+// from it meanwhile.
+
+// The address into every Mail List that lacks it: 0; 1000 no address in
+// the text; or the number of the error that stopped it (the lists done
+// before keep the address).
+int AddToAllLists(Databases& dbs, Ui& ui, const Clock& clock, const QString& address);
 int DeleteFromAllLists(Databases& dbs, Ui& ui, const Clock& clock, const QString& address);
 
 // The Address Tool's operations on all lists or on the selected one: 0;

@@ -5,7 +5,9 @@
 namespace kestrom::database {
 
 bool RecordsetTarget::IsAbsent(const QString& address) {
-    return IsRecordAbsent(rs_, address, kMailListRow);
+    bool found = false;
+    lookupError_ = FindRecord(rs_, address, kMailListRow, found);
+    return lookupError_ == 0 && !found;
 }
 
 int RecordsetTarget::Add(const QString& address) {

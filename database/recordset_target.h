@@ -16,11 +16,15 @@ public:
         : workspace_(workspace), rs_(rs), clock_(clock) {}
     bool IsAbsent(const QString& address) override;
     int Add(const QString& address) override;
+    // The error of the last lookup that failed, 0 when the last one answered:
+    // a failed lookup is not an address already there.
+    int lookupError() const { return lookupError_; }
 
 private:
     Workspace& workspace_;
     Recordset& rs_;
     const Clock& clock_;
+    int lookupError_ = 0;
 };
 
 }  // namespace kestrom::database

@@ -223,6 +223,21 @@ TEST_F(MailListsTest, AddingToAllListsSkipsThoseThatHoldIt) {
     EXPECT_TRUE(ui_.boxes().empty());
 }
 
+// A lookup that fails (a table made elsewhere without the address field)
+// reports its error: it never says the address is there already, nor that
+// the address is not valid.
+TEST_F(MailListsTest, AFailedLookupIsReportedAsItsError) {
+    makeList(QStringLiteral("A"), {});
+    dbs_->ListDb->execute(QStringLiteral("CREATE TABLE Odd (name TEXT)"));
+    EXPECT_EQ(AddAddressToLists(*dbs_, ui_, clock_, QStringLiteral("joe@example.com"), false,
+                                QStringLiteral("Odd")),
+              err::ItemNotFound);
+    // All lists: the lists before the failing one keep the address.
+    EXPECT_EQ(AddAddressToLists(*dbs_, ui_, clock_, QStringLiteral("joe@example.com"), true, {}),
+              err::ItemNotFound);
+    EXPECT_EQ(addresses(QStringLiteral("A")), QStringList{QStringLiteral("joe@example.com")});
+}
+
 TEST_F(MailListsTest, RemovingFromAllListsStoresOneRemoveRequest) {
     makeList(QStringLiteral("A"),
              {QStringLiteral("joe@example.com"), QStringLiteral("ann@example.com")});
