@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStringDecoder>
+#include <QStringTokenizer>
 #include <QVariant>
 #include <utility>
 
@@ -35,12 +37,37 @@ bool Exists(QSettings& settings, const QString& section) {
     return exists;
 }
 
+// Whether Qt reads the file whole. It drops a line it cannot parse (a line
+// that is neither a [section], a ;comment nor a key=value), a file that is
+// not UTF-8 text (UTF-16, say) and whatever follows a NUL byte; writing the
+// file again would lose that part of what the user wrote. Qt's own status
+// cannot tell: it is set only by the settings object that parsed the file.
+bool IsDamaged(const QString& path) {
+    QFile file(path);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray bytes = file.readAll();
+    if (bytes.contains('\0')) return true;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(bytes);
+    if (utf8.hasError()) return true;
+    bool continued = false;  // the line before ended in a backslash
+    for (QStringView line : QStringTokenizer(text, u'\n')) {
+        if (line.endsWith(u'\r')) line.chop(1);
+        const QStringView t = line.trimmed();
+        const bool ok = continued || t.isEmpty() || t.startsWith(u';') ||
+                        (t.startsWith(u'[') ? t.contains(u']') : t.contains(u'='));
+        if (!ok) return true;
+        continued = t.endsWith(u'\\');
+    }
+    return false;
+}
+
 // Not from the settings' status alone: Qt reports an access error too when it
 // retries a save that failed before, while the file reads well.
-void CheckReadable(const QSettings& settings, const QString& path) {
+void CheckReadable(const QString& path) {
     const QFileInfo file(path);
     if (file.exists() && !(file.isFile() && file.isReadable())) Raise(err::StoreUnreadable);
-    if (settings.status() == QSettings::FormatError) Raise(err::StoreUnreadable);
+    if (IsDamaged(path)) Raise(err::StoreUnreadable);
 }
 
 // Qt keeps the parsed file for the whole process, unsaved changes included.
@@ -48,9 +75,11 @@ void CheckReadable(const QSettings& settings, const QString& path) {
 // so that no later reader sees a value that was never stored.
 template <typename Change>
 void Commit(const QString& path, Change&& change) {
+    // A damaged file is written only after its repair has copied it aside.
+    if (IsDamaged(path)) Raise(err::StoreUnwritable);
     QSettings settings(path, QSettings::IniFormat);
-    if (settings.status() != QSettings::NoError) Raise(err::StoreUnwritable);
     const Snapshot before = TakeSnapshot(settings);
+    if (settings.status() != QSettings::NoError) Raise(err::StoreUnwritable);
     change(settings);
     settings.sync();
     if (settings.status() == QSettings::NoError) return;
@@ -104,13 +133,13 @@ ConfigStore::ConfigStore(QString path)
     : path_(std::move(path)), protection_(KeyFilePathFor(path_)) {}
 
 void ConfigStore::EnsureInstalledSections() {
-    bool damaged = false;
+    const bool damaged = IsDamaged(path_);
     Snapshot readable;
     {
         QSettings settings(path_, QSettings::IniFormat);
+        readable = TakeSnapshot(settings);
         if (settings.status() == QSettings::AccessError) Raise(err::StoreUnreadable);
-        damaged = settings.status() == QSettings::FormatError;
-        if (damaged) readable = TakeSnapshot(settings);
+        if (!damaged) readable.clear();
     }
     if (damaged) {
         // The user's own text is kept whole beside the file written anew.
@@ -127,8 +156,8 @@ void ConfigStore::EnsureInstalledSections() {
 }
 
 bool ConfigStore::sectionExists(const QString& section) const {
+    CheckReadable(path_);
     QSettings settings(path_, QSettings::IniFormat);
-    CheckReadable(settings, path_);
     return Exists(settings, section);
 }
 
@@ -150,16 +179,16 @@ void ConfigStore::removeSection(const QString& section) {
 }
 
 QStringList ConfigStore::subsections(const QString& section) const {
+    CheckReadable(path_);
     QSettings settings(path_, QSettings::IniFormat);
-    CheckReadable(settings, path_);
     if (!Exists(settings, section)) Raise(err::NotFound);
     settings.beginGroup(section);
     return settings.childGroups();
 }
 
 QString ConfigStore::readStored(const QString& section, const QString& name) const {
+    CheckReadable(path_);
     QSettings settings(path_, QSettings::IniFormat);
-    CheckReadable(settings, path_);
     if (!Exists(settings, section)) Raise(err::NotFound);
     settings.beginGroup(section);
     if (name == kMarker || !settings.contains(name)) Raise(err::NotFound);

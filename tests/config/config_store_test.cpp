@@ -172,6 +172,49 @@ TEST_F(ConfigStoreTest, CopiesADamagedFileAsideAndWritesItAgain) {
               QStringLiteral("pop.example.org"));
 }
 
+// Whatever Qt cannot read whole is copied aside before anything is written:
+// it would drop the line, the bytes after a NUL, or the whole UTF-16 file.
+TEST_F(ConfigStoreTest, EveryKindOfDamageIsCopiedAsideBeforeWriting) {
+    const QByteArray good = "[POP3]\nPop3Host=pop.example.org\n";
+    static constexpr char withNul[] = "[SMTP]\nSmtpHost=mail\0.example.org\n";
+    QByteArray utf16("\xff\xfe");
+    for (char c : QByteArray("[SMTP]\nSmtpHost=mail.example.org\n"))
+        utf16 += QByteArray(1, c) + '\0';
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"a line without =", good + "[SMTP]\nSmtpHost=mail.example.org\njust some words\n"},
+        {"a NUL byte", good + QByteArray(withNul, sizeof withNul - 1)},
+        {"a long junk line", good + QByteArray(5 * 1024 * 1024, 'j') + "\n"},
+        {"not UTF-8", good + "[SMTP]\nFromName=Andr\xe9\n"},
+        {"UTF-16", utf16},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(path + QStringLiteral(".damaged"));
+        WriteAll(path, c.bytes);
+        // Writers refuse the file until it has been repaired.
+        EXPECT_EQ(ErrorOf([&] {
+                      store.writeValue(QStringLiteral("POP3"), QStringLiteral("Pop3User"),
+                                       QStringLiteral("ann"));
+                  }),
+                  err::StoreUnwritable)
+            << c.what;
+        EXPECT_EQ(fileBytes(), c.bytes) << c.what;
+
+        store.EnsureInstalledSections();
+        EXPECT_EQ(ReadAll(path + QStringLiteral(".damaged")), c.bytes) << c.what;
+        for (const char* section : {"SMTP", "POP3", "News", "Program"}) {
+            EXPECT_TRUE(store.sectionExists(QString::fromLatin1(section))) << c.what;
+        }
+        if (c.bytes.startsWith(good)) {
+            EXPECT_EQ(store.readValue(QStringLiteral("POP3"), QStringLiteral("Pop3Host"), 128),
+                      QStringLiteral("pop.example.org"))
+                << c.what;
+        }
+    }
+}
+
 TEST_F(ConfigStoreTest, WritesTrimmedTextIntoExistingSectionsOnly) {
     store.EnsureInstalledSections();
     store.writeValue(QStringLiteral("News"), QStringLiteral("NntpHost"),
