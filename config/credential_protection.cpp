@@ -1,12 +1,15 @@
 #include "config/credential_protection.h"
 
 #include <sodium.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 #include <array>
+#include <cerrno>
 #include <optional>
 
 #include "platform/error_catalogue.h"
@@ -35,14 +38,22 @@ struct Key {
     ~Key() { sodium_memzero(bytes.data(), bytes.size()); }
 };
 
-bool LoadKey(const QString& keyFile, Key& key) {
+enum class Loaded { Key, Missing, Unusable };
+
+// Reads the key; a key file with a looser mode is closed to others again.
+Loaded LoadKey(const QString& keyFile, Key& key) {
     QFile file(keyFile);
-    if (!file.open(QIODevice::ReadOnly)) return false;
+    if (!file.open(QIODevice::ReadOnly)) {
+        return QFileInfo::exists(keyFile) ? Loaded::Unusable : Loaded::Missing;
+    }
+    if (QFile::permissions(keyFile).testAnyFlags(kOthers)) {
+        QFile::setPermissions(keyFile, kOwnerOnly);
+    }
     QByteArray data = file.read(static_cast<qint64>(key.bytes.size()) + 1);
     const bool ok = data.size() == static_cast<qsizetype>(key.bytes.size());
     if (ok) std::copy(data.begin(), data.end(), key.bytes.begin());
     sodium_memzero(data.data(), static_cast<size_t>(data.size()));
-    return ok;
+    return ok ? Loaded::Key : Loaded::Unusable;
 }
 
 [[noreturn]] void KeyFileUnwritable() {
@@ -50,33 +61,42 @@ bool LoadKey(const QString& keyFile, Key& key) {
                        QStringLiteral("The password key file could not be written."));
 }
 
-// The user's key, made on first use. A key file that holds no key protects
-// nothing any more and is replaced.
-void KeyForProtect(const QString& keyFile, Key& key) {
-    if (LoadKey(keyFile, key)) {
-        // A key file copied with a looser mode is closed to others again.
-        if (QFile::permissions(keyFile).testAnyFlags(kOthers)) {
-            QFile::setPermissions(keyFile, kOwnerOnly);
-        }
-        return;
-    }
-    if (QFileInfo::exists(keyFile)) {
-        QFile existing(keyFile);
-        if (!existing.open(QIODevice::ReadOnly)) KeyFileUnwritable();
-        existing.close();
-        if (!existing.remove()) KeyFileUnwritable();
-    }
+// Makes the key file once: the key goes into a file of its own, which is
+// then linked under the key file's name only if no key file is there. A
+// program saving at the same moment either made the key first, and its key
+// is used, or finds this one.
+void CreateKeyFile(const QString& keyFile) {
     if (!QDir().mkpath(QFileInfo(keyFile).absolutePath())) KeyFileUnwritable();
-    QFile file(keyFile);
+    Key fresh;
+    crypto_secretbox_keygen(fresh.bytes.data());
+    QTemporaryFile temporary(keyFile + QStringLiteral(".XXXXXX"));
     // Created with its final mode, so the key is never readable by others.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnly)) KeyFileUnwritable();
-    crypto_secretbox_keygen(key.bytes.data());
-    const auto size = static_cast<qint64>(key.bytes.size());
-    if (file.write(reinterpret_cast<const char*>(key.bytes.data()), size) != size ||
-        !file.flush()) {
-        file.close();
-        file.remove();
+    if (!temporary.open()) KeyFileUnwritable();
+    temporary.setPermissions(kOwnerOnly);
+    const auto size = static_cast<qint64>(fresh.bytes.size());
+    if (temporary.write(reinterpret_cast<const char*>(fresh.bytes.data()), size) != size ||
+        !temporary.flush() || ::fsync(temporary.handle()) != 0) {
         KeyFileUnwritable();
+    }
+    if (::link(QFile::encodeName(temporary.fileName()).constData(),
+               QFile::encodeName(keyFile).constData()) != 0 &&
+        errno != EEXIST) {
+        KeyFileUnwritable();
+    }
+}
+
+// The user's key, made on first use. A key file that is there is never
+// replaced: every password stored so far needs it.
+void KeyForProtect(const QString& keyFile, Key& key) {
+    Loaded loaded = LoadKey(keyFile, key);
+    if (loaded == Loaded::Missing) {
+        CreateKeyFile(keyFile);
+        loaded = LoadKey(keyFile, key);
+    }
+    if (loaded != Loaded::Key) {
+        throw KestromError(err::StoreUnreadable,
+                           QStringLiteral("The password key file ") + keyFile +
+                               QStringLiteral(" cannot be read, so no password can be saved."));
     }
 }
 
@@ -115,7 +135,7 @@ QString CredentialProtection::recover(const QString& stored) const {
     constexpr qsizetype overhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
     if (!decoded || decoded.decoded.size() < overhead) return {};
     Key key;
-    if (!LoadKey(keyFile_, key)) return {};
+    if (LoadKey(keyFile_, key) != Loaded::Key) return {};
 
     const auto* nonce = reinterpret_cast<const unsigned char*>(decoded.decoded.constData());
     const auto cipherSize = decoded.decoded.size() - crypto_secretbox_NONCEBYTES;

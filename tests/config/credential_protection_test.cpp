@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QProcess>
 
 #include "platform/error_catalogue.h"
 #include "tests/config/config_fixture.h"
@@ -69,11 +70,48 @@ TEST_F(CredentialProtectionTest, AnotherKeyOrNoKeyGivesAnEmptyPassword) {
     EXPECT_EQ(protection.recover(value), QString());
 }
 
-TEST_F(CredentialProtectionTest, ReplacesAKeyFileThatHoldsNoKey) {
-    WriteAll(keyFile, "short");
+// A key file is never replaced: every password stored so far needs it. One
+// that holds no key is an error for the save that needs it.
+TEST_F(CredentialProtectionTest, NeverReplacesAKeyFile) {
+    const QByteArray wrong[] = {"short", QByteArray(33, 'k'), QByteArray()};
+    for (const QByteArray& bytes : wrong) {
+        WriteAll(keyFile, bytes);
+        EXPECT_EQ(ErrorOf([&] { protection.protect(QStringLiteral("secret")); }),
+                  err::StoreUnreadable)
+            << bytes.size();
+        EXPECT_EQ(ReadAll(keyFile), bytes);
+    }
+}
+
+TEST_F(CredentialProtectionTest, AKeyFileOpenToOthersIsClosedWhenRead) {
     const QString value = protection.protect(QStringLiteral("secret"));
-    EXPECT_EQ(ReadAll(keyFile).size(), 32);
+    QFile::setPermissions(keyFile, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
     EXPECT_EQ(protection.recover(value), QStringLiteral("secret"));
+    struct stat info {};
+    ASSERT_EQ(stat(keyFile.toLocal8Bit().constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// Programs saving their first password at the same moment make one key
+// between them, and both passwords can be read with it.
+TEST_F(CredentialProtectionTest, FirstSavesAtOnceShareOneKey) {
+    constexpr int kSaves = 4;
+    for (int trial = 0; trial < 10; ++trial) {
+        QFile::remove(keyFile);
+        QProcess saves[kSaves];
+        for (int i = 0; i < kSaves; ++i) {
+            saves[i].start(QStringLiteral(PROTECT_PASSWORD),
+                           {path, QStringLiteral("password%1").arg(i)});
+            ASSERT_TRUE(saves[i].waitForStarted(5000));
+        }
+        for (QProcess& save : saves) save.write("go\n");
+        for (int i = 0; i < kSaves; ++i) {
+            ASSERT_TRUE(saves[i].waitForFinished(10000));
+            const QString value = QString::fromLatin1(saves[i].readAllStandardOutput()).trimmed();
+            EXPECT_EQ(protection.recover(value), QStringLiteral("password%1").arg(i))
+                << "trial " << trial << ": " << value.toStdString();
+        }
+    }
 }
 
 TEST_F(CredentialProtectionTest, FailsWhenTheKeyFileCannotBeMade) {
