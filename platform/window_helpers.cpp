@@ -11,6 +11,10 @@
 
 namespace kestrom {
 
+QString Indexed(const char* name, int index) {
+    return QString::fromLatin1(name) + u'(' + QString::number(index) + u')';
+}
+
 void CentreOver(QWidget& window, const QWidget* owner) {
     if (owner == nullptr) {
         CentreOnScreen(window);

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <QString>
+
 class QLineEdit;
 class QProgressBar;
 class QWidget;
 
 namespace kestrom {
+
+// The object name of an element of a control array: "cmdWiz(1)".
+QString Indexed(const char* name, int index);
 
 // Layout sizes are given in twips; the screen has 15 twips to a pixel.
 constexpr int Twips(int twips) { return twips / 15; }

@@ -1,0 +1,64 @@
+#include "platform/wizard_helpers.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+
+#include "platform/window_helpers.h"
+
+namespace kestrom {
+
+namespace {
+
+QAbstractButton* Button(QWidget& form, int index) {
+    return form.findChild<QAbstractButton*>(Indexed("cmdWiz", index));
+}
+
+void SetCaption(QWidget& form, const QString& caption) {
+    if (QAbstractButton* next = Button(form, 1)) next->setText(caption);
+}
+
+void SetLabel(QWidget& form, int index, const QString& text) {
+    if (auto* label = form.findChild<QLabel*>(Indexed("vseWizLabel", index))) label->setText(text);
+}
+
+}  // namespace
+
+void SetWizardButtons(QWidget& form, int count, bool enabled) {
+    for (int i = 0; i < count; ++i) {
+        if (QAbstractButton* button = Button(form, i)) button->setEnabled(enabled);
+    }
+}
+
+void SetWizardStage(QWidget& form, int stage) {
+    const QString done =
+        QStringLiteral("Operation completed. Click on Done to return to the Kestrom main window.");
+    switch (stage) {
+        case -1:
+            SetCaption(form, QStringLiteral("&Done"));
+            SetLabel(form, 6, done);
+            SetWizardButtons(form, 3, true);
+            break;
+        case 1:
+            SetCaption(form, QStringLiteral("&Next >"));
+            SetLabel(form, 6,
+                     QStringLiteral("Kestrom is now ready to complete the Import operation. "
+                                    "Please click on Next to continue."));
+            break;
+        case 2:
+            SetCaption(form, QStringLiteral("&Next >"));
+            SetLabel(form, 5,
+                     QStringLiteral("Kestrom is now ready to complete the Mail List Export. "
+                                    "Please click on Next to continue."));
+            break;
+        case 3:
+            SetCaption(form, QStringLiteral("&Done"));
+            SetLabel(form, 5, done);
+            SetWizardButtons(form, 3, true);
+            break;
+        default:
+            SetWizardButtons(form, 3, stage != 0);
+            break;
+    }
+}
+
+}  // namespace kestrom

@@ -1,0 +1,18 @@
+#pragma once
+
+class QWidget;
+
+namespace kestrom {
+
+// The buttons and texts that every wizard-like window shares, found by their
+// names: the button array "cmdWiz(i)" and the label array "vseWizLabel(i)".
+// A window without one of the controls is passed over for that control.
+
+// Enabled of cmdWiz(0) to cmdWiz(count - 1).
+void SetWizardButtons(QWidget& form, int count, bool enabled);
+
+// -1 import done, 1 import ready, 2 export ready, 3 export done; any other
+// value v enables (v != 0) or disables (0) the three buttons.
+void SetWizardStage(QWidget& form, int stage);
+
+}  // namespace kestrom
