@@ -99,6 +99,24 @@ void CreateMainTables(Database& db) {
 
 }  // namespace
 
+void HoldList(Databases& dbs, const QString& name) { dbs.heldLists << Trim(name); }
+
+void ReleaseList(Databases& dbs, const QString& name) {
+    const QString list = Trim(name);
+    for (qsizetype i = 0; i < dbs.heldLists.size(); ++i) {
+        if (dbs.heldLists[i].compare(list, Qt::CaseInsensitive) == 0) {
+            dbs.heldLists.removeAt(i);
+            return;
+        }
+    }
+}
+
+bool IsListHeld(const Databases& dbs, const QString& name) {
+    return dbs.heldLists.contains(Trim(name), Qt::CaseInsensitive);
+}
+
+bool AnyListHeld(const Databases& dbs) { return !dbs.heldLists.isEmpty(); }
+
 Database& Opened(const std::unique_ptr<Database>& db) {
     if (db == nullptr || !db->isOpen()) Raise(err::ObjectNotSet);
     return *db;

@@ -4,6 +4,7 @@
 // maintenance.
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -26,7 +27,17 @@ struct Databases {
     Workspace workspace;  // declared first: the files detach from it when they close
     std::unique_ptr<Database> MainDb;
     std::unique_ptr<Database> ListDb;
+    // Mail Lists a running operation keeps open (an import's target list),
+    // by name without regard to case: they are not renamed, deleted or
+    // closed under it.
+    QStringList heldLists;
 };
+
+// The list is held open until its release; holds of one list add up.
+void HoldList(Databases& dbs, const QString& name);
+void ReleaseList(Databases& dbs, const QString& name);
+bool IsListHeld(const Databases& dbs, const QString& name);
+bool AnyListHeld(const Databases& dbs);
 
 // The open file behind a handle; error 91 when it is not open.
 Database& Opened(const std::unique_ptr<Database>& db);

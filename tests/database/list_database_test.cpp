@@ -145,6 +145,20 @@ TEST_F(ListDatabaseTest, OpenTableReservedNamesAndMailLists) {
     EXPECT_EQ(OpenTable(*dbs_, rs, QStringLiteral("Friends"), false), err::ObjectNotSet);
 }
 
+TEST(HeldLists, HoldsAddUpAndCompareWithoutCase) {
+    Databases dbs(QStringLiteral("/nowhere"));
+    EXPECT_FALSE(AnyListHeld(dbs));
+    HoldList(dbs, QStringLiteral(" Friends "));
+    HoldList(dbs, QStringLiteral("friends"));
+    EXPECT_TRUE(IsListHeld(dbs, QStringLiteral("FRIENDS")));
+    EXPECT_FALSE(IsListHeld(dbs, QStringLiteral("Foes")));
+    ReleaseList(dbs, QStringLiteral("Friends"));
+    EXPECT_TRUE(IsListHeld(dbs, QStringLiteral("Friends")));
+    ReleaseList(dbs, QStringLiteral("FRIENDS"));
+    EXPECT_FALSE(AnyListHeld(dbs));
+    ReleaseList(dbs, QStringLiteral("Friends"));  // nothing held: nothing happens
+}
+
 TEST(IsSystemTable, EngineTablesInAnyCase) {
     const std::pair<const char*, bool> cases[] = {
         {"MSysObjects", true},     {"msysACEs", true},      {"MsYsQueries", true},
