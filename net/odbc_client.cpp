@@ -34,17 +34,22 @@ std::pair<QString, QString> Diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
         const SQLRETURN rc =
             SQLGetDiagRec(type, handle, record, state, &native, message, sizeof message, &length);
         if (!Ok(rc)) break;
-        if (record == 1) firstState = FromOdbc(state);
+        // The first error's state; warnings (class 01) only when nothing else.
+        const QString st = FromOdbc(state);
+        if (firstState.isEmpty() || (firstState.startsWith(u"01") && !st.startsWith(u"01"))) {
+            firstState = st;
+        }
         const QString text = FromOdbc(message).trimmed();
         if (!text.isEmpty() && !messages.contains(text)) messages.push_back(text);
     }
     return {messages.join(u'\n'), firstState};
 }
 
-// A lost connection is told apart from a refused call by its SQLSTATE class.
+// A lost connection is told apart from a refused call by its SQLSTATE class:
+// 08 for the link, 57 for a server that ended the session.
 [[noreturn]] void ThrowDiagnostics(SQLSMALLINT type, SQLHANDLE handle, int number) {
     auto [text, state] = Diagnostics(type, handle);
-    if (state.startsWith(u"08")) number = err::OdbcConnectFailed;
+    if (state.startsWith(u"08") || state.startsWith(u"57")) number = err::OdbcConnectFailed;
     if (text.isEmpty()) text = ErrorDescription(number);
     throw OdbcError(number, text, state);
 }
@@ -241,6 +246,23 @@ QString FileText(const QString& driver, const QString& path) {
     return ConnectionText(attributes);
 }
 
+QString QuoteIdentifier(const QString& name, const QString& quote) {
+    if (!quote.isEmpty()) return quote + QString(name).replace(quote, quote + quote) + quote;
+    bool plain = !name.isEmpty() && !name[0].isDigit();
+    for (QChar c : name) plain = plain && (c.isLetterOrNumber() || c == u'_');
+    if (!plain) {
+        throw OdbcError(err::OdbcCallFailed,
+                        QStringLiteral("The data source cannot quote the name \"%1\".").arg(name),
+                        {});
+    }
+    return name;
+}
+
+QString QuoteTable(const OdbcTable& table, const QString& quote) {
+    const QString name = QuoteIdentifier(table.name, quote);
+    return table.schema.isEmpty() ? name : QuoteIdentifier(table.schema, quote) + u'.' + name;
+}
+
 // ---- connection
 
 OdbcConnection::OdbcConnection(const QString& connectionText) {
@@ -344,31 +366,6 @@ QString OdbcConnection::identifierQuote() {
         quote_ = FromOdbc(quote).trimmed();
     }
     return *quote_;
-}
-
-QString OdbcConnection::quoteIdentifier(const QString& name) {
-    const QString quote = identifierQuote();
-    if (quote.isEmpty()) {
-        static const auto plain = [](const QString& n) {
-            if (n.isEmpty() || n[0].isDigit()) return false;
-            for (QChar c : n) {
-                if (!(c.isLetterOrNumber() || c == u'_')) return false;
-            }
-            return true;
-        };
-        if (!plain(name)) {
-            throw OdbcError(
-                err::OdbcCallFailed,
-                QStringLiteral("The data source cannot quote the name \"%1\".").arg(name), {});
-        }
-        return name;
-    }
-    return quote + QString(name).replace(quote, quote + quote) + quote;
-}
-
-QString OdbcConnection::quoteTable(const OdbcTable& table) {
-    if (table.schema.isEmpty()) return quoteIdentifier(table.name);
-    return quoteIdentifier(table.schema) + u'.' + quoteIdentifier(table.name);
 }
 
 qint64 OdbcConnection::count(const QString& sql, const QStringList& values) {

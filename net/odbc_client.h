@@ -78,12 +78,20 @@ QString ConnectionText(const std::vector<ConnectAttribute>& attributes);
 QString DataSourceText(const QString& name);
 QString FileText(const QString& driver, const QString& path);
 
+// The name as an identifier of a driver's SQL: between the driver's quotes,
+// a quote inside doubled. A driver without a quote takes plain names only
+// (letters, digits, "_"); any other name throws 3146.
+QString QuoteIdentifier(const QString& name, const QString& quote);
+
 // A table of the catalogue, in its own spelling.
 struct OdbcTable {
     QString schema;  // empty where the driver has no schemas
     QString name;
     bool operator==(const OdbcTable&) const = default;
 };
+
+// The table as the driver's SQL names it: "schema"."name", or "name".
+QString QuoteTable(const OdbcTable& table, const QString& quote);
 
 class OdbcQuery;
 
@@ -106,10 +114,10 @@ public:
 
     // The driver's identifier quote; empty when it has none.
     QString identifierQuote();
-    // The name as an identifier of the driver's SQL: quoted, with the quote
-    // doubled inside. Without a quote only plain names pass (3146 else).
-    QString quoteIdentifier(const QString& name);
-    QString quoteTable(const OdbcTable& table);
+    QString quoteIdentifier(const QString& name) {
+        return QuoteIdentifier(name, identifierQuote());
+    }
+    QString quoteTable(const OdbcTable& table) { return QuoteTable(table, identifierQuote()); }
 
     // Runs the statement with the values bound as text parameters; the
     // first column of the first row as a number.

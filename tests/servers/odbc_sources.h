@@ -22,6 +22,9 @@ using IniEntries = std::vector<std::pair<QString, QString>>;
 // The data source files of this process. Made once, before the first ODBC
 // call (the driver manager keeps the paths it read first); each test sets
 // the sources it needs with setSystem/setUser, which rewrite the files.
+// The driver manager keeps every value it read for 20 seconds whatever the
+// file holds since: a test that gives a name other entries than an earlier
+// test gave it must use a name of its own.
 class OdbcFiles {
 public:
     static OdbcFiles& instance();
