@@ -223,7 +223,8 @@ QString ConnectionText(const std::vector<ConnectAttribute>& attributes) {
 }
 
 namespace {
-const std::vector<ConnectAttribute> kStreaming = {
+const std::vector<ConnectAttribute> kReadOptions = {
+    {QStringLiteral("ReadOnly"), QStringLiteral("1")},
     {QStringLiteral("StepAPI"), QStringLiteral("1")},
     {QStringLiteral("NoCreat"), QStringLiteral("1")},
     {QStringLiteral("UseDeclareFetch"), QStringLiteral("1")},
@@ -233,7 +234,7 @@ const std::vector<ConnectAttribute> kStreaming = {
 
 QString DataSourceText(const QString& name) {
     std::vector<ConnectAttribute> attributes{{QStringLiteral("DSN"), name}};
-    attributes.insert(attributes.end(), kStreaming.begin(), kStreaming.end());
+    attributes.insert(attributes.end(), kReadOptions.begin(), kReadOptions.end());
     return ConnectionText(attributes);
 }
 
@@ -242,7 +243,7 @@ QString FileText(const QString& driver, const QString& path) {
     std::vector<ConnectAttribute> attributes{{QStringLiteral("DRIVER"), driver},
                                              {QStringLiteral("DBQ"), path},
                                              {QStringLiteral("Database"), path}};
-    attributes.insert(attributes.end(), kStreaming.begin(), kStreaming.end());
+    attributes.insert(attributes.end(), kReadOptions.begin(), kReadOptions.end());
     return ConnectionText(attributes);
 }
 

@@ -73,7 +73,8 @@ QString ConnectionText(const std::vector<ConnectAttribute>& attributes);
 // The connection text of a registered data source, and of a database file
 // opened by a driver directly. Both ask the drivers known to read a whole
 // result ahead (the SQLite and PostgreSQL ones) to read it as it is fetched
-// instead, and not to create a database file that is missing; other drivers
+// instead, the PostgreSQL one to refuse anything but a SELECT, and the
+// SQLite one not to create a database file that is missing; other drivers
 // pass over these attributes.
 QString DataSourceText(const QString& name);
 QString FileText(const QString& driver, const QString& path);

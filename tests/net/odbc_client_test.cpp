@@ -312,6 +312,7 @@ protected:
             "DROP TABLE IF EXISTS people, \"MixedCase\", mixedcase, \"Grüße\";"
             "DROP SCHEMA IF EXISTS sales CASCADE;"
             "CREATE TABLE people (id integer, name text, email text, joined date);"
+            "GRANT ALL ON people TO reader;"
             "INSERT INTO people VALUES (1, 'Ann', 'ann@example.com', '2024-01-02'),"
             " (2, 'x''; DROP TABLE people; --', 'drop@example.com', NULL),"
             " (3, 'Bob', NULL, NULL);"
@@ -385,6 +386,12 @@ TEST_F(OdbcPostgres, ValuesOfEveryTypeAndBoundComparisons) {
     EXPECT_EQ(c->count(QStringLiteral("SELECT COUNT(*) FROM people WHERE name = ?"),
                        {QStringLiteral("x'; DROP TABLE people; --")}),
               1);
+}
+
+// The role may change the table; the connection may not.
+TEST_F(OdbcPostgres, TheConnectionRefusesChanges) {
+    EXPECT_THROW(c->select(QStringLiteral("DELETE FROM people"), {}), OdbcError);
+    EXPECT_EQ(c->count(QStringLiteral("SELECT COUNT(*) FROM people"), {}), 3);
 }
 
 TEST_F(OdbcPostgres, AValueInvalidForTheFieldIsRefused) {
