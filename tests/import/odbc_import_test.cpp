@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
+#include "database/address_store.h"
+#include "database/recordset_target.h"
 #include "platform/error_catalogue.h"
 #include "tests/servers/odbc_sources.h"
 #include "tests/support/fake_target.h"
@@ -215,6 +218,45 @@ TEST(OdbcImport, FoundIsTheRowCountFirstAndTheRecognisedValuesAtTheEnd) {
     EXPECT_EQ(painted.front().addressesFound, 10);
     EXPECT_EQ(painted.back().addressesFound, 8);
     EXPECT_TRUE(ui.events.empty());
+}
+
+TEST(OdbcImport, IntoARealMailListInsideABatch) {
+    const auto c = ConnectContacts();
+    QTemporaryDir folder;
+    database::Databases dbs(folder.path());
+    database::OpenDatabases(dbs);
+    dbs.ListDb->createMailListTable(QStringLiteral("Friends"));
+    dbs.ListDb->execute(
+        QStringLiteral("INSERT INTO Friends (email_address, email_sent) VALUES (?, 0)"),
+        {QStringLiteral("bob@example.com")});
+    std::unique_ptr<database::Recordset> list;
+    ASSERT_EQ(database::OpenTable(dbs, list, QStringLiteral("Friends"), false), 0);
+    test::FakeClock clock;
+    database::RecordsetTarget target(dbs.workspace, *list, clock);
+    ImportCounters counters;
+    FakeUi ui;
+    {
+        database::Workspace::Batch batch(dbs.workspace);
+        EXPECT_EQ(GetOdbcImport(*c, Table(QStringLiteral("contacts")), QStringLiteral("email"),
+                                DefaultClause(QStringLiteral("email")), target, counters, ui),
+                  0);
+        dbs.workspace.EndBatch();
+    }
+    database::CloseTable(list);
+    EXPECT_EQ(counters.totalImported, 5);
+    EXPECT_EQ(counters.duplicateOrIllegal, 3);  // bob was there, ANN after ann, john-doe
+    QStringList stored;
+    const auto rows = dbs.ListDb->openRecordset(
+        QStringLiteral("SELECT email_address FROM Friends ORDER BY email_id"),
+        database::RecordsetType::Snapshot);
+    for (; !rows->isEOF(); rows->moveNext())
+        stored.push_back(rows->field(QStringLiteral("email_address")).toString());
+    EXPECT_EQ(
+        stored,
+        (QStringList{QStringLiteral("bob@example.com"), QStringLiteral("ann@example.com"),
+                     QStringLiteral("carl@example.com"), QStringLiteral("obrien@example.com"),
+                     QStringLiteral("drop@example.com"), QStringLiteral("juergen@beispiel.de")}));
+    database::CloseDatabases(dbs);
 }
 
 TEST(OdbcImport, NothingUsableNamesTheTableInCapitals) {
