@@ -99,6 +99,10 @@ std::unique_ptr<net::OdbcConnection> Open(const QString& text) {
     return std::make_unique<net::OdbcConnection>(text);
 }
 
+std::unique_ptr<net::OdbcConnection> OpenByName(const QString& name) {
+    return std::make_unique<net::OdbcConnection>(name, net::OdbcConnection::By::DataSourceName);
+}
+
 // The driver manager's own failures to find or load a driver; unixODBC tells
 // a library it cannot load only in its message.
 bool DriverMissing(const net::OdbcError& error) {
@@ -117,7 +121,7 @@ int ConnectOdbcSource(const OdbcSource& record, std::unique_ptr<net::OdbcConnect
             if (record.kind == kFileSource) {
                 connection = Open(net::FileText(record.driver, record.path));
             } else {
-                connection = Open(net::DataSourceText(record.name));
+                connection = OpenByName(record.name);
             }
             return 0;
         } catch (const net::OdbcError& error) {

@@ -206,13 +206,18 @@ void UnixOdbcRegistry::close() {
 
 // ---- connection text
 
+namespace {
+bool NeedsBraces(const QString& value) {
+    return value.contains(u';') || value.contains(u'{') || value.contains(u'}') ||
+           value.contains(u'=') || value.startsWith(u' ') || value.endsWith(u' ');
+}
+}  // namespace
+
 QString ConnectionText(const std::vector<ConnectAttribute>& attributes) {
     QString text;
     for (const auto& [key, value] : attributes) {
-        const bool braced = value.contains(u';') || value.contains(u'{') || value.contains(u'}') ||
-                            value.contains(u'=') || value.startsWith(u' ') || value.endsWith(u' ');
         text += key + u'=';
-        if (braced) {
+        if (NeedsBraces(value)) {
             text += u'{' + QString(value).replace(QStringLiteral("}"), QStringLiteral("}}")) + u'}';
         } else {
             text += value;
@@ -266,7 +271,7 @@ QString QuoteTable(const OdbcTable& table, const QString& quote) {
 
 // ---- connection
 
-OdbcConnection::OdbcConnection(const QString& connectionText) {
+OdbcConnection::OdbcConnection(const QString& what, By by) {
     env_ = NewEnvironment();
     SQLHDBC dbc = SQL_NULL_HDBC;
     if (!Ok(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc))) {
@@ -279,12 +284,20 @@ OdbcConnection::OdbcConnection(const QString& connectionText) {
     SQLSetConnectAttr(dbc, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY),
                       0);
     SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(15), 0);
-    QByteArray in = connectionText.toUtf8();
-    SQLCHAR out[4096] = {};
-    SQLSMALLINT outLength = 0;
-    const SQLRETURN rc =
-        SQLDriverConnect(dbc, nullptr, ToOdbc(in), static_cast<SQLSMALLINT>(in.size()), out,
-                         sizeof out, &outLength, SQL_DRIVER_NOPROMPT);
+    SQLRETURN rc = SQL_ERROR;
+    if (by == By::DataSourceName && NeedsBraces(what)) {
+        // Drivers parse the connection text again, and not every one knows
+        // braces: such a name goes on its own.
+        QByteArray name = what.toUtf8();
+        rc = SQLConnect(dbc, ToOdbc(name), static_cast<SQLSMALLINT>(name.size()), nullptr, 0,
+                        nullptr, 0);
+    } else {
+        QByteArray in = (by == By::DataSourceName ? DataSourceText(what) : what).toUtf8();
+        SQLCHAR out[4096] = {};
+        SQLSMALLINT outLength = 0;
+        rc = SQLDriverConnect(dbc, nullptr, ToOdbc(in), static_cast<SQLSMALLINT>(in.size()), out,
+                              sizeof out, &outLength, SQL_DRIVER_NOPROMPT);
+    }
     if (!Ok(rc)) {
         auto [text, state] = Diagnostics(SQL_HANDLE_DBC, dbc);
         SQLFreeHandle(SQL_HANDLE_DBC, dbc);

@@ -98,10 +98,13 @@ class OdbcQuery;
 
 class OdbcConnection {
 public:
-    // Connects read-only where the driver allows, never prompting. A
-    // refused connection throws 3151 (3059 when the driver says the user
-    // cancelled).
-    explicit OdbcConnection(const QString& connectionText);
+    // Connects read-only where the driver allows, never prompting, by a
+    // connection text or by a data source's name (with the attributes of
+    // DataSourceText; a name that a driver's own parser would misread goes
+    // to the driver as a name alone). A refused connection throws 3151
+    // (3059 when the driver says the user cancelled).
+    enum class By { Text, DataSourceName };
+    explicit OdbcConnection(const QString& what, By by = By::Text);
     ~OdbcConnection();
     OdbcConnection(const OdbcConnection&) = delete;
     OdbcConnection& operator=(const OdbcConnection&) = delete;

@@ -260,6 +260,16 @@ TEST(OdbcSqlite, RefusedStatementsAndMissingTablesGiveTheCallFailure) {
     }
 }
 
+// A name that would read as more attributes reaches the data source it names.
+TEST(OdbcSqlite, NamesThatWouldEndAnAttributeConnectByName) {
+    for (const QString& name : {QStringLiteral("semi;colon"), QStringLiteral("brace}d"),
+                                QStringLiteral("x;DRIVER=nothing"), QStringLiteral("Plain Name")}) {
+        SetSources({{name, SqliteSource(SqliteFile())}});
+        OdbcConnection c(name, OdbcConnection::By::DataSourceName);
+        EXPECT_TRUE(TableNames(c).contains(QStringLiteral("people"))) << name.toStdString();
+    }
+}
+
 TEST(OdbcSqlite, FileConnectionsOpenTheDatabaseByDriverAndFile) {
     OdbcConnection c(FileText(test::servers::kSqliteDriver, SqliteFile()));
     EXPECT_TRUE(TableNames(c).contains(QStringLiteral("people")));
