@@ -8,9 +8,11 @@ cd "$(dirname "$0")"
 build_packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libsqlitecpp-dev libsqlite3-dev libsodium-dev
+  unixodbc-dev libsqliteodbc
 )
 test_packages=(
   googletest libgtest-dev
+  odbc-postgresql postgresql-15
 )
 
 as_root() {

@@ -36,6 +36,14 @@ QString ErrorDescription(int number) {
             return QStringLiteral("The table is locked by another operation.");
         case err::TableExists:
             return QStringLiteral("The table already exists.");
+        case err::Cancelled:
+            return QStringLiteral("Operation canceled by user.");
+        case err::OdbcCallFailed:
+            return QStringLiteral("ODBC--call failed.");
+        case err::OdbcConnectFailed:
+            return QStringLiteral("ODBC--connection to the data source failed.");
+        case err::OdbcFileRefused:
+            return QStringLiteral("This kind of database file cannot be opened through ODBC.");
         case err::UpdateWithoutEdit:
             return QStringLiteral("Update or cancel without adding or editing a record.");
         case err::NoCurrentRow:

@@ -21,6 +21,7 @@ inline constexpr int AlreadyExists = 999;
 inline constexpr int NotValid = 1000;
 inline constexpr int TableLocked = 3008;
 inline constexpr int TableExists = 3010;
+inline constexpr int Cancelled = 3059;  // the user cancelled a driver's dialog
 inline constexpr int UpdateWithoutEdit = 3020;
 inline constexpr int NoCurrentRow = 3021;
 inline constexpr int DuplicateKey = 3022;
@@ -33,6 +34,8 @@ inline constexpr int InvalidPath = 3044;
 inline constexpr int DatabaseDamaged = 3049;
 inline constexpr int TableNotFound = 3078;
 inline constexpr int InvalidName = 3125;
+inline constexpr int OdbcCallFailed = 3146;     // an ODBC driver refused a call
+inline constexpr int OdbcConnectFailed = 3151;  // an ODBC connection failed or was lost
 inline constexpr int FieldTooSmall = 3163;
 inline constexpr int DatabaseExists = 3204;
 inline constexpr int ItemNotFound = 3265;
@@ -40,6 +43,7 @@ inline constexpr int NullValue = 3314;
 inline constexpr int UnrecognizedFormat = 3343;
 inline constexpr int OpenedExclusively = 3356;
 inline constexpr int ObjectInvalid = 3420;
+inline constexpr int OdbcFileRefused = 3423;  // no ODBC driver opens this kind of file
 inline constexpr int EngineError = 3000;  // any other engine failure
 }  // namespace err
 

@@ -1,0 +1,201 @@
+#include "import/odbc_import.h"
+
+#include <climits>
+
+#include "platform/error_catalogue.h"
+#include "platform/error_report.h"
+#include "platform/kestrom_error.h"
+#include "platform/text.h"
+#include "platform/ui.h"
+
+namespace kestrom::import {
+
+namespace {
+
+// PostgreSQL's schema of unqualified names; other schemas show in the label.
+bool IsDefaultSchema(const QString& schema) { return schema.isEmpty() || schema == u"public"; }
+
+}  // namespace
+
+int GetOdbcTables(net::OdbcConnection& connection, std::vector<OdbcTableEntry>& tables) {
+    tables.clear();
+    try {
+        for (net::OdbcTable& t : connection.tables()) {
+            QString label = IsDefaultSchema(t.schema) ? t.name : t.schema + u'.' + t.name;
+            tables.push_back({std::move(label), std::move(t)});
+        }
+        return 0;
+    } catch (const KestromError& error) {
+        tables.clear();
+        return StatusOf(error);
+    }
+}
+
+QStringList TableLabels(const std::vector<OdbcTableEntry>& tables) {
+    QStringList labels;
+    for (const OdbcTableEntry& t : tables) labels.push_back(t.label);
+    return labels;
+}
+
+int ListTableFields(net::OdbcConnection& connection, const net::OdbcTable& table,
+                    QStringList& fields, Ui& ui) {
+    fields.clear();
+    try {
+        fields = connection.fields(table);
+        if (fields.isEmpty()) Raise(err::OdbcCallFailed);
+        return 0;
+    } catch (const KestromError& error) {
+        fields.clear();
+        if (error.number() != err::OdbcCallFailed) return StatusOf(error);
+        ui.beep();
+        ui.messageBox(
+            QStringLiteral("The Data Source you selected does not contain named fields.\n\r"
+                           "If this is a text file, please use the Text File Import "
+                           "option.\n\rOtherwise, select a different data source."),
+            QStringLiteral("Invalid Data Source"), Icon::Exclamation);
+        return kReported;
+    }
+}
+
+int ListOdbcFields(OdbcImportState& state, const QString& tableLabel, Ui& ui) {
+    state.filterRows = FilterRows{};
+    state.filterClause = FilterClause{};
+    state.fields.clear();
+    state.sourceTable = OdbcTableEntry{};
+    const QString label = Trim(tableLabel);
+    if (label.isEmpty()) return kNoTableChosen;
+    const OdbcTableEntry* entry = nullptr;
+    for (const OdbcTableEntry& t : state.tables) {
+        if (t.label == label) entry = &t;
+    }
+    if (entry == nullptr || !state.connection) return kNoTableChosen;
+    const int status = ListTableFields(*state.connection, entry->table, state.fields, ui);
+    if (status == 0) state.sourceTable = *entry;
+    return status;
+}
+
+void SetDefaultClause(OdbcImportState& state, const QString& selectedField) {
+    if (state.filterClause.isEmpty()) state.filterClause = DefaultClause(selectedField);
+}
+
+// ---- the import run
+
+OdbcImportRun::OdbcImportRun(net::OdbcConnection& connection, const OdbcTableEntry& table,
+                             const QString& sourceField, const FilterClause& clause,
+                             addresses::AddressTarget& target, ImportCounters& counters, Ui& ui,
+                             std::function<void()> repaint)
+    : connection_(connection),
+      table_(table),
+      sourceField_(Trim(sourceField)),
+      clause_(clause),
+      target_(target),
+      counters_(counters),
+      ui_(ui),
+      repaint_(std::move(repaint)) {}
+
+OdbcImportRun::~OdbcImportRun() = default;
+
+bool OdbcImportRun::Step() {
+    if (ended_) return false;
+    try {
+        if (!started_) {
+            started_ = true;
+            start();
+            return !ended_;
+        }
+        QString value;
+        bool more = false;
+        try {
+            more = query_->next();
+            if (more) value = query_->text(1).value_or(QString());
+        } catch (const KestromError& error) {
+            // Once rows came, the statement was taken: what fails now is the
+            // reading, not the filter.
+            if (rowsRead_ == 0) throw;
+            ended_ = true;
+            query_.reset();
+            status_ = StatusOf(error);
+            ReportError(ui_, error, QStringLiteral("GetOdbcImport()"));
+            return false;
+        }
+        if (!more) {
+            finish();
+            return false;
+        }
+        ++rowsRead_;
+        if (Trim(value).isEmpty()) return true;
+        const int result = addresses::AddAddressFromText(value, target_);
+        if (result == 0) {
+            ++counters_.duplicateOrIllegal;
+            ++recognised_;
+        } else if (result > 0) {
+            ++counters_.totalImported;
+            ++recognised_;
+        } else {
+            return true;
+        }
+        if (repaint_) repaint_();
+        return true;
+    } catch (const KestromError& error) {
+        fail(error);
+        return false;
+    }
+}
+
+void OdbcImportRun::start() {
+    const ImportStatement statement =
+        BuildImportStatement(table_.table, sourceField_, clause_, connection_.identifierQuote());
+    // Counting first keeps the rows themselves streamed.
+    const qint64 rows = connection_.count(statement.count, statement.values);
+    counters_.addressesFound = static_cast<int>(std::min<qint64>(rows, INT_MAX));
+    if (repaint_) repaint_();
+    if (rows == 0) Raise(err::NoCurrentRow);
+    query_ = connection_.select(statement.select, statement.values);
+}
+
+void OdbcImportRun::finish() {
+    ended_ = true;
+    query_.reset();
+    counters_.addressesFound = recognised_;
+    if (repaint_) repaint_();
+    if (recognised_ == 0) Raise(err::NoCurrentRow);
+}
+
+void OdbcImportRun::fail(const KestromError& error) {
+    ended_ = true;
+    query_.reset();
+    status_ = StatusOf(error);
+    const QString title = QStringLiteral("Kestrom Import");
+    switch (error.number()) {
+        case err::NoCurrentRow:
+            ui_.beep();
+            ui_.messageBox(QStringLiteral("No Email addresses were found in ") +
+                               Trim(table_.label).toUpper() +
+                               QStringLiteral(". You\n\rmay want to try different import "
+                                              "filters or another table."),
+                           title, Icon::Exclamation);
+            break;
+        case err::OdbcCallFailed:
+            ui_.beep();
+            ui_.messageBox(
+                QStringLiteral("This Import attempt has failed. Please check the values\n\r"
+                               "that you supplied for Import Filtering, then try again."),
+                title, Icon::Exclamation);
+            break;
+        default:
+            ReportError(ui_, error, QStringLiteral("GetOdbcImport()"));
+            break;
+    }
+}
+
+int GetOdbcImport(net::OdbcConnection& connection, const OdbcTableEntry& table,
+                  const QString& sourceField, const FilterClause& clause,
+                  addresses::AddressTarget& target, ImportCounters& counters, Ui& ui,
+                  const std::function<void()>& repaint) {
+    OdbcImportRun run(connection, table, sourceField, clause, target, counters, ui, repaint);
+    while (run.Step()) {
+    }
+    return run.status();
+}
+
+}  // namespace kestrom::import
