@@ -11,6 +11,7 @@
 #include "platform/error_catalogue.h"
 #include "tests/servers/nntp_server.h"
 #include "tests/servers/scripted_peer.h"
+#include "tests/servers/scripted_reader.h"
 #include "tests/servers/server_process.h"
 #include "tests/support/event_loop.h"
 
@@ -106,26 +107,16 @@ private:
 // Groups and articles made once for the whole executable.
 InnServer& Inn() {
     InnServer& inn = test::servers::SharedInnServer();
-    static bool prepared = false;
-    if (inn.isRunning() && !prepared) {
-        prepared = true;
-        for (const char* g :
-             {"kestrom.client.alpha", "kestrom.client.beta", "kestrom.client.empty"})
-            EXPECT_TRUE(inn.newGroup(QString::fromLatin1(g))) << inn.error().toStdString();
-        const struct {
-            QStringList groups;
-            const char* from;
-        } posts[] = {
-            {{QStringLiteral("kestrom.client.alpha")}, "Joe Bloggs <joe@example.com>"},
-            {{QStringLiteral("kestrom.client.alpha"), QStringLiteral("kestrom.client.beta")},
-             "=?UTF-8?Q?J=C3=B6rg?= <jorg@example.org>"},
-            {{QStringLiteral("kestrom.client.alpha")}, "mary@example.net (Mary)"},
-        };
-        for (const auto& p : posts) {
-            EXPECT_TRUE(inn.post(p.groups, QString::fromLatin1(p.from), QStringLiteral("Hello")))
-                << inn.error().toStdString();
-        }
-    }
+    const QString alpha = QStringLiteral("kestrom.client.alpha");
+    static const bool populated =
+        inn.isRunning() &&
+        inn.populate(
+            {alpha, QStringLiteral("kestrom.client.beta"), QStringLiteral("kestrom.client.empty")},
+            {{{alpha}, QStringLiteral("Joe Bloggs <joe@example.com>")},
+             {{alpha, QStringLiteral("kestrom.client.beta")},
+              QStringLiteral("=?UTF-8?Q?J=C3=B6rg?= <jorg@example.org>")},
+             {{alpha}, QStringLiteral("mary@example.net (Mary)")}});
+    EXPECT_TRUE(populated) << inn.error().toStdString();
     return inn;
 }
 
@@ -229,60 +220,10 @@ TEST(NntpClientInnTest, SecureConnectionsCheckTheCertificateAndLogIn) {
 // ---------------------------------------------------------------------------
 // Against a scripted peer
 
-struct Reply {
-    QByteArray bytes;
-    bool drop = false;  // the connection drops after the bytes
-};
-// Replies by command; a command listed twice gets its replies in turn, the
-// last one again after that.
-using Replies = std::vector<std::pair<QByteArray, Reply>>;
-
-const QByteArray kCapabilities =
-    "101 Capability list:\r\nVERSION 2\r\nREADER\r\nOVER\r\nHDR\r\n.\r\n";
-
-// A reader that greets and answers each command from the table ("500 What?"
-// for others, "205" for QUIT) until the client goes or a reply drops.
-ScriptedPeer::Script Reader(Replies replies, QByteArray greeting = "200 ready\r\n") {
-    const auto listed = [&](const QByteArray& command) {
-        return std::any_of(replies.begin(), replies.end(),
-                           [&](const auto& r) { return r.first == command; });
-    };
-    if (!listed("CAPABILITIES")) replies.push_back({"CAPABILITIES", {kCapabilities}});
-    return [replies, greeting](PeerConnection& c, int) {
-        std::vector<bool> used(replies.size());
-        c.send(greeting);
-        for (;;) {
-            const QByteArray command = c.readLine(3000);
-            if (command.isNull()) return;
-            const Reply* reply = nullptr;
-            for (size_t i = 0; i < replies.size(); ++i) {
-                if (replies[i].first != command) continue;
-                reply = &replies[i].second;
-                if (!used[i]) {
-                    used[i] = true;
-                    break;
-                }
-            }
-            if (reply) {
-                c.send(reply->bytes);
-                if (reply->drop) return c.drop();
-            } else if (command == "QUIT") {
-                return c.send("205 bye\r\n");
-            } else {
-                c.send("500 What?\r\n");
-            }
-        }
-    };
-}
-
-// The commands a peer received after the connect's own.
-QByteArrayList Requests(const ScriptedPeer& peer) {
-    QByteArrayList requests;
-    for (const QByteArray& line : peer.received()) {
-        if (line != "CAPABILITIES" && line != "MODE READER" && line != "QUIT") requests << line;
-    }
-    return requests;
-}
+using Reply = test::servers::NewsReply;
+using Replies = test::servers::NewsReplies;
+using test::servers::NewsReader;
+using test::servers::NewsRequests;
 
 TEST(NntpClientPeerTest, GreetingsOtherThanReadyEndTheConnect) {
     const struct {
@@ -300,7 +241,7 @@ TEST(NntpClientPeerTest, GreetingsOtherThanReadyEndTheConnect) {
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         ScriptedPeer peer([&](PeerConnection& c, int n) {
-            if (!k.greeting.isEmpty()) return Reader({}, k.greeting)(c, n);
+            if (!k.greeting.isEmpty()) return NewsReader({}, k.greeting)(c, n);
             c.readLine(1500);
         });
         Client c;
@@ -383,7 +324,7 @@ TEST(NntpClientPeerTest, ConnectionDroppedOrStalledInTheMiddleOfAReply) {
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
-        ScriptedPeer peer(Reader(k.replies));
+        ScriptedPeer peer(NewsReader(k.replies));
         Client c;
         c.client.setTimeout(500ms);
         ASSERT_EQ(c.connect(peer.port()), DoneWith(0));
@@ -449,13 +390,13 @@ TEST(NntpClientPeerTest, SendersComeByOverviewOrHeaderInRanges) {
         SCOPED_TRACE(k.name);
         Replies replies = k.replies;
         replies.push_back({"GROUP big.group", {"211 5 11 15 big.group\r\n"}});
-        ScriptedPeer peer(Reader(replies));
+        ScriptedPeer peer(NewsReader(replies));
         Client c;
         c.client.setRangeSize(3);
         ASSERT_EQ(c.connect(peer.port()), DoneWith(0));
         ASSERT_EQ(c.fetch(QStringLiteral("big.group")), DoneWith(0));
         EXPECT_EQ(c.items(), k.items);
-        QByteArrayList fetches = Requests(peer);
+        QByteArrayList fetches = NewsRequests(peer);
         fetches.removeFirst();  // GROUP
         EXPECT_EQ(fetches, k.commands);
     }
@@ -470,7 +411,7 @@ TEST(NntpClientPeerTest, EmptyAndVanishedGroups) {
         {"GROUP sparse.group", {"211 2 5 6 sparse.group\r\n"}},
         {"OVER 5-6", {"423 no articles in that range\r\n"}},
     };
-    ScriptedPeer peer(Reader(replies));
+    ScriptedPeer peer(NewsReader(replies));
     Client c;
     ASSERT_EQ(c.connect(peer.port()), DoneWith(0));
     EXPECT_EQ(c.fetch(QStringLiteral("empty.group")), DoneWith(0));
@@ -523,7 +464,7 @@ TEST(NntpClientPeerTest, LoginWhenTheServerAsksForIt) {
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
-        ScriptedPeer peer(Reader(k.replies));
+        ScriptedPeer peer(NewsReader(k.replies));
         Client c;
         NewsServer server;
         server.host = QStringLiteral("127.0.0.1");
@@ -538,8 +479,8 @@ TEST(NntpClientPeerTest, LoginWhenTheServerAsksForIt) {
         if (!k.password.isEmpty()) {
             EXPECT_FALSE(end.description.contains(k.password));
         }
-        EXPECT_TRUE(WaitUntil([&] { return Requests(peer).size() >= k.sent.size(); }, 2000));
-        EXPECT_EQ(Requests(peer), k.sent);
+        EXPECT_TRUE(WaitUntil([&] { return NewsRequests(peer).size() >= k.sent.size(); }, 2000));
+        EXPECT_EQ(NewsRequests(peer), k.sent);
     }
 }
 
@@ -563,10 +504,10 @@ TEST(NntpClientPeerTest, ConnectFollowsTheServersCapabilities) {
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         ScriptedPeer peer(
-            Reader({{"CAPABILITIES", {"101 caps\r\nVERSION 2\r\n" + k.capabilities + ".\r\n"}},
-                    {"MODE READER", {"200 reader\r\n"}},
-                    {"AUTHINFO USER ann", {"381 password\r\n"}},
-                    {"AUTHINFO PASS pw", {"281 welcome\r\n"}}}));
+            NewsReader({{"CAPABILITIES", {"101 caps\r\nVERSION 2\r\n" + k.capabilities + ".\r\n"}},
+                        {"MODE READER", {"200 reader\r\n"}},
+                        {"AUTHINFO USER ann", {"381 password\r\n"}},
+                        {"AUTHINFO PASS pw", {"281 welcome\r\n"}}}));
         Client c;
         NewsServer server;
         server.host = QStringLiteral("127.0.0.1");

@@ -303,6 +303,16 @@ bool InnServer::post(const QStringList& groups, const QString& from, const QStri
     return true;
 }
 
+bool InnServer::populate(const QStringList& groups, const std::vector<NewsPost>& posts) {
+    for (const QString& group : groups) {
+        if (!newGroup(group)) return false;
+    }
+    for (const NewsPost& p : posts) {
+        if (!post(p.groups, p.from, QStringLiteral("Hello"))) return false;
+    }
+    return true;
+}
+
 namespace {
 
 std::unique_ptr<InnServer>& Shared() {

@@ -9,10 +9,16 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 #include "tests/servers/server_process.h"
 
 namespace kestrom::test::servers {
+
+struct NewsPost {
+    QStringList groups;
+    QString from;
+};
 
 class InnServer {
 public:
@@ -39,6 +45,9 @@ public:
     // Posts one article through NNTP POST; false (with error()) when refused.
     bool post(const QStringList& groups, const QString& from, const QString& subject,
               const QString& body = QStringLiteral("Hello."));
+    // Makes the groups, then posts the articles in order; false at the first
+    // that fails.
+    bool populate(const QStringList& groups, const std::vector<NewsPost>& posts);
 
 private:
     bool prepare();
