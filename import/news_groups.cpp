@@ -20,6 +20,17 @@ const QString kGroupField = QStringLiteral("group_name");
 
 bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
 
+// FNV-1a over the UTF-16 units, "A" to "Z" folded as COLLATE NOCASE does.
+quint64 FoldedHash(const QString& text) {
+    quint64 h = 14695981039346656037ull;
+    for (const QChar c : text) {
+        char16_t u = c.unicode();
+        if (u >= u'A' && u <= u'Z') u = static_cast<char16_t>(u + 32);
+        h = (h ^ u) * 1099511628211ull;
+    }
+    return h;
+}
+
 }  // namespace
 
 QString GroupNameOf(const QString& line) {
@@ -44,10 +55,24 @@ QString StoredGroupName(const QString& name) {
 int GroupTakeOver::Open() {
     Close();
     position_ = known_ = added_ = 0;
-    return database::OpenTable(dbs_, rs_, kGroupTable, false);
+    const int status = database::OpenTable(dbs_, rs_, kGroupTable, false);
+    if (status != 0) return status;
+    try {
+        auto names = database::Opened(dbs_.MainDb)
+                         .openRecordset(QStringLiteral("SELECT group_name FROM DefaultNewsGroups"),
+                                        database::RecordsetType::Snapshot);
+        for (; !names->isEOF(); names->moveNext()) {
+            stored_.insert(FoldedHash(names->field(kGroupField).toString()));
+        }
+    } catch (const KestromError& e) {
+        Close();
+        return StatusOf(e);
+    }
+    return 0;
 }
 
 void GroupTakeOver::Close() {
+    stored_.clear();
     try {
         database::CloseTable(rs_);
     } catch (const KestromError&) {
@@ -63,7 +88,8 @@ void GroupTakeOver::TakeOver(net::NewsTransport& news) {
     while (position_ < count) {
         const QString name = StoredGroupName(GroupNameOf(news.Groups(position_ + 1)));
         if (!name.isEmpty()) {
-            if (database::IsRecordAbsent(*rs_, name, database::kGroupRow)) {
+            const quint64 hash = FoldedHash(name);
+            if (!stored_.count(hash) || database::IsRecordAbsent(*rs_, name, database::kGroupRow)) {
                 try {
                     rs_->addNew();
                     rs_->setField(kGroupField, name);
@@ -72,6 +98,7 @@ void GroupTakeOver::TakeOver(net::NewsTransport& news) {
                     rs_->cancelUpdate();
                     throw;
                 }
+                stored_.insert(hash);
                 ++added_;
             } else {
                 ++known_;

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <unordered_set>
 
 #include "database/list_database.h"
 
@@ -60,6 +61,10 @@ public:
 private:
     database::Databases& dbs_;
     std::unique_ptr<database::Recordset> rs_;
+    // Hashes of every stored name, its ASCII letters folded as the table
+    // compares them: a name whose hash is not here is not stored, and needs
+    // no lookup.
+    std::unordered_set<quint64> stored_;
     int position_ = 0;
     int known_ = 0;
     int added_ = 0;
