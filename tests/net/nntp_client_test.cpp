@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QThread>
+#include <atomic>
 #include <map>
 #include <ostream>
 
@@ -272,7 +274,8 @@ TEST(NntpClientPeerTest, UnreachableServersEndTheConnectWithTheirNumbers) {
 // Lines count only once they are whole: a name cut between two reads is
 // never seen half; bare LF ends a line as CR LF does; dot-stuffing is undone.
 TEST(NntpClientPeerTest, GroupListCountsWholeLinesAsTheyArrive) {
-    ScriptedPeer peer([](PeerConnection& c, int) {
+    std::atomic<bool> firstPieceRead{false};
+    ScriptedPeer peer([&](PeerConnection& c, int) {
         c.send("200 ready\r\n");
         c.readLine();  // CAPABILITIES
         c.send("500 What?\r\n");
@@ -280,12 +283,14 @@ TEST(NntpClientPeerTest, GroupListCountsWholeLinesAsTheyArrive) {
         c.send("200 reader\r\n");
         c.readLine();  // LIST ACTIVE
         c.send("215 list follows\r\ncomp.lang.c 0000000010 0000000001 y\ncomp.lang.cp");
-        // Give the client time to read the first piece on its own.
-        QThread::msleep(100);
+        // The rest only once the client has read the first piece on its own.
+        QDeadlineTimer deadline(5000);
+        while (!firstPieceRead && !deadline.hasExpired()) QThread::msleep(2);
         c.send("p 12 3 y\r\n  alt.odd\t\t  5   1 m \r\n..dot.start 2 1 y\r\n.\r\n");
         c.readLine();
     });
     Client c;
+    QObject::connect(&c.client, &NewsTransport::DataReady, [&] { firstPieceRead = true; });
     ASSERT_EQ(c.connect(peer.port()), DoneWith(0));
     ASSERT_EQ(c.run([&] { c.client.RequestGroupList(); }), DoneWith(0));
     EXPECT_EQ(c.groupLines(), (QStringList{QStringLiteral("comp.lang.c 0000000010 0000000001 y"),
