@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "bench/bench_support.h"
+#include "bench/quiet_ui.h"
 #include "config/config_store.h"
 #include "config/server_settings.h"
 #include "database/recordset_target.h"
@@ -150,17 +151,20 @@ Result GroupListContract(const QString& folder, quint16 port) {
     return r;
 }
 
-Result GroupListLimit(const QString& folder, int groups) {
+// The limit: the rows written by one prepared statement in one transaction.
+Result OneTransaction(const QString& folder, bool lists, const char* insertSql, int rows,
+                      const std::function<std::string(int)>& value) {
     database::Databases dbs(folder);
     database::OpenDatabases(dbs);
-    SQLite::Database& c = dbs.MainDb->connection();
+    if (lists) dbs.ListDb->createMailListTable(QStringLiteral("Bench"));
+    SQLite::Database& c = (lists ? dbs.ListDb : dbs.MainDb)->connection();
     Result r;
     const auto start = std::chrono::steady_clock::now();
     c.exec("BEGIN");
     {
-        SQLite::Statement insert(c, "INSERT INTO DefaultNewsGroups (group_name) VALUES (?1)");
-        for (int i = 1; i <= groups; ++i) {
-            insert.bind(1, GroupName(i).toStdString());
+        SQLite::Statement insert(c, insertSql);
+        for (int i = 1; i <= rows; ++i) {
+            insert.bind(1, value(i));
             r.rows += insert.exec();
             insert.reset();
         }
@@ -169,6 +173,21 @@ Result GroupListLimit(const QString& folder, int groups) {
     r.seconds = bench::Seconds(start);
     database::CloseDatabases(dbs);
     return r;
+}
+
+Result GroupListLimit(const QString& folder, int groups) {
+    return OneTransaction(folder, false, "INSERT INTO DefaultNewsGroups (group_name) VALUES (?1)",
+                          groups, [](int i) { return GroupName(i).toStdString(); });
+}
+
+Result HarvestLimit(const QString& folder, int senders) {
+    return OneTransaction(folder, true,
+                          "INSERT OR IGNORE INTO Bench (email_address, email_sent) VALUES (?1, 0)",
+                          senders, [](int i) {
+                              const QByteArray s = Sender(i);
+                              const qsizetype open = s.indexOf('<');
+                              return s.mid(open + 1, s.indexOf('>') - open - 1).toStdString();
+                          });
 }
 
 // The wizard's side, with nothing to show.
@@ -195,23 +214,6 @@ public:
     void SetDefNewsProgress(int) override {}
     void CloseDefNews() override {}
 };
-class NoUi final : public Ui {
-public:
-    Answer messageBox(const QString& text, const QString&, Icon, Buttons, Answer) override {
-        std::printf("box: %s\n", text.toLocal8Bit().constData());
-        return Answer::Ok;
-    }
-    void beep() override {}
-    void setPointer(QWidget*, Pointer) override {}
-    int showModal(QDialog&) override { return 0; }
-    QString openFileName(QWidget*, const QString&, const QString&, const QString&) override {
-        return {};
-    }
-    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override {
-        return {};
-    }
-};
-
 Result HarvestContract(const QString& folder, quint16 port) {
     database::Databases dbs(folder);
     database::OpenDatabases(dbs);
@@ -228,7 +230,7 @@ Result HarvestContract(const QString& folder, quint16 port) {
     config::PutServerConnection(store, config::Server::News, settings);
 
     net::NntpClient client;
-    NoUi ui;
+    bench::QuietUi ui;
     NoPages pages;
     NoProgress progress;
     import::NewsSession session(dbs, store, ui, nullptr, client, pages, progress);
@@ -247,31 +249,6 @@ Result HarvestContract(const QString& folder, quint16 port) {
     r.peakMiB = std::max(r.peakMiB, ResidentMiB() - before);
     r.rows = pages.counters.totalImported;
     database::CloseTable(list);
-    database::CloseDatabases(dbs);
-    return r;
-}
-
-Result HarvestLimit(const QString& folder, int senders) {
-    database::Databases dbs(folder);
-    database::OpenDatabases(dbs);
-    dbs.ListDb->createMailListTable(QStringLiteral("Bench"));
-    SQLite::Database& c = dbs.ListDb->connection();
-    Result r;
-    const auto start = std::chrono::steady_clock::now();
-    c.exec("BEGIN");
-    {
-        SQLite::Statement insert(
-            c, "INSERT OR IGNORE INTO Bench (email_address, email_sent) VALUES (?1, 0)");
-        for (int i = 1; i <= senders; ++i) {
-            const QByteArray s = Sender(i);
-            insert.bind(
-                1, s.mid(s.indexOf('<') + 1, s.indexOf('>') - s.indexOf('<') - 1).toStdString());
-            r.rows += insert.exec();
-            insert.reset();
-        }
-    }
-    c.exec("COMMIT");
-    r.seconds = bench::Seconds(start);
     database::CloseDatabases(dbs);
     return r;
 }
