@@ -13,6 +13,7 @@ build_packages=(
 test_packages=(
   googletest libgtest-dev
   odbc-postgresql postgresql-15
+  inn2 openssl
 )
 
 as_root() {
@@ -35,7 +36,21 @@ install_missing() {
   # Other installs may hold the package lock for a while; wait for it.
   as_root apt-get -o DPkg::Lock::Timeout=600 update -qq
   as_root env DEBIAN_FRONTEND=noninteractive \
-    apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
+    apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" ||
+    finish_news_server_install
+}
+
+# inn2's post-install stops when the host name has no domain part; name one
+# in its configuration and finish configuring what was unpacked.
+finish_news_server_install() {
+  local conf=/etc/news/inn.conf
+  [ -f "$conf" ] || return 1
+  if ! grep -Eq '^domain:[[:space:]]*[^[:space:]]' "$conf"; then
+    as_root sed -i -E 's/^#?[[:space:]]*domain:.*$/domain: localdomain/' "$conf"
+    grep -Eq '^domain:' "$conf" || echo 'domain: localdomain' | as_root tee -a "$conf" >/dev/null
+  fi
+  as_root env DEBIAN_FRONTEND=noninteractive \
+    apt-get -o DPkg::Lock::Timeout=600 install -y -qq -f --no-install-recommends
 }
 
 configure_and_build() {

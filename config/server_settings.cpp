@@ -2,6 +2,7 @@
 
 #include "config/store_calls.h"
 #include "config/value_names.h"
+#include "platform/text.h"
 
 namespace kestrom::config {
 
@@ -28,6 +29,20 @@ Names NamesOf(Server server) {
     return {kNewsSection, kNntpHost, kNntpPort, kNntpSecurity, kNntpUser, kNntpPasswd};
 }
 
+// The leading decimal number of the text after its blanks, when it is a
+// port (1 to 65535); 0 otherwise. Ports go beyond the 16-bit numbers of the
+// other settings.
+int PortNumber(const QString& text) {
+    const QString t = Trim(text);
+    qsizetype digits = 0;
+    while (digits < t.size() && digits < 6 && t[digits].isDigit() && t[digits].unicode() < 128) {
+        ++digits;
+    }
+    if (digits == 0 || (digits < t.size() && t[digits].isDigit())) return 0;
+    const int port = t.left(digits).toInt();
+    return port <= 65535 ? port : 0;
+}
+
 }  // namespace
 
 int DefaultPort(Server server, Security security) {
@@ -50,8 +65,8 @@ ServerConnection GetServerConnection(const ConfigStore& store, Server server) {
     const int security =
         Quietly([&] { return store.readNumber(n.section, n.security, kValueBuffer); });
     if (security == 1 || security == 2) c.security = static_cast<Security>(security);
-    const int port = Quietly([&] { return store.readNumber(n.section, n.port, kValueBuffer); });
-    c.port = port > 0 && port <= 65535 ? port : DefaultPort(server, c.security);
+    const int port = PortNumber(TextOrEmpty(store, n.section, n.port, kValueBuffer));
+    c.port = port > 0 ? port : DefaultPort(server, c.security);
     c.user = TextOrEmpty(store, n.section, n.user, kValueBuffer);
     c.password = Quietly([&] { return store.readPassword(n.section, n.password, kValueBuffer); });
     return c;

@@ -84,6 +84,28 @@ QString ErrorDescription(int number) {
             return QStringLiteral("The database is opened exclusively by another application.");
         case err::ObjectInvalid:
             return QStringLiteral("Object invalid or no longer set.");
+        case err::NetworkError:
+            return QStringLiteral("The network connection to the server failed.");
+        case err::ConnectionReset:
+            return QStringLiteral("The server closed the connection.");
+        case err::NotConnected:
+            return QStringLiteral("There is no connection to the server.");
+        case err::TimedOut:
+            return QStringLiteral("The server did not answer in time.");
+        case err::ConnectionRefused:
+            return QStringLiteral("The server refused the connection.");
+        case err::HostNotFound:
+            return QStringLiteral("The server's host name is not known.");
+        case err::NewsUnavailable:
+            return QStringLiteral("The news server is not available now.");
+        case err::NewsBadReply:
+            return QStringLiteral("The news server sent an answer that was not expected.");
+        case err::NewsGroupUnavailable:
+            return QStringLiteral("The newsgroup is not available on the news server.");
+        case err::NewsAccessDenied:
+            return QStringLiteral("The news server refused access.");
+        case err::NewsSecureFailed:
+            return QStringLiteral("No secure connection could be made with the news server.");
         default:
             return QStringLiteral("Application-defined or object-defined error");
     }

@@ -45,6 +45,18 @@ inline constexpr int OpenedExclusively = 3356;
 inline constexpr int ObjectInvalid = 3420;
 inline constexpr int OdbcFileRefused = 3423;  // no ODBC driver opens this kind of file
 inline constexpr int EngineError = 3000;  // any other engine failure
+// Network connections and the news server.
+inline constexpr int NetworkError = 10051;  // any other failure of the connection
+inline constexpr int ConnectionReset = 10054;
+inline constexpr int NotConnected = 10057;
+inline constexpr int TimedOut = 10060;
+inline constexpr int ConnectionRefused = 10061;
+inline constexpr int HostNotFound = 11001;
+inline constexpr int NewsUnavailable = 20002;  // a greeting that is not "ready"
+inline constexpr int NewsBadReply = 20003;
+inline constexpr int NewsGroupUnavailable = 20008;
+inline constexpr int NewsAccessDenied = 20014;
+inline constexpr int NewsSecureFailed = 20015;
 }  // namespace err
 
 // The description shown for an error number; a generic text for numbers

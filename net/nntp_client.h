@@ -1,0 +1,139 @@
+#pragma once
+
+// The news component: an NNTP client (RFC 3977, with STARTTLS and AUTHINFO
+// USER/PASS) over QSslSocket, driven by the socket's events alone.
+
+#include <QByteArray>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <chrono>
+#include <deque>
+#include <functional>
+
+#include "net/news_transport.h"
+
+class QSslSocket;
+
+namespace kestrom::net {
+
+class NntpClient final : public NewsTransport {
+    Q_OBJECT
+
+public:
+    explicit NntpClient(QObject* parent = nullptr);
+    ~NntpClient() override;
+
+    // How long a request waits for the server's next bytes (a connection for
+    // its greeting) before it ends with 10060.
+    void setTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
+    // Articles asked for by one OVER or HDR command.
+    void setRangeSize(int articles) { rangeSize_ = articles > 0 ? articles : 1; }
+
+    void setServer(const NewsServer& server) override { server_ = server; }
+    QString host() const override { return server_.host; }
+
+    void Connect() override;
+    void RequestGroupList() override;
+    int GroupCount() const override;
+    QString Groups(int position) const override;
+    void DiscardGroups(int position) override;
+    void setGroup(const QString& name) override { group_ = name; }
+    void SelectGroup() override;
+    void FetchArticleData() override;
+    bool FetchRefused() const override { return fetchRefused_; }
+    int ItemCount() const override { return static_cast<int>(items_.size()); }
+    QString Item(int i) const override;
+    void Quit() override;
+    void Abort() override;
+
+    // What the server offers, as its CAPABILITIES listed them (upper case
+    // keywords); empty when it has no CAPABILITIES command.
+    const QStringList& capabilities() const { return capabilities_; }
+
+private:
+    // Called with the reply's code and the whole status line.
+    using ReplyHandler = std::function<void(int code, const QByteArray& line)>;
+    using LineHandler = std::function<void(const QByteArray& line)>;
+    enum class Fetch { Over, Hdr, XOver, XHdr };
+
+    // Starts a request: false when it cannot run (its Done then follows).
+    bool beginRequest();
+    void send(const QByteArray& command, ReplyHandler handler, bool secret = false);
+    // The reply just handled opens a multi-line block.
+    void expectBlock(LineHandler onLine, std::function<void()> onEnd);
+    void processInput();
+    void dispatch(const QByteArray& line);
+    // DataReady, when group lines came in since the last one.
+    void announce();
+    void onSocketError();
+    void onRemoteClosed();
+    // Every line the server sent before it closed has been handled.
+    void endOfInput();
+    void onTimeout();
+
+    void afterGreeting();
+    void requestCapabilities(std::function<void()> next);
+    void startTls();
+    void modeReader();
+    void login(std::function<void()> next);
+    bool has(const QString& capability, const QString& argument = {}) const;
+
+    void fetchRange();
+    void nextFetchMethod();
+    QByteArray fetchCommand(qint64 first, qint64 last) const;
+
+    // Ends the request with Done(status) (and the connection when status is
+    // not 0); refusals of access end it with AsyncError 20014 instead.
+    void finish(int status);
+    void fail(int status, const QString& description);
+    void refuse(const QString& description);
+    void groupUnavailable(const QString& name);
+    // The same from the event loop, for requests that end at once.
+    void failLater(int status, const QString& description);
+    void finishLater(int status);
+    // Runs the action from the event loop unless the connection changed.
+    void later(std::function<void()> action);
+    bool isConnected() const;
+    void closeSocket();
+
+    NewsServer server_;
+    std::chrono::milliseconds timeout_{60000};
+    int rangeSize_ = 5000;
+
+    QPointer<QSslSocket> socket_;
+    QTimer timer_;
+    QByteArray input_;
+    qsizetype inputPos_ = 0;  // start of the first line not yet handled
+    bool processing_ = false;
+    bool closed_ = false;     // the server closed the connection
+    bool quitting_ = false;   // QUIT sent: a close ends the request well
+    bool busy_ = false;       // a request is under way
+    quint64 generation_ = 0;  // counts connections and aborts
+
+    QByteArray command_;  // the command awaiting its reply, sent again after a login
+    bool commandSecret_ = false;
+    ReplyHandler reply_;
+    LineHandler blockLine_;
+    std::function<void()> blockEnd_;
+    bool inBlock_ = false;
+
+    QStringList capabilities_;
+    bool authenticated_ = false;
+    bool loginTried_ = false;
+
+    std::deque<QString> groups_;
+    int discarded_ = 0;
+    int unannounced_ = 0;  // group lines in since the last DataReady
+
+    QString group_;
+    bool groupSelected_ = false;
+    qint64 articleCount_ = 0, low_ = 0, high_ = 0;
+    qint64 next_ = 0, rangeEnd_ = 0;
+    std::vector<Fetch> methods_;
+    size_t method_ = 0;
+    bool fetchRefused_ = false;
+    QStringList items_;
+};
+
+}  // namespace kestrom::net
