@@ -8,9 +8,11 @@ cd "$(dirname "$0")"
 build_packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libsqlitecpp-dev libsqlite3-dev libsodium-dev
+  qt6-svg-dev
 )
 test_packages=(
   googletest libgtest-dev
+  desktop-file-utils
 )
 
 as_root() {
