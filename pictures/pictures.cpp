@@ -57,6 +57,7 @@ QIcon CommandIcon(const QString& name, QSize size) {
     QIcon icon;
     AddPictures(icon, name + QStringLiteral("-grey"), size, QIcon::Normal);
     AddPictures(icon, name, size, QIcon::Active);
+    AddPictures(icon, name + QStringLiteral("-disabled"), size, QIcon::Disabled);
     return icon;
 }
 

@@ -18,9 +18,9 @@ QPixmap Pixmap(const QString& name, QSize size, qreal ratio = 0);
 // The picture at 1x, 2x and the screen's ratio.
 QIcon Icon(const QString& name, QSize size);
 
-// A command's picture: "<name>-grey" at rest and "<name>" in colour under
-// the pointer (the Active mode); the Disabled look is the style's, made from
-// the grey one.
+// A command's picture: "<name>-grey" at rest, "<name>" in colour under the
+// pointer (the Active mode) and "<name>-disabled", faded, when the command
+// is not available.
 QIcon CommandIcon(const QString& name, QSize size);
 
 }  // namespace kestrom::pictures

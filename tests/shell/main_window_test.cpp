@@ -240,11 +240,23 @@ TEST_F(MainWindowTest, ToolbarPicturesHaveARestingAHoverAndADisabledLook) {
         EXPECT_NE(resting, disabled) << i;
         EXPECT_TRUE(toolButton(i)->autoRaise()) << i;
     }
-    // A resting button is grey, under the pointer it is in colour.
-    const QImage grey = toolButton(2)->icon().pixmap(24, QIcon::Normal).toImage();
-    const QImage colour = toolButton(2)->icon().pixmap(24, QIcon::Active).toImage();
-    EXPECT_TRUE(grey.allGray());
-    EXPECT_FALSE(colour.allGray());
+    // A resting button is grey; under the pointer it is in colour.
+    QToolButton* newMessage = toolButton(0);
+    QTest::mouseMove(body());
+    const QImage resting = newMessage->grab().toImage();
+    QTest::mouseMove(newMessage);
+    ASSERT_TRUE(newMessage->underMouse());
+    const QImage hovered = newMessage->grab().toImage();
+    EXPECT_TRUE(resting.allGray());
+    EXPECT_FALSE(hovered.allGray());
+    QTest::mouseMove(body());
+    EXPECT_EQ(newMessage->grab().toImage(), resting);
+    // A disabled button takes no highlight.
+    QToolButton* save = toolButton(2);
+    ASSERT_FALSE(save->isEnabled());
+    const QImage off = save->grab().toImage();
+    QTest::mouseMove(save);
+    EXPECT_EQ(save->grab().toImage(), off);
 }
 
 TEST_F(MainWindowTest, OnlyToolbarPartsShowTips) {
