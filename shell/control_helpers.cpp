@@ -61,10 +61,6 @@ void GetListFromList(Ui& ui, QWidget& source, QWidget& target) {
     }
 }
 
-}  // namespace kestrom::shell
-
-namespace kestrom::shell {
-
 QLabel* Caption(const QString& text, QWidget* buddy, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setBuddy(buddy);

@@ -10,7 +10,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QShortcutEvent>
 #include <QTabWidget>
 #include <QToolBar>
