@@ -8,12 +8,13 @@ cd "$(dirname "$0")"
 build_packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libsqlitecpp-dev libsqlite3-dev libsodium-dev
-  unixodbc-dev libsqliteodbc
+  unixodbc-dev libsqliteodbc qt6-svg-dev
 )
 test_packages=(
   googletest libgtest-dev
   odbc-postgresql postgresql-15
   inn2 openssl
+  desktop-file-utils
 )
 
 as_root() {

@@ -32,6 +32,29 @@ QPushButton* Button(const QString& caption, const QString& name, QWidget* parent
     return button;
 }
 
+// The text for a name the program keeps for itself, or an empty text.
+QString NameRefusal(const QString& typed, const QString& name) {
+    switch (CheckListName(name)) {
+        case ListNameProblem::Hidden:
+            return u'"' + typed + QStringLiteral("\"  is not a valid Mail List name.");
+        case ListNameProblem::Reserved:
+            return u'"' + name +
+                   QStringLiteral(
+                       "\"  is the name of a table of Kestrom's own. Please choose "
+                       "another Mail List name.");
+        case ListNameProblem::None:
+            break;
+    }
+    return {};
+}
+
+// After a warning the name box has the focus again, its text selected, so
+// that typing replaces it.
+void RetypeName(QLineEdit& box) {
+    box.setFocus();
+    box.selectAll();
+}
+
 QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons) {
     auto* row = new QHBoxLayout;
     row->addStretch(1);
@@ -61,11 +84,10 @@ frmNewList::frmNewList(Databases& dbs, Ui& ui, const Clock& clock, MainWindowLin
     lblNewList = new QLabel(
         QStringLiteral("Type in the name of the new Mail List, then click on  \"OK\""), this);
     lblNewList->setObjectName(QStringLiteral("lblNewList"));
-    lblNewList->setWordWrap(true);
     txtNewList = new QLineEdit(this);
     txtNewList->setObjectName(QStringLiteral("txtNewList"));
-    cmdNewList[0] = Button(QStringLiteral("&OK"), QStringLiteral("cmdNewList(0)"), this);
-    cmdNewList[1] = Button(QStringLiteral("Cancel"), QStringLiteral("cmdNewList(1)"), this);
+    cmdNewList[0] = Button(QStringLiteral("&OK"), Indexed(u"cmdNewList", 0), this);
+    cmdNewList[1] = Button(QStringLiteral("Cancel"), Indexed(u"cmdNewList", 1), this);
     cmdNewList[0]->setDefault(true);
     for (int i = 0; i < 2; ++i) {
         connect(cmdNewList[i], &QPushButton::clicked, this, [this, i] { cmdNewList_Click(i); });
@@ -74,7 +96,7 @@ frmNewList::frmNewList(Databases& dbs, Ui& ui, const Clock& clock, MainWindowLin
     layout->addWidget(lblNewList);
     layout->addWidget(txtNewList);
     layout->addLayout(ButtonRow({cmdNewList[0], cmdNewList[1]}));
-    setFixedSize(Twips(5400), Twips(2000));
+    FitToContents(*this, Twips(5400), Twips(2000));
     CentreOver(*this, main.mainWindow());
 }
 
@@ -89,6 +111,7 @@ void frmNewList::cmdNewList_Click(int Index) {
         ui_.beep();
         ui_.messageBox(text, QStringLiteral("New Mail List"), Icon::Exclamation);
         ui_.setPointer(this, Pointer::Default);
+        RetypeName(*txtNewList);
     };
     if (typed.isEmpty()) {
         refuse(QStringLiteral("You must enter a Mail List name before proceeding."));
@@ -97,6 +120,10 @@ void frmNewList::cmdNewList_Click(int Index) {
     const QString name = MakeTableName(typed);
     if (name.isEmpty()) {
         refuse(u'"' + typed + QStringLiteral("\"  is not a valid Mail List name."));
+        return;
+    }
+    if (const QString refusal = NameRefusal(typed, name); !refusal.isEmpty()) {
+        refuse(refusal);
         return;
     }
     try {
@@ -116,8 +143,8 @@ void frmNewList::cmdNewList_Click(int Index) {
 // ---------------------------------------------------------------------------
 // Rename Mail List
 
-frmRename::frmRename(Databases& dbs, Ui& ui, QString& RenameName, QWidget* mainWindow)
-    : QDialog(mainWindow, kFixedDialog), dbs_(dbs), ui_(ui), RenameName_(RenameName) {
+frmRename::frmRename(Databases& dbs, Ui& ui, const QString& startingName, QWidget* mainWindow)
+    : QDialog(mainWindow, kFixedDialog), dbs_(dbs), ui_(ui), startingName_(startingName) {
     setObjectName(QStringLiteral("frmRename"));
     setWindowTitle(QStringLiteral(" Rename Mail List"));
     lblRename =
@@ -126,8 +153,8 @@ frmRename::frmRename(Databases& dbs, Ui& ui, QString& RenameName, QWidget* mainW
     txtRename = new QLineEdit(this);
     txtRename->setObjectName(QStringLiteral("txtRename"));
     SelectAllOnFocus(*txtRename);
-    cmdRename[0] = Button(QStringLiteral("&Ok"), QStringLiteral("cmdRename(0)"), this);
-    cmdRename[1] = Button(QStringLiteral("Cancel"), QStringLiteral("cmdRename(1)"), this);
+    cmdRename[0] = Button(QStringLiteral("&Ok"), Indexed(u"cmdRename", 0), this);
+    cmdRename[1] = Button(QStringLiteral("Cancel"), Indexed(u"cmdRename", 1), this);
     // Enter answers Cancel here.
     cmdRename[1]->setDefault(true);
     for (int i = 0; i < 2; ++i) {
@@ -137,10 +164,9 @@ frmRename::frmRename(Databases& dbs, Ui& ui, QString& RenameName, QWidget* mainW
     layout->addWidget(lblRename);
     layout->addWidget(txtRename);
     layout->addLayout(ButtonRow({cmdRename[0], cmdRename[1]}));
-    setFixedSize(Twips(5400), Twips(2000));
+    FitToContents(*this, Twips(5400), Twips(2000));
     CentreOver(*this, mainWindow);
 
-    startingName_ = RenameName_;
     txtRename->setText(startingName_);
     ui_.setPointer(this, Pointer::Default);
 }
@@ -155,33 +181,36 @@ void frmRename::cmdRename_Click(int Index) {
         auto refuse = [&](const QString& text) {
             ui_.beep();
             ui_.messageBox(text, QStringLiteral("Rename List"), Icon::Exclamation);
+            RetypeName(*txtRename);
         };
+        newName_.clear();
         if (typed.isEmpty()) {
             refuse(QStringLiteral("You must enter a Mail List name before proceeding."));
             return;
         }
         if (typed.compare(startingName_, Qt::CaseInsensitive) == 0) {
-            RenameName_.clear();
             accept();
             return;
         }
         const QString name = MakeTableName(typed);
-        if (!name.isEmpty() && !IsTableNameFree(dbs_, name)) {
-            refuse(QStringLiteral("A Mail List named  \"") + name +
-                   QStringLiteral("\"  already exists."));
-            return;
+        if (!name.isEmpty()) {
+            if (const QString refusal = NameRefusal(typed, name); !refusal.isEmpty()) {
+                refuse(refusal);
+                return;
+            }
+            if (!IsTableNameFree(dbs_, name)) {
+                refuse(QStringLiteral("A Mail List named  \"") + name +
+                       QStringLiteral("\"  already exists."));
+                return;
+            }
         }
-        RenameName_ = name;
+        newName_ = name;
         accept();
     } catch (const KestromError& e) {
         ReportError(ui_, e, QStringLiteral("frmRename.cmdRename_Click()"));
+        newName_.clear();
         accept();
     }
-}
-
-void frmRename::reject() {
-    RenameName_.clear();
-    QDialog::reject();
 }
 
 void frmRename::showEvent(QShowEvent* event) {
@@ -204,9 +233,9 @@ frmProps::frmProps(Databases& dbs, Ui& ui, const QString& CurrentListName, QWidg
     int row = 0;
     for (int i : {0, 1, 4, 2, 3}) {
         lblLabel[i] = new QLabel(QString::fromLatin1(captions[i]), this);
-        lblLabel[i]->setObjectName(QStringLiteral("lblLabel(%1)").arg(i));
+        lblLabel[i]->setObjectName(Indexed(u"lblLabel", i));
         lblProp[i] = new QLabel(this);
-        lblProp[i]->setObjectName(QStringLiteral("lblProp(%1)").arg(i));
+        lblProp[i]->setObjectName(Indexed(u"lblProp", i));
         lblProp[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         lblProp[i]->setMinimumWidth(Twips(2700));
         if (i == 1 || i == 4) lblProp[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -227,8 +256,6 @@ frmProps::frmProps(Databases& dbs, Ui& ui, const QString& CurrentListName, QWidg
     layout->addLayout(grid);
     layout->addWidget(line);
     layout->addLayout(ButtonRow({cmdProps}));
-    setFixedSize(sizeHint());
-    CentreOver(*this, mainWindow);
 
     ListProperties properties;
     if (GetProperties(dbs, ui_, CurrentListName, properties)) {
@@ -238,6 +265,9 @@ frmProps::frmProps(Databases& dbs, Ui& ui, const QString& CurrentListName, QWidg
         lblProp[3]->setText(PropertyDate(properties.modified));
         lblProp[4]->setText(PropertyNumber(properties.sent));
     }
+    // Sized once the values are in, so that a long list name shows whole.
+    FitToContents(*this, 0, 0);
+    CentreOver(*this, mainWindow);
     ui_.setPointer(this, Pointer::Default);
 }
 

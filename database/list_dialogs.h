@@ -32,6 +32,7 @@ public:
     QLineEdit* txtNewList;
     std::array<QPushButton*, 2> cmdNewList{};
 
+private Q_SLOTS:
     void cmdNewList_Click(int Index);
 
 private:
@@ -41,29 +42,32 @@ private:
     MainWindowLink& main_;
 };
 
-// Asks for a list's new name. RenameName carries the name in, and out the
-// new name, or an empty text when nothing is to change.
+// Asks for a list's new name, offering its present one. After the dialog,
+// newName() is the list name to rename to, or an empty text when nothing is
+// to change.
 class frmRename : public QDialog {
     Q_OBJECT
 
 public:
-    frmRename(Databases& dbs, Ui& ui, QString& RenameName, QWidget* mainWindow);
+    frmRename(Databases& dbs, Ui& ui, const QString& startingName, QWidget* mainWindow);
+
+    QString newName() const { return newName_; }
 
     QLabel* lblRename;
     QLineEdit* txtRename;
     std::array<QPushButton*, 2> cmdRename{};
 
-    void cmdRename_Click(int Index);
-
 protected:
     void showEvent(QShowEvent* event) override;
-    void reject() override;
+
+private Q_SLOTS:
+    void cmdRename_Click(int Index);
 
 private:
     Databases& dbs_;
     Ui& ui_;
-    QString& RenameName_;
     QString startingName_;
+    QString newName_;
 };
 
 // Shows a list's properties row.

@@ -37,6 +37,17 @@ QString MakeTableName(const QString& typed) {
     return Trim(name.left(kMaxListNameLength));
 }
 
+ListNameProblem CheckListName(const QString& name) {
+    if (IsSystemTable(name)) return ListNameProblem::Hidden;
+    static const QString mainTables[] = {
+        QStringLiteral("Messages"), QStringLiteral("ListProperties"), QStringLiteral("Remove"),
+        QStringLiteral("DefaultNewsGroups"), QStringLiteral("NewsGrpTmp")};
+    for (const QString& table : mainTables) {
+        if (Trim(name).compare(table, Qt::CaseInsensitive) == 0) return ListNameProblem::Reserved;
+    }
+    return ListNameProblem::None;
+}
+
 bool IsTableNameFree(Databases& dbs, const QString& name) {
     try {
         return !Opened(dbs.ListDb).tableExists(Trim(name));

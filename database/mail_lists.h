@@ -21,6 +21,18 @@ inline constexpr int kMaxListNameLength = 40;
 // most 40 characters; empty when it has no letter.
 QString MakeTableName(const QString& typed);
 
+// Why a list name cannot be given to a new list or a renamed one.
+enum class ListNameProblem {
+    None,
+    // The program would take the table for one of the engine's own ("msys"
+    // or "sqlite_" at its start, in any case) and never show it.
+    Hidden,
+    // A table of the main database in any case, which the table routines
+    // would open instead of the list.
+    Reserved,
+};
+ListNameProblem CheckListName(const QString& name);
+
 // True when no table of the lists database, the engine's own included, has
 // the trimmed name in any case; false also when the lookup fails.
 bool IsTableNameFree(Databases& dbs, const QString& name);

@@ -5,10 +5,14 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QUrl>
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace kestrom {
@@ -69,7 +73,49 @@ std::vector<Answer> Choices(Buttons buttons) {
     return {Answer::Ok};
 }
 
+// The widest line of a text as the label's font draws it.
+int WidestLine(const QLabel& label, const QString& text) {
+    int widest = 0;
+    for (const QString& line : text.split(u'\n')) {
+        widest = std::max(widest, label.fontMetrics().horizontalAdvance(line));
+    }
+    return widest;
+}
+
+// Qt wraps a box's text at a width of its own choosing, which can leave a
+// last word alone on a line: the label is made as wide as the text's widest
+// line, while that fits well on the screen.
+void KeepLinesWhole(QMessageBox& box, const QString& text) {
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (label == nullptr) return;
+    const QScreen* screen =
+        box.screen() != nullptr ? box.screen() : QGuiApplication::primaryScreen();
+    const int room =
+        std::min(800, screen != nullptr ? screen->availableGeometry().width() * 3 / 4 : 800);
+    if (const int widest = WidestLine(*label, text); widest <= room) {
+        label->setMinimumWidth(widest);
+    }
+}
+
 }  // namespace
+
+// Runs its action when the widget it watches is hidden.
+class QtHelpViewer::HideWatcher : public QObject {
+public:
+    HideWatcher(QObject* parent, std::function<void()> onHide)
+        : QObject(parent), onHide_(std::move(onHide)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parent() && event->type() == QEvent::Hide) {
+            watched->removeEventFilter(this);
+            deleteLater();
+            onHide_();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> onHide_;
+};
 
 Answer QtUi::messageBox(const QString& text, const QString& title, Icon icon, Buttons buttons,
                         Answer defaultButton) {
@@ -78,6 +124,7 @@ Answer QtUi::messageBox(const QString& text, const QString& title, Icon icon, Bu
     for (Answer choice : choices) box.addButton(ToQt(choice));
     const bool listed = std::find(choices.begin(), choices.end(), defaultButton) != choices.end();
     box.setDefaultButton(ToQt(listed ? defaultButton : choices.front()));
+    KeepLinesWhole(box, text);
     const int pressed = box.exec();
     for (Answer choice : choices) {
         if (pressed == ToQt(choice)) return choice;
@@ -141,6 +188,11 @@ bool QtHelpViewer::showAnchor(const QString& anchor) {
         window_->setAttribute(Qt::WA_QuitOnClose, false);
         window_->resize(720, 560);
     }
+    // A modal dialog blocks every window but its own: help asked for from
+    // one becomes the dialog's window until the dialog closes.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != window_) {
+        BelongTo(modal);
+    }
     QUrl url = QUrl::fromLocalFile(helpFile_);
     if (helpFile_.startsWith(u':')) url = QUrl(QStringLiteral("qrc") + helpFile_);
     url.setFragment(anchor);
@@ -149,6 +201,23 @@ bool QtHelpViewer::showAnchor(const QString& anchor) {
     window_->raise();
     window_->activateWindow();
     return true;
+}
+
+void QtHelpViewer::BelongTo(QWidget* owner) {
+    if (window_->parentWidget() == owner) return;
+    const QRect geometry = window_->geometry();
+    window_->setParent(owner, Qt::Window);
+    window_->setGeometry(geometry);
+    if (owner == nullptr) return;
+    // When the owner closes the help window stays, on its own again.
+    QPointer<QWidget> watched = owner;
+    auto* follower = new HideWatcher(owner, [this, watched] {
+        if (window_ == nullptr || window_->parentWidget() != watched) return;
+        const bool shown = window_->isVisible();
+        BelongTo(nullptr);
+        if (shown) window_->show();
+    });
+    owner->installEventFilter(follower);
 }
 
 bool QtShell::open(const QString& target) {

@@ -34,7 +34,11 @@ public:
     bool showTopic(int topic) override;
 
 private:
+    class HideWatcher;
     bool showAnchor(const QString& anchor);
+    // The help window becomes a window of the owner, or stands alone when
+    // the owner is nullptr.
+    void BelongTo(QWidget* owner);
 
     QString helpFile_;
     QPointer<QTextBrowser> window_;

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QScreen>
@@ -11,8 +12,8 @@
 
 namespace kestrom {
 
-QString Indexed(const char* name, int index) {
-    return QString::fromLatin1(name) + u'(' + QString::number(index) + u')';
+QString Indexed(QStringView name, int index) {
+    return name.toString() + u'(' + QString::number(index) + u')';
 }
 
 void CentreOver(QWidget& window, const QWidget* owner) {
@@ -23,6 +24,20 @@ void CentreOver(QWidget& window, const QWidget* owner) {
     const QRect o = owner->frameGeometry();
     window.move(o.left() + (o.width() - window.width()) / 2,
                 o.top() + (o.height() - window.height()) / 2);
+}
+
+void FitToContents(QWidget& window, int leastWidth, int leastHeight) {
+    QLayout* layout = window.layout();
+    if (layout == nullptr) {
+        window.setFixedSize(leastWidth, leastHeight);
+        return;
+    }
+    layout->activate();
+    const int width = std::max(leastWidth, layout->sizeHint().width());
+    const int height =
+        std::max(leastHeight, layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
+                                                          : layout->sizeHint().height());
+    window.setFixedSize(width, height);
 }
 
 void CentreOnScreen(QWidget& window) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 class QLineEdit;
 class QProgressBar;
@@ -8,16 +9,20 @@ class QWidget;
 
 namespace kestrom {
 
-// The object name of an element of a control array: "cmdWiz(1)".
-QString Indexed(const char* name, int index);
-
 // Layout sizes are given in twips; the screen has 15 twips to a pixel.
 constexpr int Twips(int twips) { return twips / 15; }
+
+// The object name of a control of an indexed array: "cmdWiz(1)".
+QString Indexed(QStringView name, int index);
 
 // left = owner left + (owner width - own width) / 2, top likewise; on the
 // screen when there is no owner.
 void CentreOver(QWidget& window, const QWidget* owner);
 void CentreOnScreen(QWidget& window);
+
+// A fixed-size window as large as its layout needs, never smaller than
+// `least`: a long name or address is shown whole.
+void FitToContents(QWidget& window, int leastWidth, int leastHeight);
 
 // The box's whole text is selected whenever it takes the focus, also by a
 // click, which would otherwise place the cursor after the selection.

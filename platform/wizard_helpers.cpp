@@ -10,7 +10,7 @@ namespace kestrom {
 namespace {
 
 QAbstractButton* Button(QWidget& form, int index) {
-    return form.findChild<QAbstractButton*>(Indexed("cmdWiz", index));
+    return form.findChild<QAbstractButton*>(Indexed(u"cmdWiz", index));
 }
 
 void SetCaption(QWidget& form, const QString& caption) {
@@ -18,7 +18,7 @@ void SetCaption(QWidget& form, const QString& caption) {
 }
 
 void SetLabel(QWidget& form, int index, const QString& text) {
-    if (auto* label = form.findChild<QLabel*>(Indexed("vseWizLabel", index))) label->setText(text);
+    if (auto* label = form.findChild<QLabel*>(Indexed(u"vseWizLabel", index))) label->setText(text);
 }
 
 }  // namespace

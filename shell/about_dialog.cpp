@@ -6,12 +6,12 @@
 #include <QPushButton>
 
 #include "config/config_store.h"
+#include "pictures/pictures.h"
 #include "platform/error_catalogue.h"
 #include "platform/error_report.h"
 #include "platform/kestrom_error.h"
 #include "platform/text.h"
 #include "platform/window_helpers.h"
-#include "shell/artwork.h"
 
 namespace kestrom::shell {
 
@@ -30,10 +30,9 @@ frmAbout::frmAbout(const config::ConfigStore& store, Ports ports, QWidget* mainW
     : QDialog(mainWindow, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), ports_(ports) {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("About Kestrom..."));
-    setFixedSize(Twips(4572), Twips(3060));
 
     auto* picture = new QLabel(this);
-    picture->setPixmap(AboutPicture());
+    picture->setPixmap(pictures::Pixmap(QStringLiteral("kestrom"), QSize(64, 64)));
     picture->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     auto* release = new QLabel(QStringLiteral("Beta Release 1"), this);
     auto* version = new QLabel(QStringLiteral("Version 1.0.05b For Linux"), this);
@@ -59,6 +58,8 @@ frmAbout::frmAbout(const config::ConfigStore& store, Ports ports, QWidget* mainW
     layout->addWidget(notice, 2, 1);
     layout->addWidget(lbl5, 3, 1);
     layout->addWidget(cmd3dOK, 4, 1, Qt::AlignRight);
+    // The web address is a setting and shown whole, however long.
+    FitToContents(*this, Twips(4572), Twips(3060));
 
     // Centred over the main window's client area.
     if (mainWindow != nullptr) {

@@ -23,12 +23,12 @@ public:
     QLabel* lbl5;
     QPushButton* cmd3dOK;
 
-    void lbl5_Click();
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void lbl5_Click();
+
     Ports ports_;
 };
 

@@ -21,16 +21,12 @@ struct AppState {
     config::ConfigStore store;
 
     QString MessageName = QStringLiteral("untitled");
-    bool SaveCancelled = false;
     bool PropertiesDialogOpen = false;
     // Enabled state of File items 2 to 4 while the Send page is not shown.
     std::array<bool, 6> SavedFileMenuState{};
     // Saved messages by their position in the resource tree; index 0 unused.
     std::vector<MessageRecord> MessageCache;
     QString CurrentListName;
-    // Into the Rename Mail List dialog the list's name, out of it the new
-    // name or an empty text.
-    QString RenameName;
 };
 
 }  // namespace kestrom::shell

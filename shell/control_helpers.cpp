@@ -1,8 +1,12 @@
 #include "shell/control_helpers.h"
 
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTreeView>
 
 #include "platform/error_catalogue.h"
 #include "platform/error_report.h"
@@ -55,6 +59,28 @@ void GetListFromList(Ui& ui, QWidget& source, QWidget& target) {
     } catch (const KestromError& e) {
         ReportError(ui, e, QStringLiteral("GetListFromList()"));
     }
+}
+
+QLabel* Caption(const QString& text, QWidget* buddy, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    return label;
+}
+
+void ShowWholeNames(QAbstractItemView& view) {
+    view.setTextElideMode(Qt::ElideNone);
+    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    if (auto* tree = qobject_cast<QTreeView*>(&view)) {
+        // The one column grows with its widest name instead of cutting it.
+        tree->header()->setStretchLastSection(false);
+        tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    }
+}
+
+bool TakesSelectionAway(const QFocusEvent& event) {
+    const Qt::FocusReason reason = event.reason();
+    return reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason &&
+           reason != Qt::ActiveWindowFocusReason;
 }
 
 }  // namespace kestrom::shell

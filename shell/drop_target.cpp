@@ -5,16 +5,9 @@
 #include <QMimeData>
 #include <QTreeWidget>
 
-#include "shell/main_window.h"
+#include "shell/tree_nodes.h"
 
 namespace kestrom::shell {
-
-QTreeWidgetItem* FindNode(QTreeWidget& tree, const QString& key) {
-    for (QTreeWidgetItemIterator it(&tree); *it != nullptr; ++it) {
-        if (frmMain::NodeKey(*it) == key) return *it;
-    }
-    return nullptr;
-}
 
 DropTarget::DropTarget(QObject* parent, Kind kind, Handler onDrop, QTreeWidget* tree)
     : QObject(parent), kind_(kind), onDrop_(std::move(onDrop)), tree_(tree) {}
@@ -44,9 +37,7 @@ bool DropTarget::eventFilter(QObject* watched, QEvent* event) {
         return QObject::eventFilter(watched, event);  // the control's own drops
     }
     QTreeWidgetItem* node = nodeOf(event);
-    const bool taken =
-        node != nullptr && frmMain::IsChildOf(node, kind_ == MailLists ? QStringLiteral("listRoot")
-                                                                       : QStringLiteral("msgRoot"));
+    const bool taken = IsChildOf(node, kind_ == MailLists ? kListRoot : kMessageRoot);
     if (!taken) {
         drop->ignore();
         return true;

@@ -9,9 +9,6 @@ class QWidget;
 
 namespace kestrom::shell {
 
-// The format of a resource tree node in a drag: the node's key.
-inline constexpr char kNodeMimeType[] = "application/x-kestrom-node";
-
 // Lets a control take resource tree nodes dropped on it: Mail Lists or
 // saved messages. MessagesNoDropLook takes messages while the pointer shows
 // the no-drop picture.
@@ -35,8 +32,5 @@ private:
     Handler onDrop_;
     QTreeWidget* tree_;
 };
-
-// The node of the tree with the given key, or nullptr.
-QTreeWidgetItem* FindNode(QTreeWidget& tree, const QString& key);
 
 }  // namespace kestrom::shell

@@ -3,32 +3,32 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QPushButton>
+#include <QShortcutEvent>
 #include <QTabWidget>
-#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <QToolTip>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "config/options.h"
-#include "database/db_tool.h"
 #include "database/list_dialogs.h"
+#include "pictures/pictures.h"
 #include "platform/error_catalogue.h"
 #include "platform/error_report.h"
 #include "platform/kestrom_error.h"
 #include "platform/window_helpers.h"
 #include "shell/about_dialog.h"
-#include "shell/artwork.h"
-#include "shell/toolbar_button.h"
+#include "shell/filters_page.h"
+#include "shell/list_manager_page.h"
+#include "shell/send_page.h"
 
 namespace kestrom::shell {
 
@@ -37,69 +37,128 @@ namespace {
 // Left to right, the order of the toolbar's buttons.
 constexpr std::array<int, 11> kToolbarOrder = {0, 9, 1, 2, 3, 4, 5, 7, 8, 10, 6};
 
-const char* const kToolbarTags[] = {
-    "New Message",
-    "Send Message Now",
-    "Save",
-    "Cut",
-    "Copy",
-    "Paste",
-    "Help Topics",
-    "Import Mail Lists",
-    "Export Mail Lists",
-    "New Mail List",
-    "Mail List Properties",
+struct ToolbarCommand {
+    const char* tag;
+    const char* picture;
+    const char* themeIcon;  // the desktop theme's icon of the command, if it has one
 };
-
-QString Indexed(const char* name, int index) {
-    return QString::fromLatin1(name) + u'(' + QString::number(index) + u')';
-}
+const ToolbarCommand kToolbar[] = {
+    {"New Message", "new-message", "document-new"},
+    {"Send Message Now", "send-message", "mail-send"},
+    {"Save", "save", "document-save"},
+    {"Cut", "cut", "edit-cut"},
+    {"Copy", "copy", "edit-copy"},
+    {"Paste", "paste", "edit-paste"},
+    {"Help Topics", "help-topics", "help-contents"},
+    {"Import Mail Lists", "import-lists", nullptr},
+    {"Export Mail Lists", "export-lists", nullptr},
+    {"New Mail List", "new-list", nullptr},
+    {"Mail List Properties", "list-properties", nullptr},
+};
 
 bool IsTextControl(const QObject* o) {
     return qobject_cast<const QLineEdit*>(o) != nullptr ||
            qobject_cast<const QPlainTextEdit*>(o) != nullptr;
 }
 
+// Tips only where the tip rule allows them.
+class TipFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::ToolTip) return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (!mitTIps_TipDisplay(widget->objectName(), widget->toolTip()).isEmpty()) return false;
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+};
+
+// Cut, Copy and Paste in a text box go through the Edit menu, which keeps
+// Undo in step, rather than through the box's own keys.
+class EditKeysFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::ShortcutOverride) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        return key->modifiers() == Qt::ControlModifier &&
+               (key->key() == Qt::Key_X || key->key() == Qt::Key_C || key->key() == Qt::Key_V);
+    }
+};
+
+// A control's mnemonic that a menu title shares (Alt+F for "&Filters" and
+// "&File") opens the menu: the menu bar's mnemonics come first.
+class MenuMnemonicsFirst : public QObject {
+public:
+    MenuMnemonicsFirst(QMenuBar* bar, QObject* parent) : QObject(parent), bar_(bar) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Shortcut) return false;
+        const auto* shortcut = static_cast<QShortcutEvent*>(event);
+        if (!shortcut->isAmbiguous()) return false;
+        for (QAction* menu : bar_->actions()) {
+            if (menu->isEnabled() && menu->isVisible() &&
+                QKeySequence::mnemonic(menu->text()) == shortcut->key()) {
+                bar_->setActiveAction(menu);
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    QMenuBar* bar_;
+};
+
 }  // namespace
+
+QString mitTIps_TipDisplay(const QString& controlName, const QString& tipText) {
+    return controlName.left(4).toLower() == u"cool" ? tipText : QString();
+}
 
 frmMain::frmMain(AppState& state, Ports ports, AvailableWindows windows)
     : state_(state), ports_(ports), windows_(std::move(windows)) {
     setObjectName(QStringLiteral("frmMain"));
     resize(Twips(9072), Twips(6012));
     buildMenus();
+    buildToolbar();
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(4, 0, 4, 4);
-    buildToolbar();
-    layout->addWidget(CoolBarFrame);
-
     vsTab = new QTabWidget(central);
     vsTab->setObjectName(QStringLiteral("vsTab"));
+    sendPage = new SendPage(windows_.attachments, vsTab);
+    filtersPage = new FiltersPage(vsTab);
+    listManagerPage = new ListManagerPage(state_, ports_, *this, windows_, vsTab);
     const QStringList captions = QStringLiteral("&Send|&Filters|&List Manager").split(u'|');
-    for (int i = 0; i < 3; ++i) {
-        vsTabFace[i] = new QWidget(vsTab);
-        vsTabFace[i]->setObjectName(Indexed("vsTabFace", i));
-        vsTab->addTab(vsTabFace[i], captions[i]);
-    }
+    vsTab->addTab(sendPage, captions[0]);
+    vsTab->addTab(filtersPage, captions[1]);
+    vsTab->addTab(listManagerPage, captions[2]);
     layout->addWidget(vsTab, 1);
     setCentralWidget(central);
+    wirePages();
 
-    buildSendPage();
-    buildFiltersPage();
-    buildListManagerPage();
+    // Tips and mnemonics are judged on every control of the window; the
+    // Edit keys on its text boxes.
+    auto* tips = new TipFilter(this);
+    auto* mnemonics = new MenuMnemonicsFirst(menuBar(), this);
+    auto* editKeys = new EditKeysFilter(this);
+    for (QWidget* control : findChildren<QWidget*>()) {
+        if (qobject_cast<QMenuBar*>(control) != nullptr || qobject_cast<QMenu*>(control)) {
+            continue;
+        }
+        control->installEventFilter(tips);
+        control->installEventFilter(mnemonics);
+        if (IsTextControl(control)) control->installEventFilter(editKeys);
+    }
 
-    connect(vsTab, &QTabWidget::currentChanged, this, [this](int page) {
-        const int old = currentTab_;
-        currentTab_ = page;
-        vsTab_Switch(old, page);
-    });
-    qApp->installEventFilter(this);
     ports_.ui.setPointer(this, Pointer::Hourglass);
     SetCaption();
 }
 
-frmMain::~frmMain() { qApp->removeEventFilter(this); }
+frmMain::~frmMain() = default;
 
 void frmMain::buildMenus() {
     struct Item {
@@ -118,10 +177,11 @@ void frmMain::buildMenus() {
             } else {
                 action = menu->addAction(QString::fromUtf8(item.caption));
                 action->setShortcut(item.shortcut);
+                action->setIconVisibleInMenu(false);
                 connect(action, &QAction::triggered, this,
                         [this, handler, index] { (this->*handler)(index); });
             }
-            action->setObjectName(Indexed(name, index));
+            action->setObjectName(Indexed(QString::fromLatin1(name), index));
             actions[index++] = action;
         }
     };
@@ -164,44 +224,44 @@ void frmMain::buildMenus() {
 }
 
 void frmMain::buildToolbar() {
-    CoolBarFrame = new QFrame(this);
-    CoolBarFrame->setObjectName(QStringLiteral("CoolBarFrame"));
-    CoolBarFrame->setFixedHeight(Twips(480));
-    auto* strip = new QHBoxLayout(CoolBarFrame);
-    strip->setContentsMargins(2, 2, 2, 2);
-    strip->setSpacing(2);
-    const int side = Twips(360);
-    for (int index : kToolbarOrder) {
-        auto* button = new ToolbarButton(index, CoolBarFrame);
-        button->setObjectName(Indexed("CoolBar", index));
-        button->setFixedSize(side, side);
-        button->setProperty("tag", QString::fromLatin1(kToolbarTags[index]));
-        button->setToolTip(QString::fromLatin1(kToolbarTags[index]));
-        CoolBar[index] = button;
-        auto image = [&](const char* name, ToolbarImage kind) {
-            auto* label = new QLabel(button);
-            label->setObjectName(Indexed(name, index));
-            label->setPixmap(ToolbarPixmap(index, kind));
-            label->setScaledContents(true);
-            label->setGeometry(1, 1, side - 2, side - 2);
-            label->setAttribute(Qt::WA_TransparentForMouseEvents);
-            label->setToolTip(button->toolTip());
-            return label;
-        };
-        CoolBarImageDis[index] = image("CoolBarImageDis", ToolbarImage::Disabled);
-        CoolBarImageBW[index] = image("CoolBarImageBW", ToolbarImage::Grey);
-        CoolBarImageColor[index] = image("CoolBarImageColor", ToolbarImage::Colour);
-        CoolBarImageColor[index]->hide();
-        strip->addWidget(button);
-        connect(button, &ToolbarButton::hovered, this, &frmMain::HighlightToolbarButton);
-        connect(button, &ToolbarButton::left, this, [this] { ClearToolbarHighlight(); });
-        connect(button, &ToolbarButton::pressed, this, &frmMain::CoolBar_MouseDown);
-        connect(button, &ToolbarButton::released, this, [this](int index2, bool inside) {
-            CoolBar_MouseUp(index2);
-            if (inside && highlighted_ == index2) DoToolbarCommand(index2);
-        });
+    CoolBarAction = {nullptr,    mnuFile[6],  nullptr,     mnuEdit[2], mnuEdit[3], mnuEdit[4],
+                     mnuHelp[0], mnuTools[0], mnuTools[1], mnuFile[0], mnuTools[3]};
+    // New Message and Save run the File menu's commands through actions of
+    // their own.
+    for (const auto& [button, command] : {std::pair{0, 2}, std::pair{2, 3}}) {
+        auto* action = new QAction(mnuFile[command]->text(), this);
+        action->setObjectName(Indexed(u"CoolBarAction", button));
+        connect(action, &QAction::triggered, this, [this, command] { mnuFile_Click(command); });
+        CoolBarAction[button] = action;
     }
-    strip->addStretch(1);
+
+    CoolBarFrame = new QToolBar(this);
+    CoolBarFrame->setObjectName(QStringLiteral("CoolBarFrame"));
+    CoolBarFrame->setMovable(false);
+    CoolBarFrame->setFloatable(false);
+    CoolBarFrame->setContextMenuPolicy(Qt::PreventContextMenu);
+    CoolBarFrame->setIconSize(QSize(22, 22));
+    const QSize pictureSize(24, 24);
+    for (int index : kToolbarOrder) {
+        const ToolbarCommand& command = kToolbar[index];
+        QAction* action = CoolBarAction[index];
+        const QString tag = QString::fromLatin1(command.tag);
+        const QIcon ours = pictures::CommandIcon(QString::fromLatin1(command.picture), pictureSize);
+        action->setIcon(command.themeIcon != nullptr
+                            ? QIcon::fromTheme(QString::fromLatin1(command.themeIcon), ours)
+                            : ours);
+        action->setToolTip(tag);
+        auto* button = new QToolButton(CoolBarFrame);
+        button->setObjectName(Indexed(u"CoolBar", index));
+        button->setDefaultAction(action);
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setProperty("tag", tag);
+        CoolBarFrame->addWidget(button);
+        CoolBar[index] = button;
+    }
+    addToolBar(Qt::TopToolBarArea, CoolBarFrame);
+
     const bool enabled[] = {true,
                             false,
                             false,
@@ -216,108 +276,44 @@ void frmMain::buildToolbar() {
     for (int i = 0; i < 11; ++i) SetToolbarButton(i, enabled[i]);
 }
 
+void frmMain::wirePages() {
+    connect(vsTab, &QTabWidget::currentChanged, this, [this](int page) {
+        const int old = currentTab_;
+        currentTab_ = page;
+        vsTab_Switch(old, page);
+    });
+
+    SendPage* send = sendPage;
+    connect(send, &SendPage::textChanged, this, &frmMain::txtSend_Change);
+    connect(send, &SendPage::nodeClicked, this, &frmMain::tvResList_NodeClick);
+    connect(send, &SendPage::nodeDoubleClicked, this, &frmMain::tvResList_DblClick);
+    connect(send, &SendPage::treeKeyReleased, this, &frmMain::tvResList_KeyUp);
+    connect(send, &SendPage::treeFocusLeft, this, &frmMain::tvResList_LostFocus);
+    connect(send, &SendPage::recipientsKeyReleased, this, &frmMain::lstMail_KeyUp);
+    connect(send, &SendPage::recipientsDoubleClicked, this, &frmMain::lstMail_DblClick);
+    connect(send, &SendPage::droppedOnRecipients, this, &frmMain::lstMail_DragDrop);
+    connect(send, &SendPage::droppedOnText, this, &frmMain::txtSend_DragDrop);
+
+    ListManagerPage* lists = listManagerPage;
+    connect(lists, &ListManagerPage::listPropertiesTarget, this,
+            [this](QWidget* control) { SetListPropertiesTarget(control); });
+    connect(lists, &ListManagerPage::newMailListRequested, mnuFile[0], &QAction::trigger);
+    connect(lists, &ListManagerPage::mailListRenamed, this, &frmMain::MailListRenamed);
+    connect(lists, &ListManagerPage::mailListDeleted, this, &frmMain::MailListDeleted);
+}
+
 void frmMain::SetToolbarButton(int index, bool enabled) {
-    CoolBarImageDis[index]->setHidden(enabled);
-    CoolBarImageBW[index]->setHidden(!enabled);
-    if (!enabled) {
-        CoolBarImageColor[index]->hide();
-        if (highlighted_ == index) ClearToolbarHighlight();
-    }
+    CoolBarAction[index]->setEnabled(enabled);
 }
-
-bool frmMain::IsToolbarButtonEnabled(int index) const { return CoolBarImageDis[index]->isHidden(); }
-
-void frmMain::HighlightToolbarButton(int Index) {
-    if (highlighted_ == Index) return;
-    ClearToolbarHighlight();
-    if (!IsToolbarButtonEnabled(Index)) return;
-    highlighted_ = Index;
-    CoolBar[Index]->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    CoolBarImageColor[Index]->show();
-    CoolBarImageBW[Index]->hide();
-}
-
-void frmMain::ClearToolbarHighlight() {
-    if (highlighted_ < 0) return;
-    const int i = highlighted_;
-    highlighted_ = -1;
-    CoolBar[i]->setFrameStyle(QFrame::NoFrame);
-    CoolBarImageColor[i]->hide();
-    CoolBarImageColor[i]->move(1, 1);
-    CoolBarImageBW[i]->setHidden(!IsToolbarButtonEnabled(i));
-}
-
-void frmMain::CoolBar_MouseDown(int Index) {
-    if (highlighted_ != Index) return;
-    CoolBar[Index]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    CoolBarImageColor[Index]->move(2, 2);  // 10 twips down and right, rounded up
-}
-
-void frmMain::CoolBar_MouseUp(int Index) {
-    if (highlighted_ != Index) return;
-    CoolBar[Index]->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    CoolBarImageColor[Index]->move(1, 1);
-}
-
-void frmMain::DoToolbarCommand(int Index) {
-    ClearToolbarHighlight();
-    switch (Index) {
-        case 0:
-            mnuFile_Click(2);
-            break;
-        case 1:
-            mnuFile_Click(6);
-            break;
-        case 2:
-            mnuFile_Click(3);
-            break;
-        case 3:
-            mnuEdit_Click(2);
-            break;
-        case 4:
-            mnuEdit_Click(3);
-            break;
-        case 5:
-            mnuEdit_Click(4);
-            break;
-        case 6:
-            mnuHelp_Click(0);
-            break;
-        case 7:
-            mnuTools_Click(0);
-            break;
-        case 8:
-            mnuTools_Click(1);
-            break;
-        case 9:
-            mnuFile_Click(0);
-            break;
-        case 10:
-            mnuTools_Click(3);
-            break;
-        default:
-            break;
-    }
-}
-
-QString frmMain::mitTIps_TipDisplay(const QString& controlName, const QString& tipText) const {
-    return controlName.left(4).toLower() == u"cool" ? tipText : QString();
-}
-
-bool frmMain::IsSendEnabled() const { return mnuFile[6]->isEnabled(); }
 
 void frmMain::SetSendCommand(bool enabled) {
     sendWanted_ = enabled;
-    const bool on = enabled && windows_.send;
-    SetToolbarButton(1, on);
-    mnuFile[6]->setEnabled(on);
+    SetToolbarButton(1, enabled && windows_.send);
 }
 
-void frmMain::SetListPropertiesCommand(bool enabled) {
-    propertiesWanted_ = enabled;
-    const bool on = enabled && windows_.listProperties;
-    SetToolbarButton(10, on);
-    mnuTools[3]->setEnabled(on);
+void frmMain::SetListPropertiesTarget(QWidget* control) {
+    RefocusControl = control;
+    SetToolbarButton(10, control != nullptr && windows_.listProperties);
 }
 
 // ---------------------------------------------------------------------------
@@ -328,7 +324,7 @@ bool frmMain::Form_Load() {
         CentreOnScreen(*this);
         RaiseIfFailed(database::OpenDatabases(state_.dbs));
         GetResourceList();
-        SetAdminInstructions();
+        listManagerPage->SetAdminInstructions();
         state_.MessageName = QStringLiteral("untitled");
         SetCaption();
         config::GetAppConfig(state_.store, ports_.ui, [this] {
@@ -365,10 +361,9 @@ bool frmMain::Form_Unload() {
         if (MessageChanged) {
             const Answer answer = AskSaveChanges();
             if (answer == Answer::Cancel) return true;
-            if (answer == Answer::Yes) {
-                RaiseIfFailed(SaveMessage(state_.MessageName));
-                if (state_.SaveCancelled) state_.SaveCancelled = false;
-            }
+            // A cancelled name dialog closes without saving.
+            bool cancelled = false;
+            if (answer == Answer::Yes) RaiseIfFailed(SaveMessage(state_.MessageName, cancelled));
         }
     } catch (const KestromError& e) {
         report(e);
@@ -398,8 +393,9 @@ void frmMain::mnuFile_Click(int Index) {
                 break;
             case 3:
             case 4: {
-                RaiseIfFailed(SaveMessage(Index == 3 ? state_.MessageName : QString()));
-                if (!state_.SaveCancelled) MessageChanged = false;
+                bool cancelled = false;
+                RaiseIfFailed(SaveMessage(Index == 3 ? state_.MessageName : QString(), cancelled));
+                if (!cancelled) MessageChanged = false;
                 break;
             }
             case 6:
@@ -503,14 +499,15 @@ void frmMain::vsTab_Switch(int OldTab, int NewTab) {
 void frmMain::SetMessageTabCommands(bool entering, bool leaving) {
     if (entering) {
         SetToolbarButton(0, true);
-        if (!txtSubject->text().isEmpty() || !txtBody->toPlainText().isEmpty()) {
+        if (!sendPage->txtSubject->text().isEmpty() ||
+            !sendPage->txtBody->toPlainText().isEmpty()) {
             SetToolbarButton(2, true);
         }
         for (int i = 2; i <= 4; ++i) mnuFile[i]->setEnabled(state_.SavedFileMenuState[i]);
         return;
     }
     SetToolbarButton(0, false);
-    if (IsToolbarButtonEnabled(2)) SetToolbarButton(2, false);
+    if (CoolBarAction[2]->isEnabled()) SetToolbarButton(2, false);
     for (int i = 2; i <= 4; ++i) {
         if (leaving) state_.SavedFileMenuState[i] = mnuFile[i]->isEnabled();
         mnuFile[i]->setEnabled(false);
@@ -520,10 +517,14 @@ void frmMain::SetMessageTabCommands(bool entering, bool leaving) {
 void frmMain::txtSend_Change(int Index) {
     if ((Index == 0 || Index == 1) && !IgnoreTextChange) MessageChanged = true;
 
-    const bool empty = txtSubject->text().isEmpty() && txtBody->toPlainText().isEmpty();
-    if (empty == IsToolbarButtonEnabled(2)) SetToolbarButton(2, !empty);
+    const bool empty =
+        sendPage->txtSubject->text().isEmpty() && sendPage->txtBody->toPlainText().isEmpty();
+    if (empty == CoolBarAction[2]->isEnabled()) SetToolbarButton(2, !empty);
 
-    if (Index == 1) SetSendCommand(!txtBody->toPlainText().isEmpty() && lstMail->count() > 0);
+    if (Index == 1) {
+        SetSendCommand(!sendPage->txtBody->toPlainText().isEmpty() &&
+                       sendPage->lstMail->count() > 0);
+    }
 
     if (SuppressUndoEnable) {
         SuppressUndoEnable = false;
@@ -534,54 +535,10 @@ void frmMain::txtSend_Change(int Index) {
     }
 }
 
-void frmMain::cmdData_Click(int Index) {
-    ports_.ui.setPointer(this, Pointer::Hourglass);
-    if (Index == database::kCompact || Index == database::kRepair) {
-        database::frmDBTool tool(state_.dbs, Index, ports_.ui, this);
-        ports_.ui.showModal(tool);
-    }
-    ports_.ui.setPointer(this, Pointer::Default);
-}
-
 void frmMain::SetCaption() {
     const QString name =
         state_.MessageName.isEmpty() ? QStringLiteral("untitled") : state_.MessageName;
     setWindowTitle(QStringLiteral("Kestrom  -  [") + name + u']');
-}
-
-// ---------------------------------------------------------------------------
-// Events of the window's controls
-
-bool frmMain::eventFilter(QObject* watched, QEvent* event) {
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget == nullptr || widget->window() != this)
-        return QMainWindow::eventFilter(watched, event);
-    if (handleListEvents(watched, event)) return true;
-
-    switch (event->type()) {
-        case QEvent::ToolTip: {
-            const QString tip = mitTIps_TipDisplay(widget->objectName(), widget->toolTip());
-            if (tip.isEmpty()) {
-                QToolTip::hideText();
-            } else {
-                QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), tip, widget);
-            }
-            return true;
-        }
-        case QEvent::ShortcutOverride: {
-            // Cut, Copy and Paste go through the Edit menu, which keeps Undo
-            // in step, rather than through the text control's own keys.
-            const auto* key = static_cast<QKeyEvent*>(event);
-            if (IsTextControl(widget) && key->modifiers() == Qt::ControlModifier &&
-                (key->key() == Qt::Key_X || key->key() == Qt::Key_C || key->key() == Qt::Key_V)) {
-                return true;
-            }
-            break;
-        }
-        default:
-            break;
-    }
-    return QMainWindow::eventFilter(watched, event);
 }
 
 }  // namespace kestrom::shell

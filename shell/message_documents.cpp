@@ -1,5 +1,6 @@
 // The message in the editor as a document: new, save, save as, load.
 
+#include <QAction>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
@@ -10,6 +11,8 @@
 #include "shell/main_window.h"
 #include "shell/message_store.h"
 #include "shell/save_as_dialog.h"
+#include "shell/send_page.h"
+#include "shell/tree_nodes.h"
 
 namespace kestrom::shell {
 
@@ -33,20 +36,20 @@ void frmMain::SetNewMessage() {
                 return;
             }
             if (answer == Answer::Yes) {
-                RaiseIfFailed(SaveMessage(state_.MessageName));
-                if (state_.SaveCancelled) {
-                    state_.SaveCancelled = false;
+                bool cancelled = false;
+                RaiseIfFailed(SaveMessage(state_.MessageName, cancelled));
+                if (cancelled) {
                     ports_.ui.setPointer(this, Pointer::Default);
                     return;
                 }
             }
         }
-        txtSubject->clear();
+        sendPage->txtSubject->clear();
         if (mnuEdit[0]->isEnabled()) {
             mnuEdit[0]->setEnabled(false);
             SuppressUndoEnable = true;
         }
-        txtBody->clear();
+        sendPage->txtBody->clear();
         state_.MessageName.clear();
         SetCaption();
         MessageChanged = false;
@@ -56,18 +59,21 @@ void frmMain::SetNewMessage() {
     ports_.ui.setPointer(this, Pointer::Default);
 }
 
-int frmMain::SaveMessage(const QString& name) {
+int frmMain::SaveMessage(const QString& name, bool& cancelled) {
+    cancelled = false;
     try {
-        state_.SaveCancelled = false;
         const QString remembered = state_.MessageName;
         if (HasNoName(name)) {
-            frmSaveAS dialog(state_, ports_.ui, this);
+            frmSaveAS dialog(state_.MessageName, ports_.ui, this);
             // Closed without OK, by whatever means, stores nothing.
-            if (ports_.ui.showModal(dialog) != QDialog::Accepted) state_.SaveCancelled = true;
-            if (state_.SaveCancelled) return 0;
+            if (ports_.ui.showModal(dialog) != QDialog::Accepted) {
+                cancelled = true;
+                return 0;
+            }
+            state_.MessageName = dialog.name();
         }
-        RaiseIfFailed(StoreMessage(state_.dbs, state_.MessageName, txtSubject->text(),
-                                   txtBody->toPlainText()));
+        RaiseIfFailed(StoreMessage(state_.dbs, state_.MessageName, sendPage->txtSubject->text(),
+                                   sendPage->txtBody->toPlainText()));
         GetResourceList();
         if (state_.MessageName != remembered) SetCaption();
         return 0;
@@ -78,12 +84,12 @@ int frmMain::SaveMessage(const QString& name) {
 
 void frmMain::LoadMessage(QTreeWidgetItem* Node) {
     ports_.ui.setPointer(nullptr, Pointer::Hourglass);
-    const int position = Node->data(0, Qt::UserRole + 1).toInt();
+    const int position = NodePosition(Node);
     if (position > 0 && static_cast<size_t>(position) < state_.MessageCache.size()) {
         const MessageRecord& entry = state_.MessageCache[position];
         IgnoreTextChange = true;
-        txtSubject->setText(Trim(entry.subject));
-        txtBody->setPlainText(Trim(entry.body));
+        sendPage->txtSubject->setText(Trim(entry.subject));
+        sendPage->txtBody->setPlainText(Trim(entry.body));
         // Loading is no edit, also when the body was already the same text.
         IgnoreTextChange = false;
         state_.MessageName = Trim(entry.name);

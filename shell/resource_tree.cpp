@@ -1,33 +1,25 @@
 // The resource tree of Mail Lists and saved messages, the list boxes of
 // Mail Lists, and the recipients box.
 
-#include <QApplication>
-#include <QDrag>
-#include <QFocusEvent>
-#include <QKeyEvent>
+#include <QAction>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMimeData>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
 
 #include "platform/error_report.h"
 #include "platform/kestrom_error.h"
 #include "platform/text.h"
-#include "shell/artwork.h"
-#include "shell/drop_target.h"
+#include "shell/filters_page.h"
+#include "shell/list_manager_page.h"
 #include "shell/main_window.h"
 #include "shell/message_store.h"
+#include "shell/send_page.h"
+#include "shell/tree_nodes.h"
 
 namespace kestrom::shell {
 
 namespace {
-
-const QString kListRoot = QStringLiteral("listRoot");
-const QString kMessageRoot = QStringLiteral("msgRoot");
-constexpr int kKeyRole = Qt::UserRole;
-constexpr int kPositionRole = Qt::UserRole + 1;
 
 // List boxes of Mail Lists sort their names without regard to case.
 class NameItem : public QListWidgetItem {
@@ -38,31 +30,6 @@ public:
     }
 };
 
-QTreeWidgetItem* AddNode(QTreeWidget& tree, QTreeWidgetItem* parent, const QString& key,
-                         const QString& text, int image, int position) {
-    auto* node = parent == nullptr ? new QTreeWidgetItem(&tree) : new QTreeWidgetItem(parent);
-    node->setText(0, text);
-    node->setIcon(0, TreeIcon(image));
-    node->setData(0, kKeyRole, key);
-    node->setData(0, kPositionRole, position);
-    return node;
-}
-
-QTreeWidgetItem* Root(QTreeWidget& tree, const QString& key) {
-    for (int i = 0; i < tree.topLevelItemCount(); ++i) {
-        if (frmMain::NodeKey(tree.topLevelItem(i)) == key) return tree.topLevelItem(i);
-    }
-    return nullptr;
-}
-
-// Menus and other windows do not take a list's selection away; another
-// control of the window does.
-bool TakesSelectionAway(const QEvent* event) {
-    const Qt::FocusReason reason = static_cast<const QFocusEvent*>(event)->reason();
-    return reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason &&
-           reason != Qt::ActiveWindowFocusReason;
-}
-
 void ShowChild(QTreeWidget& tree, QTreeWidgetItem* child) {
     child->parent()->setExpanded(true);
     tree.scrollToItem(child);
@@ -70,21 +37,13 @@ void ShowChild(QTreeWidget& tree, QTreeWidgetItem* child) {
 
 }  // namespace
 
-QString frmMain::NodeKey(const QTreeWidgetItem* node) {
-    return node == nullptr ? QString() : node->data(0, kKeyRole).toString();
-}
-
-bool frmMain::IsChildOf(const QTreeWidgetItem* node, const QString& rootKey) {
-    return node != nullptr && node->parent() != nullptr && NodeKey(node->parent()) == rootKey;
-}
-
 void frmMain::GetResourceList() {
     try {
-        tvResList->clear();
-        GetMailListTree(*tvResList);
-        GetMesgTree(*tvResList);
+        sendPage->tvResList->clear();
+        GetMailListTree(*sendPage->tvResList);
+        GetMesgTree(*sendPage->tvResList);
         RefreshFilterLists();
-        GetMailListTree(*lstAdmin);
+        GetMailListTree(*listManagerPage->lstAdmin);
     } catch (const KestromError& e) {
         ReportError(ports_.ui, e, QStringLiteral("GetResourceList()"));
     }
@@ -147,8 +106,8 @@ void frmMain::GetMesgTree(QTreeWidget& tree) {
 }
 
 void frmMain::RefreshFilterLists() {
-    GetMailListTree(*lstFilter[0]);
-    GetMailListTree(*lstFilter[1]);
+    GetMailListTree(*filtersPage->lstFilter[0]);
+    GetMailListTree(*filtersPage->lstFilter[1]);
 }
 
 // ---------------------------------------------------------------------------
@@ -157,16 +116,14 @@ void frmMain::RefreshFilterLists() {
 void frmMain::tvResList_NodeClick(QTreeWidgetItem* Node) {
     if (IsChildOf(Node, kListRoot)) {
         state_.CurrentListName = Node->text(0);
-        RefocusControl = tvResList;
-        SetListPropertiesCommand(true);
+        SetListPropertiesTarget(sendPage->tvResList);
     } else if (IsChildOf(Node, kMessageRoot)) {
-        SetListPropertiesCommand(false);
-        RefocusControl = nullptr;
+        SetListPropertiesTarget(nullptr);
     }
 }
 
 void frmMain::tvResList_DblClick(QTreeWidgetItem* Node) {
-    DragNode = Node;
+    sendPage->DragNode = Node;
     if (IsChildOf(Node, kListRoot)) {
         lstMail_DragDrop(Node);
     } else if (IsChildOf(Node, kMessageRoot)) {
@@ -176,14 +133,13 @@ void frmMain::tvResList_DblClick(QTreeWidgetItem* Node) {
 
 void frmMain::tvResList_LostFocus() {
     if (state_.PropertiesDialogOpen) return;
-    SetListPropertiesCommand(false);
-    RefocusControl = nullptr;
+    SetListPropertiesTarget(nullptr);
 }
 
 void frmMain::tvResList_KeyUp(int KeyCode) {
     if (KeyCode != Qt::Key_Delete) return;
     try {
-        QTreeWidgetItem* node = tvResList->currentItem();
+        QTreeWidgetItem* node = sendPage->tvResList->currentItem();
         const QString name = node == nullptr ? QString() : Trim(node->text(0));
         if (IsChildOf(node, kListRoot)) {
             ports_.ui.beep();
@@ -208,31 +164,18 @@ void frmMain::tvResList_KeyUp(int KeyCode) {
     }
 }
 
-void frmMain::startTreeDrag() {
-    const bool message = IsChildOf(DragNode, kMessageRoot);
-    if (!message && !IsChildOf(DragNode, kListRoot)) return;
-    auto* mime = new QMimeData;
-    mime->setData(QString::fromLatin1(kNodeMimeType), NodeKey(DragNode).toUtf8());
-    auto* drag = new QDrag(tvResList);
-    drag->setMimeData(mime);
-    const QPixmap picture = DragPicture(message ? DragKind::Message : DragKind::MailList);
-    drag->setDragCursor(picture, Qt::CopyAction);
-    drag->setDragCursor(NoDropPicture(), Qt::LinkAction);
-    drag->setDragCursor(NoDropPicture(), Qt::IgnoreAction);
-    drag->exec(Qt::CopyAction | Qt::LinkAction);
-}
-
 // ---------------------------------------------------------------------------
 // The recipients box and the message boxes as drop targets
 
 void frmMain::lstMail_DragDrop(QTreeWidgetItem* Source) {
     if (!IsChildOf(Source, kListRoot)) return;
     const QString name = Source->text(0);
-    for (int i = 0; i < lstMail->count(); ++i) {
-        if (lstMail->item(i)->text() == name) return;
+    QListWidget* recipients = sendPage->lstMail;
+    for (int i = 0; i < recipients->count(); ++i) {
+        if (recipients->item(i)->text() == name) return;
     }
-    lstMail->addItem(name);
-    if (!txtBody->toPlainText().isEmpty() && !sendWanted_) SetSendCommand(true);
+    recipients->addItem(name);
+    if (!sendPage->txtBody->toPlainText().isEmpty() && !sendWanted_) SetSendCommand(true);
 }
 
 void frmMain::txtSend_DragDrop(int, QTreeWidgetItem* Source) {
@@ -241,46 +184,28 @@ void frmMain::txtSend_DragDrop(int, QTreeWidgetItem* Source) {
 
 void frmMain::lstMail_KeyUp(int KeyCode) {
     if (KeyCode != Qt::Key_Delete && KeyCode != Qt::Key_Backspace) return;
-    qDeleteAll(lstMail->selectedItems());
-    if (lstMail->count() == 0 && sendWanted_) SetSendCommand(false);
+    qDeleteAll(sendPage->lstMail->selectedItems());
+    if (sendPage->lstMail->count() == 0 && sendWanted_) SetSendCommand(false);
 }
 
 void frmMain::lstMail_DblClick() { lstMail_KeyUp(Qt::Key_Delete); }
 
-bool frmMain::handleListEvents(QObject* watched, QEvent* event) {
-    if (watched == tvResList->viewport()) {
-        if (event->type() == QEvent::MouseButtonPress) {
-            const auto* mouse = static_cast<QMouseEvent*>(event);
-            pressPosition_ = mouse->position().toPoint();
-            DragNode = tvResList->itemAt(pressPosition_);
-            if (DragNode == nullptr) DragNode = tvResList->currentItem();
-        } else if (event->type() == QEvent::MouseMove) {
-            const auto* mouse = static_cast<QMouseEvent*>(event);
-            if ((mouse->buttons() & Qt::LeftButton) && DragNode != nullptr &&
-                DragNode->parent() != nullptr &&
-                (mouse->position().toPoint() - pressPosition_).manhattanLength() >=
-                    QApplication::startDragDistance()) {
-                startTreeDrag();
-                return true;
-            }
-        }
-    } else if (watched == tvResList) {
-        if (event->type() == QEvent::KeyRelease) {
-            tvResList_KeyUp(static_cast<QKeyEvent*>(event)->key());
-        } else if (event->type() == QEvent::FocusOut && TakesSelectionAway(event)) {
-            tvResList_LostFocus();
-        }
-    } else if (watched == lstMail && event->type() == QEvent::KeyRelease) {
-        lstMail_KeyUp(static_cast<QKeyEvent*>(event)->key());
-    } else if (watched == lstAdmin) {
-        if (event->type() == QEvent::KeyRelease) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Backspace || key == Qt::Key_Delete) cmdList_Click(2);
-        } else if (event->type() == QEvent::FocusOut && TakesSelectionAway(event)) {
-            lstAdmin_LostFocus();
+void frmMain::MailListRenamed(const QString& oldName, const QString& newName) {
+    QListWidget* recipients = sendPage->lstMail;
+    for (int i = 0; i < recipients->count(); ++i) {
+        QListWidgetItem* entry = recipients->item(i);
+        if (entry->text().compare(oldName, Qt::CaseInsensitive) == 0) entry->setText(newName);
+    }
+}
+
+void frmMain::MailListDeleted(const QString& name) {
+    QListWidget* recipients = sendPage->lstMail;
+    for (int i = recipients->count() - 1; i >= 0; --i) {
+        if (recipients->item(i)->text().compare(name, Qt::CaseInsensitive) == 0) {
+            delete recipients->takeItem(i);
         }
     }
-    return false;
+    if (recipients->count() == 0 && sendWanted_) SetSendCommand(false);
 }
 
 }  // namespace kestrom::shell

@@ -6,24 +6,21 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "pictures/pictures.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 #include "platform/window_helpers.h"
-#include "shell/app_state.h"
-#include "shell/artwork.h"
 
 namespace kestrom::shell {
 
-frmSaveAS::frmSaveAS(AppState& state, Ui& ui, QWidget* mainWindow)
-    : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      state_(state),
-      ui_(ui) {
+frmSaveAS::frmSaveAS(const QString& messageName, Ui& ui, QWidget* mainWindow)
+    : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), ui_(ui) {
     setObjectName(QStringLiteral("frmSaveAS"));
     setWindowTitle(QStringLiteral("Save as..."));
     setFixedSize(Twips(4848), Twips(3144));
 
     auto* picture = new QLabel(this);
-    picture->setPixmap(SaveAsPicture());
+    picture->setPixmap(pictures::Pixmap(QStringLiteral("save-as"), QSize(48, 48)));
     picture->setAlignment(Qt::AlignTop);
     auto* text = new QLabel(
         QStringLiteral("Enter a name for this message, up to 32 characters long. Then, click on "
@@ -37,7 +34,7 @@ frmSaveAS::frmSaveAS(AppState& state, Ui& ui, QWidget* mainWindow)
     cmdSave[0] = new QPushButton(QStringLiteral("&OK"), this);
     cmdSave[1] = new QPushButton(QStringLiteral("Cancel"), this);
     for (int i = 0; i < 2; ++i) {
-        cmdSave[i]->setObjectName(QStringLiteral("cmdSave(%1)").arg(i));
+        cmdSave[i]->setObjectName(Indexed(u"cmdSave", i));
         cmdSave[i]->setAutoDefault(false);
         connect(cmdSave[i], &QPushButton::clicked, this, [this, i] { cmdSave_Click(i); });
     }
@@ -56,8 +53,9 @@ frmSaveAS::frmSaveAS(AppState& state, Ui& ui, QWidget* mainWindow)
     layout->addLayout(buttons);
 
     CentreOver(*this, mainWindow);
-    const QString name = state_.MessageName;
-    if (!name.isEmpty() && name.toLower() != u"untitled") txtSave->setText(Trim(name));
+    if (!messageName.isEmpty() && messageName.toLower() != u"untitled") {
+        txtSave->setText(Trim(messageName));
+    }
 }
 
 void frmSaveAS::cmdSave_Click(int Index) {
@@ -70,13 +68,8 @@ void frmSaveAS::cmdSave_Click(int Index) {
         ui_.beep();
         return;
     }
-    state_.MessageName = name;
+    name_ = name;
     accept();
-}
-
-void frmSaveAS::reject() {
-    state_.SaveCancelled = true;
-    QDialog::reject();
 }
 
 void frmSaveAS::showEvent(QShowEvent* event) {

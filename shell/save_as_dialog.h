@@ -12,29 +12,30 @@ class Ui;
 
 namespace kestrom::shell {
 
-struct AppState;
-
-// Asks for the name a message is saved under: OK takes the trimmed name
-// into MessageName, Cancel or Escape sets SaveCancelled.
+// Asks for the name a message is saved under. After OK, name() is the
+// trimmed name typed; Cancel or Escape rejects the dialog.
 class frmSaveAS : public QDialog {
     Q_OBJECT
 
 public:
-    frmSaveAS(AppState& state, Ui& ui, QWidget* mainWindow);
+    // The current message name is offered unless the message has none yet.
+    frmSaveAS(const QString& messageName, Ui& ui, QWidget* mainWindow);
+
+    QString name() const { return name_; }
 
     QLineEdit* txtSave;
     std::array<QPushButton*, 2> cmdSave{};
 
-    void cmdSave_Click(int Index);
-
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void reject() override;
+
+private Q_SLOTS:
+    void cmdSave_Click(int Index);
 
 private:
-    AppState& state_;
     Ui& ui_;
+    QString name_;
 };
 
 }  // namespace kestrom::shell

@@ -3,9 +3,9 @@
 #include <QLabel>
 #include <QTimer>
 
+#include "pictures/pictures.h"
 #include "platform/ui.h"
 #include "platform/window_helpers.h"
-#include "shell/artwork.h"
 #include "shell/main_window.h"
 
 namespace kestrom::shell {
@@ -20,7 +20,7 @@ frmIntro::frmIntro(Ui& ui, std::function<frmMain*()> loadMain, std::function<voi
     vseForm = new QLabel(this);
     vseForm->setObjectName(QStringLiteral("vseForm"));
     vseForm->setGeometry(rect());
-    vseForm->setPixmap(SplashPicture());
+    vseForm->setPixmap(pictures::Pixmap(QStringLiteral("splash"), QSize(313, 126)));
     vseForm->setScaledContents(true);
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));

@@ -28,7 +28,7 @@ public:
     QTimer* Timer1;
     int ticks() const { return counter_; }
 
-public Q_SLOTS:
+private Q_SLOTS:
     void Timer1_Timer();
 
 private:

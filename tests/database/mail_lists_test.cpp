@@ -48,6 +48,31 @@ TEST(MakeTableName, TypedNamesBecomeListNames) {
     }
 }
 
+// Names a list may not take: those the lists would never show, and the
+// main database's tables, which the table routines would open instead.
+TEST(CheckListName, NamesTheProgramKeeps) {
+    const std::pair<const char*, ListNameProblem> cases[] = {
+        {"Friends", ListNameProblem::None},
+        {"Msys_Friends", ListNameProblem::Hidden},
+        {"MSysObjects", ListNameProblem::Hidden},
+        {"sqlite_stat1", ListNameProblem::Hidden},
+        {"SQLITE_x", ListNameProblem::Hidden},
+        {"sqlite", ListNameProblem::None},
+        {"Mys", ListNameProblem::None},
+        {"Messages", ListNameProblem::Reserved},
+        {"MESSAGES", ListNameProblem::Reserved},
+        {"remove", ListNameProblem::Reserved},
+        {"Removed", ListNameProblem::None},
+        {"ListProperties", ListNameProblem::Reserved},
+        {"defaultnewsgroups", ListNameProblem::Reserved},
+        {"NewsGrpTmp", ListNameProblem::Reserved},
+        {"NewsGrpTmp2", ListNameProblem::None},
+    };
+    for (const auto& [name, problem] : cases) {
+        EXPECT_EQ(CheckListName(QString::fromLatin1(name)), problem) << name;
+    }
+}
+
 TEST_F(MailListsTest, NamesAreFreeWithoutRegardToCase) {
     makeList(QStringLiteral("Friends"), {});
     dbs_->ListDb->execute(QStringLiteral("CREATE TABLE MSysObjects (x)"));

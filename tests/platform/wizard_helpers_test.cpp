@@ -17,12 +17,12 @@ struct Form {
     Form() {
         for (int i = 0; i < 3; ++i) {
             buttons[i] = new QPushButton(QStringLiteral("b"), &widget);
-            buttons[i]->setObjectName(Indexed("cmdWiz", i));
+            buttons[i]->setObjectName(Indexed(u"cmdWiz", i));
             buttons[i]->setEnabled(i != 1);
         }
         for (int i : {5, 6}) {
             labels[i - 5] = new QLabel(QStringLiteral("unchanged"), &widget);
-            labels[i - 5]->setObjectName(Indexed("vseWizLabel", i));
+            labels[i - 5]->setObjectName(Indexed(u"vseWizLabel", i));
         }
     }
     std::array<bool, 3> enabled() const {

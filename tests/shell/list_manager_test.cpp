@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QLabel>
 #include <QRadioButton>
 #include <QTest>
@@ -5,6 +6,7 @@
 #include "config/config_store.h"
 #include "database/list_dialogs.h"
 #include "database/mail_lists.h"
+#include "shell/tree_nodes.h"
 #include "tests/shell/shell_fixture.h"
 
 namespace kestrom::shell::test {
@@ -16,9 +18,14 @@ using database::frmRename;
 
 class ListManagerTest : public MainWindowTest {
 protected:
+    frmMain& openOnPage() {
+        frmMain& w = open();
+        showPage(2);
+        return w;
+    }
     // The New Mail List dialog, typed into and confirmed; the boxes it shows
     // stay in the fake.
-    void newList(const QString& typed, bool expectClosed = true) {
+    void answerNewList(const QString& typed, bool expectClosed = true) {
         fakes_.ui.modals.push_back([=](QDialog& dialog) {
             auto& d = static_cast<frmNewList&>(dialog);
             d.txtNewList->setText(typed);
@@ -27,24 +34,36 @@ protected:
             if (d.result() != QDialog::Accepted) QTest::mouseClick(d.cmdNewList[1], Qt::LeftButton);
             return d.result();
         });
-        main_->mnuFile_Click(0);
     }
-    void select(const QString& name) {
-        const auto found = main_->lstAdmin->findItems(name, Qt::MatchExactly);
-        ASSERT_EQ(found.size(), 1) << name.toStdString();
-        main_->lstAdmin->setCurrentItem(found.front());
-        main_->lstAdmin_Click();
+    void newList(const QString& typed, bool expectClosed = true) {
+        answerNewList(typed, expectClosed);
+        trigger("mnuFile(0)");
     }
-    QStringList lists() { return entries(*main_->lstAdmin); }
+    // The Rename dialog, answered by the callback.
+    void rename(const QString& list, std::function<void(frmRename&)> answer) {
+        fakes_.ui.modals.push_back([answer](QDialog& dialog) {
+            auto& d = static_cast<frmRename&>(dialog);
+            answer(d);
+            return d.result();
+        });
+        select(list);
+        click(QStringLiteral("cmdList(1)"));
+    }
+    static void typeNewName(frmRename& d, const QString& text) {
+        d.txtRename->setText(text);
+        QTest::mouseClick(d.cmdRename[0], Qt::LeftButton);
+    }
+    void select(const QString& name) { clickEntry(lstAdmin(), name); }
+    void deselect(const QString& name) { clickEntry(lstAdmin(), name, Qt::ControlModifier); }
+    QStringList lists() { return entries(*lstAdmin()); }
     // A list with a subscription profile and a properties row, in the window.
     frmMain& openWithList(const QString& name) {
         addList(name);
         EXPECT_EQ(config::PutSubscribeProfile(state_->store, name, QStringLiteral("joe"),
                                               QStringLiteral("pw")),
                   0);
-        frmMain& w = open();
         database::SetProperties(state_->dbs, fakes_.ui, fakes_.clock, name);
-        return w;
+        return openOnPage();
     }
     QStringList boxTexts() {
         QStringList out;
@@ -54,7 +73,7 @@ protected:
 };
 
 TEST_F(ListManagerTest, NewMailList) {
-    frmMain& w = open();
+    frmMain& w = openOnPage();
     newList(QStringLiteral("  Z\u00fcrich Clients "));
     newList(QStringLiteral("zrich_clients"));  // exists in other case: opened, no message
     newList(QStringLiteral("Abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrs"));
@@ -76,51 +95,85 @@ TEST_F(ListManagerTest, NewMailList) {
 
     // The List Manager's New runs the same command and selects the first list.
     fakes_.ui.clear();
-    fakes_.ui.modals.push_back([](QDialog& dialog) {
-        auto& d = static_cast<frmNewList&>(dialog);
-        d.txtNewList->setText(QStringLiteral("Alpha"));
-        QTest::mouseClick(d.cmdNewList[0], Qt::LeftButton);
-        return d.result();
-    });
-    w.cmdList_Click(0);
+    answerNewList(QStringLiteral("Alpha"));
+    click(QStringLiteral("cmdList(0)"));
     EXPECT_EQ(lists().front(), QStringLiteral("Abcdefghijklmnopqrstuvwxyzabcdefghijklmn"));
     EXPECT_TRUE(lists().contains(QStringLiteral("Alpha")));
-    EXPECT_EQ(w.lstAdmin->currentRow(), 0);
-    EXPECT_TRUE(w.mnuTools[3]->isEnabled());
-    EXPECT_EQ(children(QStringLiteral("listRoot")).size(), 3);
+    EXPECT_EQ(lstAdmin()->currentRow(), 0);
+    EXPECT_TRUE(action("mnuTools(3)")->isEnabled());
+    EXPECT_EQ(children(kListRoot).size(), 3);
+    EXPECT_TRUE(w.isVisible());
 }
 
-TEST_F(ListManagerTest, AListNamedLikeAMainTableIsThatTable) {
-    open();
-    newList(QStringLiteral("Remove"));
-    EXPECT_FALSE(state_->dbs.ListDb->tableExists(QStringLiteral("Remove")));
-    ASSERT_FALSE(fakes_.ui.boxes().empty());
-    EXPECT_EQ(fakes_.ui.boxes()[0].title, QStringLiteral("SetProperties()"));
-    EXPECT_TRUE(lists().isEmpty());
+// Names the program keeps for itself are refused when they are typed, for
+// new lists and for renames: nothing is created or renamed, the dialog stays.
+TEST_F(ListManagerTest, NamesTheProgramKeepsAreRefused) {
+    addList(QStringLiteral("Friends"));
+    openOnPage();
+    struct Case {
+        const char* typed;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"Msys Friends", "\"Msys Friends\"  is not a valid Mail List name."},
+        {"MSYSobjects", "\"MSYSobjects\"  is not a valid Mail List name."},
+        {"sqlite_sequence", "\"sqlite_sequence\"  is not a valid Mail List name."},
+        {"SQLite_stat1", "\"SQLite_stat1\"  is not a valid Mail List name."},
+        {"Messages",
+         "\"Messages\"  is the name of a table of Kestrom's own. Please choose another Mail "
+         "List name."},
+        {"remove",
+         "\"remove\"  is the name of a table of Kestrom's own. Please choose another Mail List "
+         "name."},
+        {"ListProperties",
+         "\"ListProperties\"  is the name of a table of Kestrom's own. Please choose another "
+         "Mail List name."},
+        {"Default-News-Groups",
+         "\"DefaultNewsGroups\"  is the name of a table of Kestrom's own. Please choose "
+         "another Mail List name."},
+        {"NewsGrpTmp",
+         "\"NewsGrpTmp\"  is the name of a table of Kestrom's own. Please choose another Mail "
+         "List name."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QString typed = QString::fromLatin1(c.typed);
+        for (const char* title : {"New Mail List", "Rename List"}) {
+            fakes_.ui.clear();
+            if (QString::fromLatin1(title) == u"New Mail List") {
+                newList(typed, false);
+            } else {
+                rename(QStringLiteral("Friends"), [&](frmRename& d) {
+                    typeNewName(d, typed);
+                    EXPECT_EQ(d.result(), 0);
+                    QTest::mouseClick(d.cmdRename[1], Qt::LeftButton);
+                });
+            }
+            ASSERT_EQ(fakes_.ui.boxes().size(), 1u) << title;
+            EXPECT_EQ(fakes_.ui.boxes()[0].text, QString::fromLatin1(c.text)) << title;
+            EXPECT_EQ(fakes_.ui.boxes()[0].title, QString::fromLatin1(title));
+            EXPECT_EQ(fakes_.ui.boxes()[0].icon, Icon::Exclamation);
+        }
+        EXPECT_EQ(lists(), QStringList{QStringLiteral("Friends")});
+        EXPECT_EQ(state_->dbs.ListDb->tableNames(), QStringList{QStringLiteral("Friends")});
+        EXPECT_EQ(state_->dbs.MainDb->scalar(QStringLiteral("SELECT count(*) FROM ListProperties"))
+                      .toInt(),
+                  0);
+    }
 }
 
 TEST_F(ListManagerTest, RenameMailList) {
     addList(QStringLiteral("Family"));
-    frmMain& w = openWithList(QStringLiteral("Friends"));
+    openWithList(QStringLiteral("Friends"));
 
-    auto rename = [&](std::function<void(frmRename&)> answer) {
-        fakes_.ui.modals.push_back([answer](QDialog& dialog) {
-            auto& d = static_cast<frmRename&>(dialog);
-            answer(d);
-            return d.result();
-        });
-        select(QStringLiteral("Friends"));
-        w.cmdList_Click(1);
-    };
     auto type = [](frmRename& d, const QString& text) {
         EXPECT_EQ(d.txtRename->text(), QStringLiteral("Friends"));
-        d.txtRename->setText(text);
-        QTest::mouseClick(d.cmdRename[0], Qt::LeftButton);
+        typeNewName(d, text);
     };
 
     // Same name in another case, Enter (Cancel): no change, no message.
-    rename([&](frmRename& d) { type(d, QStringLiteral("FRIENDS")); });
-    rename([&](frmRename& d) {
+    rename(QStringLiteral("Friends"), [&](frmRename& d) { type(d, QStringLiteral("FRIENDS")); });
+    rename(QStringLiteral("Friends"), [&](frmRename& d) {
         d.txtRename->setText(QStringLiteral("Other"));
         QTest::keyClick(d.txtRename, Qt::Key_Return);
     });
@@ -128,7 +181,7 @@ TEST_F(ListManagerTest, RenameMailList) {
     EXPECT_TRUE(fakes_.ui.boxes().empty());
 
     // Another list's name: the message names it and the dialog stays.
-    rename([&](frmRename& d) {
+    rename(QStringLiteral("Friends"), [&](frmRename& d) {
         type(d, QStringLiteral("family"));
         EXPECT_EQ(d.result(), 0);
         QTest::mouseClick(d.cmdRename[1], Qt::LeftButton);
@@ -138,7 +191,8 @@ TEST_F(ListManagerTest, RenameMailList) {
     EXPECT_EQ(fakes_.ui.boxes()[0].title, QStringLiteral("Rename List"));
 
     fakes_.clock.date = QDate(2027, 2, 3);
-    rename([&](frmRename& d) { type(d, QStringLiteral(" Best Friends ")); });
+    rename(QStringLiteral("Friends"),
+           [&](frmRename& d) { type(d, QStringLiteral(" Best Friends ")); });
     EXPECT_EQ(lists(), (QStringList{QStringLiteral("Best_Friends"), QStringLiteral("Family")}));
     database::ListProperties p;
     ASSERT_TRUE(database::GetProperties(state_->dbs, fakes_.ui, QStringLiteral("Best_Friends"), p));
@@ -148,21 +202,38 @@ TEST_F(ListManagerTest, RenameMailList) {
     EXPECT_FALSE(state_->store.sectionExists(QStringLiteral("Program/Subscribe/Friends")));
 }
 
+// After a warning the name box has the focus again with its text selected,
+// so that typing replaces what was refused.
+TEST_F(ListManagerTest, TheRenameDialogTakesTheNameAgainAfterAWarning) {
+    addList(QStringLiteral("Family"));
+    openWithList(QStringLiteral("Friends"));
+    rename(QStringLiteral("Friends"), [&](frmRename& d) {
+        d.show();
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        d.txtRename->setText(QStringLiteral("Family"));
+        QTest::mouseClick(d.cmdRename[0], Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(d.result(), 0);
+        EXPECT_EQ(QApplication::focusWidget(), d.txtRename);
+        EXPECT_EQ(d.txtRename->selectedText(), QStringLiteral("Family"));
+        QTest::keyClicks(d.txtRename, QStringLiteral("Pals"));
+        EXPECT_EQ(d.txtRename->text(), QStringLiteral("Pals"));
+        QTest::mouseClick(d.cmdRename[0], Qt::LeftButton);
+    });
+    EXPECT_EQ(boxTexts(),
+              QStringList{QStringLiteral("A Mail List named  \"Family\"  already exists.")});
+    EXPECT_EQ(lists(), (QStringList{QStringLiteral("Family"), QStringLiteral("Pals")}));
+}
+
 TEST_F(ListManagerTest, ARenameWhoseTableStepFailsKeepsEverything) {
-    frmMain& w = openWithList(QStringLiteral("Friends"));
+    openWithList(QStringLiteral("Friends"));
     // A statement still reading the table keeps it from being renamed.
     state_->dbs.ListDb->execute(
         QStringLiteral("INSERT INTO Friends (email_address) VALUES ('a@b.com')"));
     auto reader = state_->dbs.ListDb->openQuery(QStringLiteral("SELECT * FROM Friends"),
                                                     database::RecordsetType::Snapshot);
-    fakes_.ui.modals.push_back([](QDialog& dialog) {
-        auto& d = static_cast<frmRename&>(dialog);
-        d.txtRename->setText(QStringLiteral("Pals"));
-        QTest::mouseClick(d.cmdRename[0], Qt::LeftButton);
-        return d.result();
-    });
-    select(QStringLiteral("Friends"));
-    w.cmdList_Click(1);
+    rename(QStringLiteral("Friends"), [](frmRename& d) { typeNewName(d, QStringLiteral("Pals")); });
     reader.reset();
     ASSERT_EQ(fakes_.ui.boxes().size(), 1u);
     EXPECT_EQ(fakes_.ui.boxes()[0].title, QStringLiteral("RenameMailList()"));
@@ -174,17 +245,16 @@ TEST_F(ListManagerTest, ARenameWhoseTableStepFailsKeepsEverything) {
 }
 
 TEST_F(ListManagerTest, DeleteMailList) {
-    frmMain& w = openWithList(QStringLiteral("Friends"));
+    openWithList(QStringLiteral("Friends"));
 
-    w.lstAdmin->clearSelection();
-    w.cmdList_Click(2);
+    click(QStringLiteral("cmdList(2)"));
     ASSERT_EQ(boxTexts(),
               QStringList{QStringLiteral("You must select a Mail List name before proceeding.")});
 
     fakes_.ui.clear();
     select(QStringLiteral("Friends"));
     fakes_.ui.answers = {Answer::No};
-    QTest::keyClick(w.lstAdmin, Qt::Key_Delete);
+    pressKey(lstAdmin(), Qt::Key_Delete);
     ASSERT_EQ(fakes_.ui.boxes().size(), 1u);
     EXPECT_EQ(fakes_.ui.boxes()[0].text,
               QStringLiteral("All Email addresses in  \"Friends\"  will be lost if you continue.\n"
@@ -197,15 +267,80 @@ TEST_F(ListManagerTest, DeleteMailList) {
     fakes_.ui.clear();
     select(QStringLiteral("Friends"));
     fakes_.ui.answers = {Answer::Yes};
-    w.cmdList_Click(2);
+    click(QStringLiteral("cmdList(2)"));
     EXPECT_EQ(boxTexts().size(), 1) << boxTexts().join(u'|').toStdString();
     EXPECT_TRUE(lists().isEmpty());
-    EXPECT_EQ(w.lstAdmin->currentRow(), -1);
+    EXPECT_EQ(lstAdmin()->currentRow(), -1);
     EXPECT_FALSE(state_->store.sectionExists(QStringLiteral("Program/Subscribe/Friends")));
     EXPECT_EQ(
         state_->dbs.MainDb->scalar(QStringLiteral("SELECT count(*) FROM ListProperties")).toInt(),
         0);
-    EXPECT_TRUE(children(QStringLiteral("listRoot")).isEmpty());
+    EXPECT_TRUE(children(kListRoot).isEmpty());
+}
+
+// Declining a delete leaves the selection where it was, so that asking
+// again names the same list.
+TEST_F(ListManagerTest, AfterNoTheSameListIsAskedAbout) {
+    addList(QStringLiteral("Alpha"));
+    addList(QStringLiteral("Beta"));
+    openOnPage();
+    auto askedAbout = [&] {
+        const auto boxes = fakes_.ui.boxes();
+        return boxes.empty() ? QString() : boxes.back().text.section(u'"', 1, 1);
+    };
+    select(QStringLiteral("Beta"));
+    for (int press = 1; press <= 2; ++press) {
+        fakes_.ui.answers = {Answer::No};
+        click(QStringLiteral("cmdList(2)"));
+        EXPECT_EQ(askedAbout(), QStringLiteral("Beta")) << press;
+        EXPECT_EQ(lstAdmin()->currentItem()->text(), QStringLiteral("Beta")) << press;
+    }
+    fakes_.ui.answers = {Answer::No};
+    pressKey(lstAdmin(), Qt::Key_Delete);
+    EXPECT_EQ(askedAbout(), QStringLiteral("Beta"));
+    fakes_.ui.answers = {Answer::Yes};
+    click(QStringLiteral("cmdList(2)"));
+    EXPECT_EQ(lists(), QStringList{QStringLiteral("Alpha")});
+    EXPECT_EQ(lstAdmin()->currentRow(), 0);
+}
+
+// The recipients box follows a list the user renames or deletes, so a send
+// never names a table that is gone.
+TEST_F(ListManagerTest, TheRecipientsFollowRenamesAndDeletes) {
+    addList(QStringLiteral("Friends"));
+    addList(QStringLiteral("Family"));
+    open();
+    doubleClickNode(node(kListRoot, QStringLiteral("Friends")));
+    doubleClickNode(node(kListRoot, QStringLiteral("Family")));
+    type(body(), QStringLiteral("Hello"));
+    ASSERT_TRUE(sendEnabled());
+    showPage(2);
+
+    rename(QStringLiteral("Friends"), [](frmRename& d) { typeNewName(d, QStringLiteral("Pals")); });
+    EXPECT_EQ(entries(*recipients()),
+              (QStringList{QStringLiteral("Pals"), QStringLiteral("Family")}));
+    // A refused rename changes nothing.
+    rename(QStringLiteral("Pals"), [](frmRename& d) {
+        typeNewName(d, QStringLiteral("Family"));
+        QTest::mouseClick(d.cmdRename[1], Qt::LeftButton);
+    });
+    EXPECT_EQ(entries(*recipients()),
+              (QStringList{QStringLiteral("Pals"), QStringLiteral("Family")}));
+
+    fakes_.ui.answers = {Answer::Yes};
+    select(QStringLiteral("Family"));
+    click(QStringLiteral("cmdList(2)"));
+    EXPECT_EQ(entries(*recipients()), QStringList{QStringLiteral("Pals")});
+    EXPECT_TRUE(sendEnabled());
+    // Declined: the entry stays.
+    fakes_.ui.answers = {Answer::No};
+    select(QStringLiteral("Pals"));
+    click(QStringLiteral("cmdList(2)"));
+    EXPECT_EQ(entries(*recipients()), QStringList{QStringLiteral("Pals")});
+    fakes_.ui.answers = {Answer::Yes};
+    click(QStringLiteral("cmdList(2)"));
+    EXPECT_TRUE(entries(*recipients()).isEmpty());
+    EXPECT_FALSE(sendEnabled());
 }
 
 TEST_F(ListManagerTest, PropertiesDialog) {
@@ -214,8 +349,8 @@ TEST_F(ListManagerTest, PropertiesDialog) {
     state_->dbs.ListDb->execute(
         QStringLiteral("INSERT INTO Friends (email_address) VALUES ('a@b.com')"));
     fakes_.clock.date = QDate(2026, 12, 2);
-    frmMain& w = open();
     database::SetProperties(state_->dbs, fakes_.ui, fakes_.clock, QStringLiteral("Friends"));
+    openOnPage();
 
     QStringList shown;
     auto capture = [&](QDialog& dialog) {
@@ -227,27 +362,66 @@ TEST_F(ListManagerTest, PropertiesDialog) {
     };
     fakes_.ui.modals.push_back(capture);
     select(QStringLiteral("Friends"));
-    w.mnuTools_Click(3);
+    trigger("mnuTools(3)");
     ASSERT_EQ(shown.size(), 5);
     EXPECT_EQ(shown[0], QStringLiteral(" Friends"));
     EXPECT_EQ(shown[1], QStringLiteral(" 1 "));
     EXPECT_TRUE(shown[2].endsWith(QStringLiteral(" 02, 2026")));
     EXPECT_EQ(shown[4], QStringLiteral(" 0 "));
     EXPECT_FALSE(state_->PropertiesDialogOpen);
+    EXPECT_EQ(QApplication::focusWidget(), lstAdmin());
 
     // A list without a properties row shows empty values.
     fakes_.ui.modals.push_back(capture);
     select(QStringLiteral("Bare"));
-    w.mnuTools_Click(3);
+    click(toolButton(10));
     EXPECT_EQ(shown, QStringList(5, QString()));
     EXPECT_TRUE(fakes_.ui.boxes().empty());
+}
+
+// Long names and the dialogs' texts are shown whole: each dialog is as
+// large as its text needs.
+TEST_F(ListManagerTest, DialogsSizeToTheirTexts) {
+    const QString name = QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
+    ASSERT_EQ(name.size(), 40);
+    addList(name);
+    database::SetProperties(state_->dbs, fakes_.ui, fakes_.clock, name);
+    openOnPage();
+    auto whole = [](QDialog& d, QLabel* label) {
+        d.show();
+        EXPECT_GE(label->width(), label->sizeHint().width()) << label->objectName().toStdString();
+        EXPECT_TRUE(d.rect().contains(label->geometry())) << label->objectName().toStdString();
+    };
+    fakes_.ui.modals.push_back([&](QDialog& dialog) {
+        auto& d = static_cast<frmProps&>(dialog);
+        EXPECT_EQ(d.lblProp[0]->text(), u' ' + name);
+        whole(d, d.lblProp[0]);
+        return 1;
+    });
+    select(name);
+    trigger("mnuTools(3)");
+
+    fakes_.ui.modals.push_back([&](QDialog& dialog) {
+        auto& d = static_cast<frmNewList&>(dialog);
+        whole(d, d.lblNewList);
+        // One line: the whole text, "OK" included, fits the label's width.
+        EXPECT_LE(d.lblNewList->fontMetrics().horizontalAdvance(d.lblNewList->text()),
+                  d.lblNewList->contentsRect().width());
+        return 0;
+    });
+    trigger("mnuFile(0)");
+    rename(name, [&](frmRename& d) {
+        whole(d, d.lblRename);
+        QTest::mouseClick(d.cmdRename[1], Qt::LeftButton);
+    });
 }
 
 TEST_F(ListManagerTest, AddressToolMessages) {
     addList(QStringLiteral("Friends"));
     state_->dbs.ListDb->execute(
         QStringLiteral("INSERT INTO Friends (email_address) VALUES ('joe@example.com')"));
-    frmMain& w = open();
+    frmMain& w = openOnPage();
+    auto* address = find<QLineEdit>(QStringLiteral("txtAdTool"));
     struct Case {
         const char* what;
         const char* typed;
@@ -279,11 +453,14 @@ TEST_F(ListManagerTest, AddressToolMessages) {
     };
     for (const Case& c : cases) {
         fakes_.ui.clear();
-        w.txtAdTool->setText(QString::fromLatin1(c.typed));
-        w.optAdTool[c.selectedList ? 1 : 0]->setChecked(true);
-        w.lstAdmin->clearSelection();
+        erase(address);
+        type(address, QString::fromLatin1(c.typed));
+        click(find<QRadioButton>(QStringLiteral("optAdTool(%1)").arg(c.selectedList ? 1 : 0)));
+        if (lstAdmin()->currentItem() != nullptr && lstAdmin()->currentItem()->isSelected()) {
+            deselect(QStringLiteral("Friends"));
+        }
         if (c.select) select(QStringLiteral("Friends"));
-        w.cmdAdTool_Click(c.button);
+        click(QStringLiteral("cmdAdTool(%1)").arg(c.button));
         ASSERT_EQ(fakes_.ui.boxes().size(), 1u) << c.what;
         EXPECT_EQ(fakes_.ui.boxes()[0].text, QString::fromLatin1(c.text)) << c.what;
         EXPECT_EQ(fakes_.ui.boxes()[0].title, QString::fromLatin1(c.title)) << c.what;
@@ -294,6 +471,40 @@ TEST_F(ListManagerTest, AddressToolMessages) {
               1);
     EXPECT_EQ(state_->dbs.MainDb->scalar(QStringLiteral("SELECT Removes FROM Remove")).toString(),
               QStringLiteral("ann@example.com"));
+}
+
+// While the Address Tool updates the lists the page takes no input; it is
+// enabled again afterwards, with the focus where it was.
+TEST_F(ListManagerTest, TheListManagerPageIsDisabledWhileTheAddressToolRuns) {
+    addList(QStringLiteral("Friends"));
+    addList(QStringLiteral("Family"));
+    openOnPage();
+    auto* page = find<QWidget>(QStringLiteral("vsTabFace(2)"));
+    // A properties row that cannot be written makes each list's update show
+    // a box in the middle of the run.
+    state_->dbs.MainDb->execute(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON ListProperties "
+                       "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    std::vector<bool> enabledAtBox;
+    fakes_.ui.onEvent = [&](const kestrom::test::UiEvent& e) {
+        if (e.kind == kestrom::test::UiEvent::Kind::Box) enabledAtBox.push_back(page->isEnabled());
+    };
+    for (int button : {0, 1}) {
+        enabledAtBox.clear();
+        auto* address = find<QLineEdit>(QStringLiteral("txtAdTool"));
+        erase(address);
+        type(address, QStringLiteral("ann@example.com"));
+        click(QStringLiteral("cmdAdTool(%1)").arg(button));
+        // Two lists' failures during the run, then the result after it.
+        ASSERT_GE(enabledAtBox.size(), 3u) << button;
+        EXPECT_FALSE(enabledAtBox[0]) << button;
+        EXPECT_FALSE(enabledAtBox[1]) << button;
+        EXPECT_TRUE(enabledAtBox.back()) << button;
+        EXPECT_TRUE(page->isEnabled());
+    }
+    fakes_.ui.onEvent = nullptr;
+    EXPECT_EQ(fakes_.ui.boxes().back().text, QStringLiteral("List update completed successfully"));
+    EXPECT_EQ(QApplication::focusWidget(), button(QStringLiteral("cmdAdTool(1)")));
 }
 
 }  // namespace

@@ -1,99 +1,94 @@
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QToolTip>
 
 #include "platform/qt_ui.h"
 #include "shell/about_dialog.h"
 #include "shell/save_as_dialog.h"
 #include "shell/splash.h"
-#include "shell/toolbar_button.h"
+#include "shell/tree_nodes.h"
 #include "tests/shell/shell_fixture.h"
 
 namespace kestrom::shell::test {
+namespace {
 
 using kestrom::test::UiEvent;
-
-void MainWindowTest::answerNameDialog(const QString& name) {
-    fakes_.ui.modals.push_back([name](QDialog& dialog) {
-        auto& save = static_cast<frmSaveAS&>(dialog);
-        if (name.isNull()) {
-            QTest::keyClick(&save, Qt::Key_Escape);
-        } else {
-            save.txtSave->setText(name);
-            QTest::mouseClick(save.cmdSave[0], Qt::LeftButton);
-        }
-        return save.result();
-    });
-}
-
-namespace {
 
 TEST_F(MainWindowTest, InitialStateOfWindowMenusAndToolbar) {
     frmMain& w = open();
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Kestrom  -  [untitled]"));
     EXPECT_EQ(state_->MessageName, QStringLiteral("untitled"));
+    auto* tabs = find<QTabWidget>(QStringLiteral("vsTab"));
     const QStringList captions = {QStringLiteral("&Send"), QStringLiteral("&Filters"),
                                   QStringLiteral("&List Manager")};
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(w.vsTab->tabText(i), captions[i]);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(tabs->tabText(i), captions[i]);
+        EXPECT_EQ(tabs->widget(i)->objectName(), QStringLiteral("vsTabFace(%1)").arg(i));
+    }
 
     const bool enabled[] = {true, false, false, true, true, true, true, true, true, true, false};
-    for (int i = 0; i < 11; ++i) EXPECT_EQ(w.IsToolbarButtonEnabled(i), enabled[i]) << i;
-    EXPECT_FALSE(w.mnuFile[6]->isEnabled());
-    EXPECT_FALSE(w.mnuEdit[0]->isEnabled());
-    EXPECT_FALSE(w.mnuTools[3]->isEnabled());
-    EXPECT_TRUE(w.mnuFile[3]->isEnabled());
-    EXPECT_EQ(w.mnuEdit[2]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_X));
-    EXPECT_EQ(w.mnuTools[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
-    EXPECT_EQ(w.mnuTools[1]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
-    EXPECT_EQ(w.mnuTools[3]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
-    EXPECT_EQ(w.CoolBar[9]->property("tag").toString(), QStringLiteral("New Mail List"));
+    for (int i = 0; i < 11; ++i) EXPECT_EQ(toolButton(i)->isEnabled(), enabled[i]) << i;
+    EXPECT_FALSE(action("mnuFile(6)")->isEnabled());
+    EXPECT_FALSE(action("mnuEdit(0)")->isEnabled());
+    EXPECT_FALSE(action("mnuTools(3)")->isEnabled());
+    EXPECT_TRUE(action("mnuFile(3)")->isEnabled());
+    EXPECT_EQ(action("mnuEdit(2)")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_X));
+    EXPECT_EQ(action("mnuTools(0)")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
+    EXPECT_EQ(action("mnuTools(1)")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
+    EXPECT_EQ(action("mnuTools(3)")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+    EXPECT_EQ(toolButton(9)->property("tag").toString(), QStringLiteral("New Mail List"));
+    EXPECT_EQ(toolButton(9)->toolTip(), QStringLiteral("New Mail List"));
     EXPECT_EQ(fakes_.ui.lastPointer(&w), Pointer::Default);
     EXPECT_TRUE(fakes_.ui.boxes().empty());
 }
 
 TEST_F(MainWindowTest, CommandsOfLaterWindowsStayDisabled) {
-    frmMain& w = open(AvailableWindows{});
-    for (int i : {1, 7, 8, 9, 10}) EXPECT_FALSE(w.IsToolbarButtonEnabled(i)) << i;
-    EXPECT_FALSE(w.mnuFile[0]->isEnabled());
-    EXPECT_FALSE(w.mnuTools[0]->isEnabled());
-    EXPECT_FALSE(w.mnuTools[1]->isEnabled());
-    EXPECT_FALSE(w.cmdData[2]->isEnabled());
-    EXPECT_FALSE(w.cmdData[3]->isEnabled());
-    EXPECT_FALSE(w.cmdAttach->isEnabled());
-    // The rules that would enable Send or List Properties leave them off.
     addList(QStringLiteral("Friends"));
-    w.GetResourceList();
-    w.txtBody->setPlainText(QStringLiteral("Hello"));
-    w.lstMail_DragDrop(node(QStringLiteral("listRoot"), QStringLiteral("Friends")));
-    w.tvResList_NodeClick(node(QStringLiteral("listRoot"), QStringLiteral("Friends")));
-    EXPECT_FALSE(w.IsSendEnabled());
-    EXPECT_FALSE(w.IsToolbarButtonEnabled(1));
-    EXPECT_FALSE(w.mnuTools[3]->isEnabled());
+    open(AvailableWindows{});
+    for (int i : {1, 7, 8, 9, 10}) EXPECT_FALSE(toolButton(i)->isEnabled()) << i;
+    EXPECT_FALSE(action("mnuFile(0)")->isEnabled());
+    EXPECT_FALSE(action("mnuTools(0)")->isEnabled());
+    EXPECT_FALSE(action("mnuTools(1)")->isEnabled());
+    EXPECT_FALSE(button(QStringLiteral("cmdData(2)"))->isEnabled());
+    EXPECT_FALSE(button(QStringLiteral("cmdData(3)"))->isEnabled());
+    EXPECT_FALSE(button(QStringLiteral("cmdAttach"))->isEnabled());
+    // The rules that would enable Send or List Properties leave them off.
+    type(body(), QStringLiteral("Hello"));
+    doubleClickNode(node(kListRoot, QStringLiteral("Friends")));
+    clickNode(node(kListRoot, QStringLiteral("Friends")));
+    EXPECT_EQ(entries(*recipients()), QStringList{QStringLiteral("Friends")});
+    EXPECT_FALSE(sendEnabled());
+    EXPECT_FALSE(toolButton(1)->isEnabled());
+    EXPECT_FALSE(action("mnuTools(3)")->isEnabled());
 }
 
 // The Send page's commands as the user edits and moves between pages.
 TEST_F(MainWindowTest, CommandEnablingRules) {
-    frmMain& w = open();
     addList(QStringLiteral("Friends"));
-    w.GetResourceList();
-    QTreeWidgetItem* friends = node(QStringLiteral("listRoot"), QStringLiteral("Friends"));
+    frmMain& w = open();
 
     struct State {
         bool newMessage, save, file2, file3, file4, undo, send;
     };
     auto now = [&] {
-        return State{w.IsToolbarButtonEnabled(0),
-                     w.IsToolbarButtonEnabled(2),
-                     w.mnuFile[2]->isEnabled(),
-                     w.mnuFile[3]->isEnabled(),
-                     w.mnuFile[4]->isEnabled(),
-                     w.mnuEdit[0]->isEnabled(),
-                     w.IsSendEnabled()};
+        return State{toolButton(0)->isEnabled(),
+                     toolButton(2)->isEnabled(),
+                     action("mnuFile(2)")->isEnabled(),
+                     action("mnuFile(3)")->isEnabled(),
+                     action("mnuFile(4)")->isEnabled(),
+                     action("mnuEdit(0)")->isEnabled(),
+                     sendEnabled()};
     };
     struct Step {
         const char* what;
@@ -102,49 +97,51 @@ TEST_F(MainWindowTest, CommandEnablingRules) {
     };
     const Step steps[] = {
         {"type a subject",
-         [&] { QTest::keyClicks(w.txtSubject, QStringLiteral("x")); },
+         [&] { type(subject(), QStringLiteral("x")); },
          {true, true, true, true, true, true, false}},
         {"delete it again",
-         [&] { w.txtSubject->clear(); },
+         [&] { pressKey(subject(), Qt::Key_Backspace); },
          {true, false, true, true, true, true, false}},
         {"body without recipients",
-         [&] { w.txtBody->setPlainText(QStringLiteral("Hi")); },
+         [&] { type(body(), QStringLiteral("Hi")); },
          {true, true, true, true, true, true, false}},
         {"add a recipient",
-         [&] { w.lstMail_DragDrop(friends); },
+         [&] { doubleClickNode(node(kListRoot, QStringLiteral("Friends"))); },
          {true, true, true, true, true, true, true}},
         {"copy disables Undo",
-         [&] { w.mnuEdit_Click(3); },
+         [&] { trigger("mnuEdit(3)"); },
          {true, true, true, true, true, false, true}},
         {"the next change leaves Undo off",
-         [&] { w.txtBody->setPlainText(QStringLiteral("Hi!")); },
+         [&] { type(body(), QStringLiteral("!")); },
          {true, true, true, true, true, false, true}},
         {"then an edit enables it",
-         [&] { w.txtBody->setPlainText(QStringLiteral("Hi!!")); },
+         [&] { type(body(), QStringLiteral("!")); },
          {true, true, true, true, true, true, true}},
         {"disable Save As before leaving",
-         [&] { w.mnuFile[4]->setEnabled(false); },
+         [&] { action("mnuFile(4)")->setEnabled(false); },
          {true, true, true, true, false, true, true}},
-        {"to Filters",
-         [&] { w.vsTab->setCurrentIndex(1); },
-         {false, false, false, false, false, true, true}},
+        {"to Filters", [&] { showPage(1); }, {false, false, false, false, false, true, true}},
         {"to List Manager keeps the saved states",
          [&] {
-             w.vsTab->setCurrentIndex(2);
-             w.mnuFile[2]->setEnabled(true);  // must not be remembered
+             showPage(2);
+             action("mnuFile(2)")->setEnabled(true);  // must not be remembered
          },
          {false, false, true, false, false, true, true}},
         {"back to Send restores them",
-         [&] { w.vsTab->setCurrentIndex(0); },
+         [&] { showPage(0); },
          {true, true, true, true, false, true, true}},
         {"empty body disables Send and Save",
-         [&] { w.txtBody->clear(); },
+         [&] { erase(body()); },
          {true, false, true, true, false, true, false}},
+        // Undo and Cut with no text box focused change no text.
         {"undo disables Undo",
-         [&] { w.mnuEdit_Click(0); },
+         [&] {
+             clickNode(root(kListRoot));
+             trigger("mnuEdit(0)");
+         },
          {true, false, true, true, false, false, false}},
         {"cut enables it",
-         [&] { w.mnuEdit_Click(2); },
+         [&] { trigger("mnuEdit(2)"); },
          {true, false, true, true, false, true, false}},
     };
     for (const Step& step : steps) {
@@ -159,65 +156,180 @@ TEST_F(MainWindowTest, CommandEnablingRules) {
         EXPECT_EQ(s.undo, e.undo) << step.what;
         EXPECT_EQ(s.send, e.send) << step.what;
     }
+    EXPECT_TRUE(w.isVisible());
 }
 
 TEST_F(MainWindowTest, EditMenuActsOnTheFocusedTextBox) {
-    frmMain& w = open();
-    w.show();
-    w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    w.txtBody->setFocus();
-    w.txtBody->setPlainText(QStringLiteral("one two"));
-    w.txtBody->selectAll();
-    w.mnuEdit_Click(2);  // cut
-    EXPECT_TRUE(w.txtBody->toPlainText().isEmpty());
-    w.txtSubject->setFocus();
-    w.mnuEdit_Click(4);  // paste
-    EXPECT_EQ(w.txtSubject->text(), QStringLiteral("one two"));
+    open();
+    type(body(), QStringLiteral("one two"));
+    pressKey(body(), Qt::Key_A, Qt::ControlModifier);
+    click(toolButton(3));  // Cut
+    EXPECT_TRUE(body()->toPlainText().isEmpty());
+    subject()->setFocus();
+    trigger("mnuEdit(4)");  // Paste
+    EXPECT_EQ(subject()->text(), QStringLiteral("one two"));
     // The keys go through the menu too, so Copy still disables Undo.
-    EXPECT_TRUE(w.mnuEdit[0]->isEnabled());
-    w.txtSubject->selectAll();
-    QTest::keyClick(w.txtSubject, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_FALSE(w.mnuEdit[0]->isEnabled());
+    EXPECT_TRUE(action("mnuEdit(0)")->isEnabled());
+    pressKey(subject(), Qt::Key_A, Qt::ControlModifier);
+    pressKey(subject(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_FALSE(action("mnuEdit(0)")->isEnabled());
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("one two"));
 }
 
-TEST_F(MainWindowTest, ToolbarFeelAndCommands) {
-    frmMain& w = open();
-    w.show();
-    // Hover: raised, colour picture; leaving clears it.
-    w.HighlightToolbarButton(0);
-    EXPECT_TRUE(w.CoolBarImageColor[0]->isVisibleTo(w.CoolBar[0]));
-    EXPECT_FALSE(w.CoolBarImageBW[0]->isVisibleTo(w.CoolBar[0]));
-    w.CoolBar_MouseDown(0);
-    EXPECT_EQ(w.CoolBar[0]->frameShadow(), QFrame::Sunken);
-    w.CoolBar_MouseUp(0);
-    EXPECT_EQ(w.CoolBar[0]->frameShadow(), QFrame::Raised);
-    w.ClearToolbarHighlight();
-    EXPECT_FALSE(w.CoolBarImageColor[0]->isVisibleTo(w.CoolBar[0]));
-    // A disabled button takes no highlight.
-    w.HighlightToolbarButton(2);
-    EXPECT_FALSE(w.CoolBarImageColor[2]->isVisibleTo(w.CoolBar[2]));
+// Each toolbar button and its menu item are one command: they enable
+// together and run the same thing. New Message and Save keep rules of their
+// own for the button, and run the menu's command.
+TEST_F(MainWindowTest, ToolbarButtonsAndMenuItemsAreOneCommand) {
+    addList(QStringLiteral("Friends"));
+    open();
+    const std::pair<int, const char*> shared[] = {
+        {1, "mnuFile(6)"},  {3, "mnuEdit(2)"}, {4, "mnuEdit(3)"},
+        {5, "mnuEdit(4)"},  {6, "mnuHelp(0)"}, {7, "mnuTools(0)"},
+        {8, "mnuTools(1)"}, {9, "mnuFile(0)"}, {10, "mnuTools(3)"}};
+    auto sameState = [&](const char* when) {
+        for (const auto& [index, name] : shared) {
+            EXPECT_EQ(toolButton(index)->isEnabled(), action(name)->isEnabled())
+                << name << " " << when;
+        }
+    };
+    sameState("at start");
+    // Send and List Properties go on by the program's rules.
+    type(body(), QStringLiteral("Hi"));
+    doubleClickNode(node(kListRoot, QStringLiteral("Friends")));
+    clickNode(node(kListRoot, QStringLiteral("Friends")));
+    ASSERT_TRUE(toolButton(1)->isEnabled());
+    ASSERT_TRUE(toolButton(10)->isEnabled());
+    sameState("with a list chosen");
 
-    // Help Topics opens the contents; New Message runs.
-    w.DoToolbarCommand(6);
-    EXPECT_EQ(fakes_.help.shown, std::vector<int>{0});
-    w.txtSubject->setText(QStringLiteral("x"));
-    w.MessageChanged = false;
-    w.DoToolbarCommand(0);
-    EXPECT_TRUE(w.txtSubject->text().isEmpty());
+    for (const auto& [index, name] : shared) {
+        EXPECT_EQ(toolButton(index)->defaultAction(), action(name)) << name;
+        QSignalSpy ran(action(name), &QAction::triggered);
+        // The menu's command, when the button is clicked.
+        click(toolButton(index));
+        EXPECT_EQ(ran.count(), 1) << name;
+    }
+
+    // New Message: the button empties the editor as the menu item does.
+    auto newMessage = [&](const std::function<void()>& run) {
+        type(subject(), QStringLiteral("S"));
+        fakes_.ui.answers = {Answer::No};
+        run();
+        EXPECT_TRUE(subject()->text().isEmpty());
+    };
+    newMessage([&] { click(toolButton(0)); });
+    newMessage([&] { trigger("mnuFile(2)"); });
+    // Save: both ask for a name and store the message.
+    type(body(), QStringLiteral("text"));
+    answerNameDialog(QStringLiteral("From the button"));
+    click(toolButton(2));
+    EXPECT_EQ(storedNames(), QStringList{QStringLiteral("From the button")});
+    EXPECT_FALSE(main_->MessageChanged);
+}
+
+// The hover highlight and the disabled look are the icon's modes.
+TEST_F(MainWindowTest, ToolbarPicturesHaveARestingAHoverAndADisabledLook) {
+    open();
+    for (int i = 0; i < 11; ++i) {
+        const QIcon icon = toolButton(i)->icon();
+        const QSize size = toolButton(i)->iconSize();
+        const QImage resting = icon.pixmap(size, QIcon::Normal).toImage();
+        const QImage hovered = icon.pixmap(size, QIcon::Active).toImage();
+        const QImage disabled = icon.pixmap(size, QIcon::Disabled).toImage();
+        EXPECT_FALSE(resting.isNull()) << i;
+        EXPECT_NE(resting, hovered) << i;
+        EXPECT_NE(resting, disabled) << i;
+        EXPECT_TRUE(toolButton(i)->autoRaise()) << i;
+    }
+    // A resting button is grey; under the pointer it is in colour.
+    QToolButton* newMessage = toolButton(0);
+    QTest::mouseMove(body());
+    const QImage resting = newMessage->grab().toImage();
+    QTest::mouseMove(newMessage);
+    ASSERT_TRUE(newMessage->underMouse());
+    const QImage hovered = newMessage->grab().toImage();
+    EXPECT_TRUE(resting.allGray());
+    EXPECT_FALSE(hovered.allGray());
+    QTest::mouseMove(body());
+    EXPECT_EQ(newMessage->grab().toImage(), resting);
+    // A disabled button takes no highlight.
+    QToolButton* save = toolButton(2);
+    ASSERT_FALSE(save->isEnabled());
+    const QImage off = save->grab().toImage();
+    QTest::mouseMove(save);
+    EXPECT_EQ(save->grab().toImage(), off);
 }
 
 TEST_F(MainWindowTest, OnlyToolbarPartsShowTips) {
-    frmMain& w = open();
     const std::pair<const char*, bool> cases[] = {
         {"CoolBar", true}, {"CoolBar(3)", true}, {"coolBarImageBW(2)", true},
         {"COOL", true},    {"lstMail", false},   {"tvResList", false},
         {"Coo", false},    {"", false}};
     for (const auto& [name, shown] : cases) {
-        EXPECT_EQ(w.mitTIps_TipDisplay(QString::fromLatin1(name), QStringLiteral("Tip")).isEmpty(),
+        EXPECT_EQ(mitTIps_TipDisplay(QString::fromLatin1(name), QStringLiteral("Tip")).isEmpty(),
                   !shown)
             << name;
     }
+
+    // On the window: a toolbar button shows its tag, another control with a
+    // tip shows none.
+    open();
+    auto askTip = [](QWidget* control) {
+        const QPoint at = control->rect().center();
+        QHelpEvent help(QEvent::ToolTip, at, control->mapToGlobal(at));
+        QApplication::sendEvent(control, &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    recipients()->setToolTip(QStringLiteral("A tip nobody sees"));
+    EXPECT_EQ(askTip(recipients()), QString());
+    EXPECT_EQ(askTip(toolButton(3)), QStringLiteral("Cut"));
+    QToolTip::hideText();
+}
+
+// Alt and a letter that a menu title and a control of the page share opens
+// the menu; a letter only a control claims works for the control.
+TEST_F(MainWindowTest, MenuMnemonicsComeFirst) {
+    open();
+    auto* tabs = find<QTabWidget>(QStringLiteral("vsTab"));
+    auto menuOpened = [&](const char* menu, Qt::Key key, QWidget* focus) {
+        focus->setFocus();
+        pressKey(focus, key, Qt::AltModifier);
+        auto* popup = find<QMenu>(QString::fromLatin1(menu));
+        const bool shown = popup->isVisible();
+        popup->close();
+        main_->menuBar()->setActiveAction(nullptr);
+        return shown;
+    };
+    EXPECT_TRUE(menuOpened("mnuFile", Qt::Key_F, body()));
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_TRUE(action("mnuFile(2)")->isEnabled());
+
+    showPage(2);
+    EXPECT_TRUE(menuOpened("mnuEdit", Qt::Key_E, lstAdmin()));
+    EXPECT_EQ(QApplication::focusWidget(), lstAdmin());
+
+    // "&Send" belongs to the tab alone.
+    pressKey(lstAdmin(), Qt::Key_S, Qt::AltModifier);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+}
+
+TEST_F(MainWindowTest, TabInTheBodyMovesOnAndCtrlTabTypesATab) {
+    frmMain& w = open();
+    body()->setFocus();
+    pressKey(body(), Qt::Key_Tab);
+    EXPECT_TRUE(body()->toPlainText().isEmpty());
+    EXPECT_NE(QApplication::focusWidget(), body());
+    EXPECT_FALSE(w.MessageChanged);
+    // Back, and a tab typed: an edit like any other, on the same page.
+    body()->setFocus();
+    pressKey(body(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(body()->toPlainText(), QStringLiteral("\t"));
+    EXPECT_EQ(find<QTabWidget>(QStringLiteral("vsTab"))->currentIndex(), 0);
+    EXPECT_TRUE(w.MessageChanged);
+    // Shift+Tab leaves backwards, as before.
+    body()->setFocus();
+    pressKey(body(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(body()->toPlainText(), QStringLiteral("\t"));
+    EXPECT_NE(QApplication::focusWidget(), body());
 }
 
 TEST_F(MainWindowTest, ADatabaseThatCannotBeOpenedEndsTheLoad) {
@@ -239,6 +351,11 @@ TEST_F(MainWindowTest, ADatabaseThatCannotBeOpenedEndsTheLoad) {
     EXPECT_EQ(state_->dbs.MainDb, nullptr);
 }
 
+// The splash's timer ticks, driven by their handler.
+void Tick(frmIntro& splash) {
+    ASSERT_TRUE(QMetaObject::invokeMethod(&splash, "Timer1_Timer", Qt::DirectConnection));
+}
+
 TEST_F(MainWindowTest, SplashTicksLoadShowAndClose) {
     int loads = 0;
     frmIntro splash(
@@ -251,15 +368,16 @@ TEST_F(MainWindowTest, SplashTicksLoadShowAndClose) {
     splash.show();
     EXPECT_TRUE(splash.Timer1->isActive());
     EXPECT_EQ(splash.Timer1->interval(), 500);
-    splash.Timer1_Timer();
+    EXPECT_FALSE(splash.vseForm->pixmap().isNull());
+    Tick(splash);
     EXPECT_EQ(loads, 0);
     EXPECT_EQ(splash.ticks(), 1);
-    splash.Timer1_Timer();
+    Tick(splash);
     EXPECT_EQ(loads, 1);
     EXPECT_TRUE(main_->isVisible());
     EXPECT_TRUE(splash.isVisible());
-    splash.Timer1_Timer();
-    splash.Timer1_Timer();
+    Tick(splash);
+    Tick(splash);
     EXPECT_FALSE(splash.isVisible());
     EXPECT_FALSE(splash.Timer1->isActive());
 }
@@ -269,8 +387,8 @@ TEST_F(MainWindowTest, SplashEndsTheProgramAfterAFailedLoad) {
     frmIntro splash(
         fakes_.ui, [] { return nullptr; }, [&] { ended = true; });
     splash.show();
-    splash.Timer1_Timer();
-    splash.Timer1_Timer();
+    Tick(splash);
+    Tick(splash);
     EXPECT_TRUE(ended);
     EXPECT_FALSE(splash.isVisible());
 }
@@ -313,8 +431,7 @@ TEST_F(MainWindowTest, ClosingWithChangesAsks) {
         ASSERT_EQ(database::OpenDatabases(state_->dbs), 0);
         state_->dbs.MainDb->execute(QStringLiteral("DELETE FROM Messages"));
         frmMain& w = open();
-        w.show();
-        QTest::keyClicks(w.txtBody, QStringLiteral("text"));
+        type(body(), QStringLiteral("text"));
         ASSERT_TRUE(w.MessageChanged);
         fakes_.ui.answers = {c.answers.begin(), c.answers.end()};
         if (c.answers.front() == Answer::Yes) {
@@ -329,15 +446,14 @@ TEST_F(MainWindowTest, ClosingWithChangesAsks) {
             ASSERT_EQ(database::OpenDatabases(state_->dbs), 0);
         }
         EXPECT_EQ(storedNames(), c.stored);
-        EXPECT_FALSE(state_->SaveCancelled);
         main_.reset();
     }
 }
 
-TEST_F(MainWindowTest, ClosingUnchangedClosesTheDatabases) {
+TEST_F(MainWindowTest, ExitClosesTheDatabases) {
     frmMain& w = open();
-    w.show();
-    EXPECT_TRUE(w.close());
+    trigger("mnuFile(8)");
+    EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(fakes_.ui.boxes().empty());
     EXPECT_EQ(state_->dbs.ListDb, nullptr);
 }
@@ -348,7 +464,8 @@ TEST_F(MainWindowTest, DatabaseToolButtonsRunTheTool) {
         QMetaObject::invokeMethod(&tool, "tmrDB_Timer", Qt::DirectConnection);
         return 1;
     });
-    w.cmdData_Click(0);
+    showPage(2);
+    click(QStringLiteral("cmdData(0)"));
     const auto boxes = fakes_.ui.boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, QStringLiteral("Lists Database compacted successfully"));
@@ -357,27 +474,74 @@ TEST_F(MainWindowTest, DatabaseToolButtonsRunTheTool) {
 }
 
 TEST_F(MainWindowTest, AboutBoxOpensItsWebAddress) {
-    frmMain& w = open();
+    open();
     state_->store.writeValue(config::kProgramSection, QStringLiteral("WebAddress"),
                              QStringLiteral("  HTTP://Example.ORG/Kestrom  "));
-    fakes_.ui.modals.push_back([&](QDialog& dialog) {
-        auto& about = static_cast<frmAbout&>(dialog);
-        EXPECT_EQ(about.windowTitle(), QStringLiteral("About Kestrom..."));
-        QTest::mouseClick(about.lbl5, Qt::LeftButton);
-        QTest::mouseClick(about.cmd3dOK, Qt::LeftButton);
-        return about.result();
-    });
-    w.mnuHelp_Click(2);
+    auto clickAddress = [&] {
+        fakes_.ui.modals.push_back([&](QDialog& dialog) {
+            auto& about = static_cast<frmAbout&>(dialog);
+            EXPECT_EQ(about.windowTitle(), QStringLiteral("About Kestrom..."));
+            QTest::mouseClick(about.lbl5, Qt::LeftButton);
+            QTest::mouseClick(about.cmd3dOK, Qt::LeftButton);
+            return about.result();
+        });
+        trigger("mnuHelp(2)");
+    };
+    clickAddress();
     EXPECT_EQ(fakes_.shell.opened,
               std::vector<QString>{QStringLiteral("http://example.org/kestrom")});
     EXPECT_TRUE(fakes_.ui.boxes().empty());
 
     fakes_.shell.succeed = false;
-    frmAbout about(state_->store, fakes_.ports(), &w);
-    about.lbl5_Click();
+    clickAddress();
     ASSERT_EQ(fakes_.ui.boxes().size(), 1u);
     EXPECT_EQ(fakes_.ui.boxes()[0].title, QStringLiteral("lbl5_Click()"));
     EXPECT_EQ(fakes_.ui.lastPointer(nullptr), Pointer::Default);
+}
+
+// Names and addresses of any length are shown whole.
+TEST_F(MainWindowTest, TheAboutBoxShowsItsWholeAddress) {
+    open();
+    const QString address = QStringLiteral("http://www.dunmarsh.example/kestrom/downloads/latest");
+    state_->store.writeValue(config::kProgramSection, QStringLiteral("WebAddress"), address);
+    fakes_.ui.modals.push_back([&](QDialog& dialog) {
+        auto& about = static_cast<frmAbout&>(dialog);
+        about.show();
+        EXPECT_EQ(about.lbl5->text(), address);
+        EXPECT_GE(about.lbl5->width(), about.lbl5->sizeHint().width());
+        EXPECT_TRUE(about.rect().contains(about.lbl5->geometry()));
+        return 1;
+    });
+    trigger("mnuHelp(2)");
+    // The built-in address too.
+    state_->store.writeValue(config::kProgramSection, QStringLiteral("WebAddress"), QString());
+    fakes_.ui.modals.push_back([&](QDialog& dialog) {
+        auto& about = static_cast<frmAbout&>(dialog);
+        about.show();
+        EXPECT_EQ(about.lbl5->text(), QStringLiteral("http://www.dunmarsh.example/kestrom"));
+        EXPECT_GE(about.lbl5->width(), about.lbl5->sizeHint().width());
+        return 1;
+    });
+    trigger("mnuHelp(2)");
+}
+
+TEST_F(MainWindowTest, PicturesOfTheWindows) {
+    addList(QStringLiteral("Friends"));
+    addMessage(QStringLiteral("Welcome"), QStringLiteral("Hi"), QStringLiteral("Body"));
+    open();
+    for (const QString& rootKey : {kListRoot, kMessageRoot}) {
+        EXPECT_FALSE(root(rootKey)->icon(0).isNull());
+        EXPECT_FALSE(root(rootKey)->child(0)->icon(0).isNull());
+    }
+    EXPECT_NE(node(kListRoot, QStringLiteral("Friends"))->icon(0).pixmap(16).toImage(),
+              node(kMessageRoot, QStringLiteral("Welcome"))->icon(0).pixmap(16).toImage());
+    fakes_.ui.modals.push_back([](QDialog& dialog) {
+        const auto labels = dialog.findChildren<QLabel*>();
+        EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                                [](QLabel* l) { return !l->pixmap().isNull(); }));
+        return 0;
+    });
+    trigger("mnuFile(4)");
 }
 
 }  // namespace

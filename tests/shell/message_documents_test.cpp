@@ -1,27 +1,31 @@
+#include <QApplication>
+#include <QClipboard>
 #include <QTest>
 
 #include "shell/save_as_dialog.h"
+#include "shell/tree_nodes.h"
 #include "tests/shell/shell_fixture.h"
 
 namespace kestrom::shell::test {
 namespace {
 
-const QString kMessages = QStringLiteral("msgRoot");
+const QString kMessages = kMessageRoot;
 
 TEST_F(MainWindowTest, SaveAsksForANameOnceThenReplaces) {
     frmMain& w = open();
-    w.txtSubject->setText(QStringLiteral("Hello"));
-    w.txtBody->setPlainText(QStringLiteral("First"));
+    type(subject(), QStringLiteral("Hello"));
+    type(body(), QStringLiteral("First"));
     answerNameDialog(QStringLiteral("  Welcome  "));
-    w.mnuFile_Click(3);
+    trigger("mnuFile(3)");
     EXPECT_EQ(state_->MessageName, QStringLiteral("Welcome"));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Kestrom  -  [Welcome]"));
     EXPECT_FALSE(w.MessageChanged);
     EXPECT_EQ(children(kMessages), QStringList{QStringLiteral("Welcome")});
 
     // Save of a named message stores without asking; the caption stays.
-    w.txtBody->setPlainText(QStringLiteral("Second"));
-    w.mnuFile_Click(3);
+    erase(body());
+    type(body(), QStringLiteral("Second"));
+    trigger("mnuFile(3)");
     EXPECT_EQ(storedNames(), QStringList{QStringLiteral("Welcome")});
     EXPECT_EQ(state_->MessageCache[1].body, QStringLiteral("Second"));
 
@@ -33,17 +37,18 @@ TEST_F(MainWindowTest, SaveAsksForANameOnceThenReplaces) {
         QTest::mouseClick(save.cmdSave[0], Qt::LeftButton);
         return save.result();
     });
-    w.mnuFile_Click(4);
+    trigger("mnuFile(4)");
     EXPECT_EQ(offered, QStringLiteral("Welcome"));
     EXPECT_EQ(storedNames(), QStringList{QStringLiteral("Welcome")});
     answerNameDialog(QStringLiteral("Copy"));
-    w.mnuFile_Click(4);
+    trigger("mnuFile(4)");
     EXPECT_EQ(storedNames(), (QStringList{QStringLiteral("Welcome"), QStringLiteral("Copy")}));
 
     // Save As under another stored name, in other case, replaces that one.
-    w.txtBody->setPlainText(QStringLiteral("Third"));
+    erase(body());
+    type(body(), QStringLiteral("Third"));
     answerNameDialog(QStringLiteral("WELCOME"));
-    w.mnuFile_Click(4);
+    trigger("mnuFile(4)");
     EXPECT_EQ(storedNames().size(), 2);
     EXPECT_EQ(
         state_->dbs.MainDb
@@ -55,13 +60,12 @@ TEST_F(MainWindowTest, SaveAsksForANameOnceThenReplaces) {
 
 TEST_F(MainWindowTest, CancellingOrBlankNamesStoreNothing) {
     frmMain& w = open();
-    w.txtBody->setPlainText(QStringLiteral("Draft"));
+    type(body(), QStringLiteral("Draft"));
     ASSERT_TRUE(w.MessageChanged);
     answerNameDialog(QString());
-    w.mnuFile_Click(3);
+    trigger("mnuFile(3)");
     EXPECT_TRUE(storedNames().isEmpty());
     EXPECT_TRUE(w.MessageChanged);
-    EXPECT_TRUE(state_->SaveCancelled);
 
     // Blanks only: a beep, the dialog stays.
     fakes_.ui.modals.push_back([&](QDialog& dialog) {
@@ -74,14 +78,15 @@ TEST_F(MainWindowTest, CancellingOrBlankNamesStoreNothing) {
         QTest::mouseClick(save.cmdSave[0], Qt::LeftButton);
         return save.result();
     });
-    w.mnuFile_Click(3);
+    trigger("mnuFile(3)");
     EXPECT_EQ(storedNames(), QStringList{QStringLiteral("Later")});
-    EXPECT_FALSE(state_->SaveCancelled);
+    EXPECT_FALSE(w.MessageChanged);
 }
 
 TEST_F(MainWindowTest, TextsAreStoredAndReadBackAsTheRulesSay) {
-    const QString body = QStringLiteral("  Line one\nO'Brien said \"hi\" \u00e9t\u00e9 \u4e2d\n") +
-                         QString(70000, u'x') + QStringLiteral("\n  ");
+    const QString body70k =
+        QStringLiteral("  Line one\nO'Brien said \"hi\" \u00e9t\u00e9 \u4e2d\n") +
+        QString(70000, u'x') + QStringLiteral("\n  ");
     struct Case {
         QString name, subject;
         QString storedName, storedSubject;
@@ -92,87 +97,100 @@ TEST_F(MainWindowTest, TextsAreStoredAndReadBackAsTheRulesSay) {
         {QString(31, u'n') + QStringLiteral(" tail"), QString(64, u's'), QString(31, u'n'),
          QString(64, u's')},
     };
-    frmMain& w = open();
+    open();
     for (const Case& c : cases) {
-        state_->MessageName = c.name;
-        w.txtSubject->setText(c.subject);
-        w.txtBody->setPlainText(body);
-        ASSERT_EQ(w.SaveMessage(c.name), 0);
-        fakes_.ui.answers = {Answer::No};
-        w.SetNewMessage();
-        ASSERT_TRUE(w.txtBody->toPlainText().isEmpty());
+        // Pasted, as no keyboard types these texts.
+        for (const auto& [box, text] : {std::pair<QWidget*, QString>{subject(), c.subject},
+                                        std::pair<QWidget*, QString>{body(), body70k}}) {
+            QApplication::clipboard()->setText(text);
+            box->setFocus();
+            trigger("mnuEdit(4)");
+        }
+        ASSERT_EQ(subject()->text(), c.subject);
+        ASSERT_EQ(body()->toPlainText(), body70k);
+        fakes_.ui.modals.push_back([&c](QDialog& dialog) {
+            auto& save = static_cast<frmSaveAS&>(dialog);
+            save.txtSave->setText(c.name);
+            QTest::mouseClick(save.cmdSave[0], Qt::LeftButton);
+            return save.result();
+        });
+        trigger("mnuFile(4)");
+        trigger("mnuFile(2)");
+        ASSERT_TRUE(body()->toPlainText().isEmpty());
         QTreeWidgetItem* saved = node(kMessages, c.storedName);
         ASSERT_NE(saved, nullptr) << c.storedName.toStdString();
-        w.LoadMessage(saved);
-        EXPECT_EQ(w.txtSubject->text(), c.storedSubject);
-        EXPECT_EQ(w.txtBody->toPlainText(), body.mid(2, body.size() - 4));
+        doubleClickNode(saved);
+        EXPECT_EQ(subject()->text(), c.storedSubject);
+        EXPECT_EQ(body()->toPlainText(), body70k.mid(2, body70k.size() - 4));
         EXPECT_EQ(state_->MessageName, c.storedName);
+        trigger("mnuFile(2)");
     }
     // A subject longer than the box's 64 characters is refused by the box.
-    w.txtSubject->setText(QString(80, u'y'));
-    EXPECT_EQ(w.txtSubject->text().size(), 64);
+    type(subject(), QString(80, u'y'));
+    EXPECT_EQ(subject()->text().size(), 64);
 }
 
 TEST_F(MainWindowTest, NewMessageWithChanges) {
     addList(QStringLiteral("Friends"));
     frmMain& w = open();
-    w.lstMail_DragDrop(node(QStringLiteral("listRoot"), QStringLiteral("Friends")));
-    w.txtAttachments->setText(QStringLiteral("/home/user/file.txt"));
+    doubleClickNode(node(kListRoot, QStringLiteral("Friends")));
+    // Filled by the Attachments dialog.
+    attachmentNames()->setText(QStringLiteral("/home/user/file.txt"));
     auto edit = [&] {
-        w.txtSubject->setText(QStringLiteral("S"));
-        w.txtBody->setPlainText(QStringLiteral("B"));
+        type(subject(), QStringLiteral("S"));
+        type(body(), QStringLiteral("B"));
         ASSERT_TRUE(w.MessageChanged);
     };
 
     edit();
     fakes_.ui.answers = {Answer::Cancel};
-    w.SetNewMessage();
-    EXPECT_EQ(w.txtBody->toPlainText(), QStringLiteral("B"));
+    trigger("mnuFile(2)");
+    EXPECT_EQ(body()->toPlainText(), QStringLiteral("B"));
     EXPECT_TRUE(w.MessageChanged);
 
     fakes_.ui.answers = {Answer::Yes};
     answerNameDialog(QString());
-    w.SetNewMessage();
-    EXPECT_EQ(w.txtBody->toPlainText(), QStringLiteral("B"));
+    trigger("mnuFile(2)");
+    EXPECT_EQ(body()->toPlainText(), QStringLiteral("B"));
     EXPECT_TRUE(w.MessageChanged);
-    EXPECT_FALSE(state_->SaveCancelled);
     EXPECT_TRUE(storedNames().isEmpty());
 
     fakes_.ui.answers = {Answer::No};
-    w.SetNewMessage();
-    EXPECT_TRUE(w.txtSubject->text().isEmpty());
-    EXPECT_TRUE(w.txtBody->toPlainText().isEmpty());
+    trigger("mnuFile(2)");
+    EXPECT_TRUE(subject()->text().isEmpty());
+    EXPECT_TRUE(body()->toPlainText().isEmpty());
     EXPECT_FALSE(w.MessageChanged);
-    EXPECT_FALSE(w.mnuEdit[0]->isEnabled());
+    EXPECT_FALSE(action("mnuEdit(0)")->isEnabled());
     EXPECT_EQ(state_->MessageName, QString());
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Kestrom  -  [untitled]"));
     // Recipients and attachments stay.
-    EXPECT_EQ(w.lstMail->count(), 1);
-    EXPECT_EQ(w.txtAttachments->text(), QStringLiteral("/home/user/file.txt"));
+    EXPECT_EQ(recipients()->count(), 1);
+    EXPECT_EQ(attachmentNames()->text(), QStringLiteral("/home/user/file.txt"));
 
     edit();
     fakes_.ui.answers = {Answer::Yes};
     answerNameDialog(QStringLiteral("Kept"));
-    w.SetNewMessage();
+    trigger("mnuFile(2)");
     EXPECT_EQ(storedNames(), QStringList{QStringLiteral("Kept")});
-    EXPECT_TRUE(w.txtBody->toPlainText().isEmpty());
+    EXPECT_TRUE(body()->toPlainText().isEmpty());
 }
 
 TEST_F(MainWindowTest, AFailedSaveIsRolledBackAndReported) {
     addMessage(QStringLiteral("Welcome"), QStringLiteral("Hi"), QStringLiteral("Old"));
     frmMain& w = open();
-    w.tvResList_DblClick(node(kMessages, QStringLiteral("Welcome")));
-    w.txtBody->setPlainText(QStringLiteral("New text"));
+    doubleClickNode(node(kMessages, QStringLiteral("Welcome")));
+    erase(body());
+    type(body(), QStringLiteral("New text"));
     // Another program holds the main database: the save fails.
     state_->dbs.MainDb->execute(
         QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Messages "
                        "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
-    w.mnuFile_Click(3);
+    trigger("mnuFile(3)");
     const auto boxes = fakes_.ui.boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].title, QStringLiteral("File Error"));
     EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("refused"))) << boxes[0].text.toStdString();
-    EXPECT_EQ(w.txtBody->toPlainText(), QStringLiteral("New text"));
+    EXPECT_EQ(body()->toPlainText(), QStringLiteral("New text"));
     EXPECT_TRUE(w.MessageChanged);
     EXPECT_EQ(state_->dbs.workspace.depth(), 0);
     EXPECT_EQ(

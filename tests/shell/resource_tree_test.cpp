@@ -1,12 +1,15 @@
+#include <QApplication>
+#include <QScrollBar>
 #include <QTest>
 
+#include "shell/tree_nodes.h"
 #include "tests/shell/shell_fixture.h"
 
 namespace kestrom::shell::test {
 namespace {
 
-const QString kLists = QStringLiteral("listRoot");
-const QString kMessages = QStringLiteral("msgRoot");
+const QString kLists = kListRoot;
+const QString kMessages = kMessageRoot;
 
 TEST_F(MainWindowTest, TreeShowsListsAndMessagesButNoEngineTables) {
     for (const char* name : {"Friends", "MSysObjects", "msysACEs", "Customers_1999"}) {
@@ -15,69 +18,89 @@ TEST_F(MainWindowTest, TreeShowsListsAndMessagesButNoEngineTables) {
     state_->dbs.ListDb->execute(QStringLiteral("ANALYZE"));  // the engine's sqlite_stat1
     ASSERT_TRUE(state_->dbs.ListDb->tableExists(QStringLiteral("sqlite_stat1")));
     addMessage(QStringLiteral("Welcome"), QStringLiteral("Hi"), QStringLiteral("Body"));
-    frmMain& w = open();
+    open();
 
-    ASSERT_EQ(w.tvResList->topLevelItemCount(), 2);
-    EXPECT_EQ(w.tvResList->topLevelItem(0)->text(0), QStringLiteral("MAIL LISTS"));
-    EXPECT_EQ(w.tvResList->topLevelItem(1)->text(0), QStringLiteral("MESSAGES"));
+    ASSERT_EQ(tree()->topLevelItemCount(), 2);
+    EXPECT_EQ(tree()->topLevelItem(0)->text(0), QStringLiteral("MAIL LISTS"));
+    EXPECT_EQ(tree()->topLevelItem(1)->text(0), QStringLiteral("MESSAGES"));
     EXPECT_EQ(children(kLists),
               (QStringList{QStringLiteral("Customers_1999"), QStringLiteral("Friends")}));
     EXPECT_EQ(children(kMessages), QStringList{QStringLiteral("Welcome")});
     EXPECT_TRUE(root(kLists)->isExpanded());
-    EXPECT_EQ(frmMain::NodeKey(node(kLists, QStringLiteral("Friends"))),
-              QStringLiteral("Friends2"));
-    EXPECT_EQ(frmMain::NodeKey(node(kMessages, QStringLiteral("Welcome"))),
-              QStringLiteral("1Welcome"));
+    EXPECT_EQ(NodeKey(node(kLists, QStringLiteral("Friends"))), QStringLiteral("Friends2"));
+    EXPECT_EQ(NodeKey(node(kMessages, QStringLiteral("Welcome"))), QStringLiteral("1Welcome"));
     // The same lists, sorted, in every list box of Mail Lists.
     const QStringList sorted = {QStringLiteral("Customers_1999"), QStringLiteral("Friends")};
-    EXPECT_EQ(entries(*w.lstAdmin), sorted);
-    EXPECT_EQ(entries(*w.lstFilter[0]), sorted);
-    EXPECT_EQ(entries(*w.lstFilter[1]), sorted);
+    EXPECT_EQ(entries(*lstAdmin()), sorted);
+    EXPECT_EQ(entries(*find<QListWidget>(QStringLiteral("lstFilter(0)"))), sorted);
+    EXPECT_EQ(entries(*find<QListWidget>(QStringLiteral("lstFilter(1)"))), sorted);
     EXPECT_TRUE(fakes_.ui.boxes().empty());
 }
 
 TEST_F(MainWindowTest, EmptyDatabasesStillShowBothRoots) {
-    frmMain& w = open();
-    ASSERT_EQ(w.tvResList->topLevelItemCount(), 2);
+    open();
+    ASSERT_EQ(tree()->topLevelItemCount(), 2);
     EXPECT_EQ(root(kLists)->childCount(), 0);
     EXPECT_EQ(root(kMessages)->childCount(), 0);
-    EXPECT_EQ(w.lstAdmin->count(), 0);
+    EXPECT_EQ(lstAdmin()->count(), 0);
+}
+
+// A 40-character name is readable wherever a list of names shows it: the
+// box scrolls sideways rather than cutting it.
+TEST_F(MainWindowTest, LongListNamesAreShownWhole) {
+    const QString name = QStringLiteral("Abcdefghijklmnopqrstuvwxyz_Abcdefghijklm");
+    ASSERT_EQ(name.size(), 40);
+    addList(name);
+    frmMain& w = open();
+    w.resize(320, 400);
+    QApplication::processEvents();
+    const std::pair<int, QAbstractItemView*> views[] = {
+        {0, tree()}, {1, find<QListWidget>(QStringLiteral("lstFilter(0)"))}, {2, lstAdmin()}};
+    for (const auto& [page, view] : views) {
+        SCOPED_TRACE(view->objectName().toStdString());
+        showPage(page);
+        QApplication::processEvents();
+        const QModelIndex index =
+            view == tree() ? tree()->indexFromItem(node(kLists, name)) : view->model()->index(0, 0);
+        const QRect item = view->visualRect(index);
+        // The item is as wide as its name, and what the box cannot show is
+        // within reach of its scroll bar.
+        EXPECT_GE(item.width(), view->fontMetrics().horizontalAdvance(name));
+        EXPECT_GE(view->viewport()->width() + view->horizontalScrollBar()->maximum(), item.right());
+    }
 }
 
 TEST_F(MainWindowTest, RecipientsBoxTakesEachListOnce) {
     addList(QStringLiteral("Friends"));
     addList(QStringLiteral("Family"));
     addMessage(QStringLiteral("Welcome"), QStringLiteral("Hi"), QStringLiteral("Body"));
-    frmMain& w = open();
-    QTreeWidgetItem* friends = node(kLists, QStringLiteral("Friends"));
-    QTreeWidgetItem* family = node(kLists, QStringLiteral("Family"));
+    open();
 
-    w.lstMail_DragDrop(friends);
-    w.lstMail_DragDrop(friends);
-    w.tvResList_DblClick(family);
-    w.lstMail_DragDrop(node(kMessages, QStringLiteral("Welcome")));  // wrong kind: ignored
-    w.lstMail_DragDrop(root(kLists));
-    EXPECT_EQ(entries(*w.lstMail),
+    drop(node(kLists, QStringLiteral("Friends")), recipients());
+    drop(node(kLists, QStringLiteral("Friends")), recipients());
+    doubleClickNode(node(kLists, QStringLiteral("Family")));
+    drop(node(kMessages, QStringLiteral("Welcome")), recipients());  // wrong kind: ignored
+    drop(root(kLists), recipients());
+    EXPECT_EQ(entries(*recipients()),
               (QStringList{QStringLiteral("Friends"), QStringLiteral("Family")}));
     // Body empty: still no Send; typing enables it.
-    EXPECT_FALSE(w.IsSendEnabled());
-    QTest::keyClicks(w.txtBody, QStringLiteral("a"));
-    EXPECT_TRUE(w.IsSendEnabled());
+    EXPECT_FALSE(sendEnabled());
+    type(body(), QStringLiteral("a"));
+    EXPECT_TRUE(sendEnabled());
 
     // Delete with nothing selected removes nothing; removing one of two
     // keeps Send, removing the last disables it.
-    w.lstMail->clearSelection();
-    w.lstMail_KeyUp(Qt::Key_Delete);
-    EXPECT_EQ(w.lstMail->count(), 2);
-    w.lstMail->item(0)->setSelected(true);
-    w.lstMail_KeyUp(Qt::Key_Backspace);
-    EXPECT_EQ(entries(*w.lstMail), QStringList{QStringLiteral("Family")});
-    EXPECT_TRUE(w.IsSendEnabled());
-    w.lstMail->setCurrentRow(0);
-    w.lstMail_DblClick();
-    EXPECT_EQ(w.lstMail->count(), 0);
-    EXPECT_FALSE(w.IsSendEnabled());
-    EXPECT_FALSE(w.IsToolbarButtonEnabled(1));
+    recipients()->setFocus();
+    pressKey(recipients(), Qt::Key_Delete);
+    EXPECT_EQ(recipients()->count(), 2);
+    clickEntry(recipients(), QStringLiteral("Friends"));
+    pressKey(recipients(), Qt::Key_Backspace);
+    EXPECT_EQ(entries(*recipients()), QStringList{QStringLiteral("Family")});
+    EXPECT_TRUE(sendEnabled());
+    doubleClickEntry(recipients(), QStringLiteral("Family"));
+    EXPECT_EQ(recipients()->count(), 0);
+    EXPECT_FALSE(sendEnabled());
+    EXPECT_FALSE(toolButton(1)->isEnabled());
 }
 
 TEST_F(MainWindowTest, TheTwelfthMessageIsLoaded) {
@@ -89,34 +112,35 @@ TEST_F(MainWindowTest, TheTwelfthMessageIsLoaded) {
     frmMain& w = open();
     QTreeWidgetItem* twelfth = node(kMessages, QStringLiteral("12th note"));
     ASSERT_NE(twelfth, nullptr);
-    EXPECT_EQ(frmMain::NodeKey(twelfth), QStringLiteral("1212th note"));
-    w.txtSend_DragDrop(1, twelfth);
-    EXPECT_EQ(w.txtSubject->text(), QStringLiteral("Subject 12"));
-    EXPECT_EQ(w.txtBody->toPlainText(), QStringLiteral("Body 12"));
+    EXPECT_EQ(NodeKey(twelfth), QStringLiteral("1212th note"));
+    drop(twelfth, body());
+    EXPECT_EQ(subject()->text(), QStringLiteral("Subject 12"));
+    EXPECT_EQ(body()->toPlainText(), QStringLiteral("Body 12"));
     EXPECT_EQ(state_->MessageName, QStringLiteral("12th note"));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Kestrom  -  [12th note]"));
     EXPECT_FALSE(w.MessageChanged);
 
-    // A drop on the attachment names loads too; a Mail List node does nothing.
-    w.txtSend_DragDrop(2, node(kMessages, QStringLiteral("1th note")));
-    EXPECT_EQ(w.txtBody->toPlainText(), QStringLiteral("Body 1"));
-    w.txtSend_DragDrop(0, root(kMessages));
-    EXPECT_EQ(w.txtBody->toPlainText(), QStringLiteral("Body 1"));
+    // A drop on the attachment names loads too; a root does nothing.
+    drop(node(kMessages, QStringLiteral("1th note")), attachmentNames());
+    EXPECT_EQ(body()->toPlainText(), QStringLiteral("Body 1"));
+    drop(root(kMessages), subject());
+    EXPECT_EQ(body()->toPlainText(), QStringLiteral("Body 1"));
     EXPECT_FALSE(w.MessageChanged);
 }
 
 TEST_F(MainWindowTest, LoadingDiscardsEditsButKeepsTheChangedState) {
     addMessage(QStringLiteral("Welcome"), QStringLiteral("Hi"), QStringLiteral("Body"));
     frmMain& w = open();
-    QTest::keyClicks(w.txtBody, QStringLiteral("draft"));
+    type(body(), QStringLiteral("draft"));
     ASSERT_TRUE(w.MessageChanged);
-    w.tvResList_DblClick(node(kMessages, QStringLiteral("Welcome")));
-    EXPECT_EQ(w.txtBody->toPlainText(), QStringLiteral("Body"));
+    doubleClickNode(node(kMessages, QStringLiteral("Welcome")));
+    EXPECT_EQ(body()->toPlainText(), QStringLiteral("Body"));
     EXPECT_TRUE(w.MessageChanged);
     EXPECT_TRUE(fakes_.ui.boxes().empty());
-    // The next edit after a load counts again.
-    w.MessageChanged = false;
-    QTest::keyClicks(w.txtSubject, QStringLiteral("!"));
+    // Saved, the message is unchanged; the next edit after a load counts again.
+    trigger("mnuFile(3)");
+    ASSERT_FALSE(w.MessageChanged);
+    type(subject(), QStringLiteral("!"));
     EXPECT_TRUE(w.MessageChanged);
 }
 
@@ -124,33 +148,41 @@ TEST_F(MainWindowTest, ClickingNodesSwitchesListProperties) {
     addList(QStringLiteral("Friends"));
     addMessage(QStringLiteral("Welcome"), QStringLiteral("Hi"), QStringLiteral("Body"));
     frmMain& w = open();
-    w.tvResList_NodeClick(node(kLists, QStringLiteral("Friends")));
+    clickNode(node(kLists, QStringLiteral("Friends")));
     EXPECT_EQ(state_->CurrentListName, QStringLiteral("Friends"));
-    EXPECT_TRUE(w.mnuTools[3]->isEnabled());
-    EXPECT_TRUE(w.IsToolbarButtonEnabled(10));
-    EXPECT_EQ(w.RefocusControl, w.tvResList);
-    w.tvResList_NodeClick(node(kMessages, QStringLiteral("Welcome")));
-    EXPECT_FALSE(w.mnuTools[3]->isEnabled());
-    EXPECT_FALSE(w.IsToolbarButtonEnabled(10));
+    EXPECT_TRUE(action("mnuTools(3)")->isEnabled());
+    EXPECT_TRUE(toolButton(10)->isEnabled());
+    EXPECT_EQ(w.RefocusControl, tree());
+    clickNode(node(kMessages, QStringLiteral("Welcome")));
+    EXPECT_FALSE(action("mnuTools(3)")->isEnabled());
+    EXPECT_FALSE(toolButton(10)->isEnabled());
     EXPECT_EQ(w.RefocusControl, nullptr);
 
-    w.tvResList_NodeClick(node(kLists, QStringLiteral("Friends")));
-    state_->PropertiesDialogOpen = true;
-    w.tvResList_LostFocus();
-    EXPECT_TRUE(w.mnuTools[3]->isEnabled());
-    state_->PropertiesDialogOpen = false;
-    w.tvResList_LostFocus();
-    EXPECT_FALSE(w.mnuTools[3]->isEnabled());
+    // While the properties are shown the tree may lose the focus without
+    // the command going off; the focus comes back to the tree.
+    clickNode(node(kLists, QStringLiteral("Friends")));
+    fakes_.ui.modals.push_back([&](QDialog&) {
+        click(subject());
+        EXPECT_NE(QApplication::focusWidget(), tree());
+        EXPECT_TRUE(action("mnuTools(3)")->isEnabled());
+        return 1;
+    });
+    trigger("mnuTools(3)");
+    EXPECT_EQ(QApplication::focusWidget(), tree());
+    EXPECT_TRUE(action("mnuTools(3)")->isEnabled());
+    // Another control of the window takes it away.
+    click(subject());
+    EXPECT_FALSE(action("mnuTools(3)")->isEnabled());
 }
 
 TEST_F(MainWindowTest, DeleteKeyOnTheTree) {
     addList(QStringLiteral("Friends"));
     addMessage(QStringLiteral("O'Brien \"quoted\""), QStringLiteral("Hi"), QStringLiteral("Body"));
     addMessage(QStringLiteral("Keep"), QStringLiteral("K"), QStringLiteral("Kept"));
-    frmMain& w = open();
+    open();
 
-    w.tvResList->setCurrentItem(node(kLists, QStringLiteral("Friends")));
-    QTest::keyClick(w.tvResList, Qt::Key_Delete);
+    clickNode(node(kLists, QStringLiteral("Friends")));
+    pressKey(tree(), Qt::Key_Delete);
     auto boxes = fakes_.ui.boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].title, QStringLiteral("Invalid delete request"));
@@ -161,31 +193,32 @@ TEST_F(MainWindowTest, DeleteKeyOnTheTree) {
     EXPECT_TRUE(state_->dbs.ListDb->tableExists(QStringLiteral("Friends")));
 
     fakes_.ui.clear();
-    w.tvResList->setCurrentItem(root(kLists));
-    w.tvResList_KeyUp(Qt::Key_Delete);
-    w.tvResList->setCurrentItem(node(kMessages, QStringLiteral("Keep")));
-    w.tvResList_KeyUp(Qt::Key_Insert);
-    EXPECT_TRUE(fakes_.ui.events.empty());
+    clickNode(root(kLists));
+    pressKey(tree(), Qt::Key_Delete);
+    clickNode(node(kMessages, QStringLiteral("Keep")));
+    pressKey(tree(), Qt::Key_Insert);
+    EXPECT_TRUE(fakes_.ui.boxes().empty());
+    EXPECT_EQ(fakes_.ui.beeps(), 0);
 
     // The message open in the editor goes from the tree only.
-    w.tvResList_DblClick(node(kMessages, QStringLiteral("O'Brien \"quoted\"")));
-    w.tvResList->setCurrentItem(node(kMessages, QStringLiteral("O'Brien \"quoted\"")));
+    doubleClickNode(node(kMessages, QStringLiteral("O'Brien \"quoted\"")));
+    clickNode(node(kMessages, QStringLiteral("O'Brien \"quoted\"")));
     fakes_.ui.answers = {Answer::No, Answer::Yes};
-    w.tvResList_KeyUp(Qt::Key_Delete);
+    pressKey(tree(), Qt::Key_Delete);
     EXPECT_EQ(children(kMessages).size(), 2);
-    w.tvResList->setCurrentItem(node(kMessages, QStringLiteral("O'Brien \"quoted\"")));
-    w.tvResList_KeyUp(Qt::Key_Delete);
+    clickNode(node(kMessages, QStringLiteral("O'Brien \"quoted\"")));
+    pressKey(tree(), Qt::Key_Delete);
     boxes = fakes_.ui.boxes();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1].title, QStringLiteral("Delete \"O'BRIEN \"QUOTED\"\""));
     EXPECT_EQ(boxes[1].text, QStringLiteral("Are you sure you wish to delete this message?"));
     EXPECT_EQ(boxes[1].buttons, Buttons::YesNo);
     EXPECT_EQ(children(kMessages), QStringList{QStringLiteral("Keep")});
-    EXPECT_EQ(w.txtBody->toPlainText(), QStringLiteral("Body"));
+    EXPECT_EQ(body()->toPlainText(), QStringLiteral("Body"));
     EXPECT_EQ(state_->MessageName, QStringLiteral("O'Brien \"quoted\""));
 
     // Saving it again stores it anew.
-    w.mnuFile_Click(3);
+    trigger("mnuFile(3)");
     EXPECT_EQ(children(kMessages).size(), 2);
 }
 

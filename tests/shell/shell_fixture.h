@@ -7,7 +7,9 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <memory>
 
@@ -22,77 +24,67 @@ namespace kestrom::shell::test {
 
 // A main window over fresh databases and settings in a temporary folder,
 // with every later window counted as there and the fakes for the ports.
+// Tests reach the window as a user does: controls and actions found by
+// their design names, clicked, typed into and triggered.
 class MainWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(folder_.isValid());
-        state_ = std::make_unique<AppState>(folder_.path() + QStringLiteral("/app"),
-                                            folder_.path() + QStringLiteral("/Kestrom.conf"));
-        state_->store.EnsureInstalledSections();
-        ASSERT_EQ(config::SetConfigInitialized(state_->store), 0);
-        ASSERT_EQ(database::OpenDatabases(state_->dbs), 0);
-    }
+    void SetUp() override;
+    void TearDown() override;
 
-    void TearDown() override {
-        main_.reset();
-        database::CloseDatabases(state_->dbs);
-    }
+    static AvailableWindows allWindows();
 
-    static AvailableWindows allWindows() {
-        AvailableWindows w;
-        w.send = w.newMailList = w.listProperties = w.importWizard = w.exportWizard = true;
-        w.attachments = w.importRemoves = w.processRemoves = true;
-        return w;
-    }
-
-    // Creates the window and runs its load.
-    frmMain& open(AvailableWindows windows = allWindows()) {
-        windows.showOptions = [this] { ++optionsShown_; };
-        main_ = std::make_unique<frmMain>(*state_, fakes_.ports(), std::move(windows));
-        EXPECT_TRUE(main_->Form_Load());
-        return *main_;
-    }
+    // Creates the window, runs its load and shows it, active.
+    frmMain& open(AvailableWindows windows = allWindows());
 
     void addList(const QString& name) { database::CreateMailListTable(*state_->dbs.ListDb, name); }
     void addMessage(const QString& name, const QString& subject, const QString& body) {
         ASSERT_EQ(StoreMessage(state_->dbs, name, subject, body), 0);
     }
 
-    QTreeWidgetItem* root(const QString& key) {
-        for (int i = 0; i < main_->tvResList->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* r = main_->tvResList->topLevelItem(i);
-            if (frmMain::NodeKey(r) == key) return r;
-        }
-        return nullptr;
+    // A control or action of the main window by its design name.
+    template <class T>
+    T* find(const QString& name) const {
+        T* found = main_->findChild<T*>(name);
+        EXPECT_NE(found, nullptr) << name.toStdString();
+        return found;
     }
+    QAction* action(const char* name) const { return find<QAction>(QString::fromLatin1(name)); }
+    QToolButton* toolButton(int index) const {
+        return find<QToolButton>(QStringLiteral("CoolBar(%1)").arg(index));
+    }
+    QLineEdit* subject() const { return find<QLineEdit>(QStringLiteral("txtSend(0)")); }
+    QPlainTextEdit* body() const { return find<QPlainTextEdit>(QStringLiteral("txtSend(1)")); }
+    QLineEdit* attachmentNames() const { return find<QLineEdit>(QStringLiteral("txtSend(2)")); }
+    QListWidget* recipients() const { return find<QListWidget>(QStringLiteral("lstMail")); }
+    QTreeWidget* tree() const { return find<QTreeWidget>(QStringLiteral("tvResList")); }
+    QListWidget* lstAdmin() const { return find<QListWidget>(QStringLiteral("lstAdmin")); }
+    QPushButton* button(const QString& name) const { return find<QPushButton>(name); }
+    bool sendEnabled() const { return action("mnuFile(6)")->isEnabled(); }
+
+    void trigger(const char* actionName) { action(actionName)->trigger(); }
+    void click(QWidget* control);
+    void click(const QString& buttonName) { click(button(buttonName)); }
+    // Selects a page by clicking its tab.
+    void showPage(int page);
+    void type(QWidget* control, const QString& text);
+    // Ctrl+A, then Backspace.
+    void erase(QWidget* control);
+    void pressKey(QWidget* control, Qt::Key key, Qt::KeyboardModifiers modifiers = {});
+
+    QTreeWidgetItem* root(const QString& key);
     // The child of a root with the given text.
-    QTreeWidgetItem* node(const QString& rootKey, const QString& text) {
-        QTreeWidgetItem* r = root(rootKey);
-        for (int i = 0; r != nullptr && i < r->childCount(); ++i) {
-            if (r->child(i)->text(0) == text) return r->child(i);
-        }
-        return nullptr;
-    }
-    QStringList children(const QString& rootKey) {
-        QStringList out;
-        QTreeWidgetItem* r = root(rootKey);
-        for (int i = 0; r != nullptr && i < r->childCount(); ++i) out << r->child(i)->text(0);
-        return out;
-    }
-    static QStringList entries(const QListWidget& list) {
-        QStringList out;
-        for (int i = 0; i < list.count(); ++i) out << list.item(i)->text();
-        return out;
-    }
-    QStringList storedNames() {
-        QStringList out;
-        auto rs = state_->dbs.MainDb->openQuery(
-            QStringLiteral("SELECT msg_name FROM Messages ORDER BY rowid"),
-            database::RecordsetType::Snapshot);
-        for (; !rs->isEOF(); rs->moveNext())
-            out << rs->field(QStringLiteral("msg_name")).toString();
-        return out;
-    }
+    QTreeWidgetItem* node(const QString& rootKey, const QString& text);
+    QStringList children(const QString& rootKey);
+    void clickNode(QTreeWidgetItem* node);
+    void doubleClickNode(QTreeWidgetItem* node);
+    // A tree node dragged onto a control and let go there.
+    void drop(QTreeWidgetItem* node, QWidget* target);
+    // Clicks, or Ctrl+clicks, an entry of a list box.
+    void clickEntry(QListWidget* list, const QString& text, Qt::KeyboardModifiers modifiers = {});
+    void doubleClickEntry(QListWidget* list, const QString& text);
+
+    static QStringList entries(const QListWidget& list);
+    QStringList storedNames();
 
     // The name dialog, answered by typing a name and pressing OK, or
     // cancelled when name is null.

@@ -4,6 +4,11 @@
 
 namespace kestrom::test {
 
+void FakeUi::record(const UiEvent& e) {
+    events.push_back(e);
+    if (onEvent) onEvent(e);
+}
+
 Answer FakeUi::messageBox(const QString& text, const QString& title, Icon icon, Buttons buttons,
                           Answer defaultButton) {
     Answer answer = defaultButton;
@@ -12,23 +17,23 @@ Answer FakeUi::messageBox(const QString& text, const QString& title, Icon icon, 
         answers.pop_front();
     }
     UiEvent e{UiEvent::Kind::Box, text, title, icon, buttons, answer, {}, Pointer::Default};
-    events.push_back(e);
+    record(e);
     return answer;
 }
 
-void FakeUi::beep() { events.push_back(UiEvent{UiEvent::Kind::Beep, {}, {}}); }
+void FakeUi::beep() { record(UiEvent{UiEvent::Kind::Beep, {}, {}}); }
 
 void FakeUi::setPointer(QWidget* window, Pointer pointer) {
     UiEvent e{UiEvent::Kind::Pointer, {}, {}};
     e.window = window;
     e.pointer = pointer;
-    events.push_back(e);
+    record(e);
 }
 
 int FakeUi::showModal(QDialog& dialog) {
     UiEvent e{UiEvent::Kind::Modal, {}, {}};
     e.window = &dialog;
-    events.push_back(e);
+    record(e);
     if (modals.empty()) return 0;  // QDialog::Rejected
     auto handler = std::move(modals.front());
     modals.pop_front();
@@ -36,7 +41,7 @@ int FakeUi::showModal(QDialog& dialog) {
 }
 
 QString FakeUi::openFileName(QWidget*, const QString& title, const QString&, const QString&) {
-    events.push_back(UiEvent{UiEvent::Kind::OpenFile, title, {}});
+    record(UiEvent{UiEvent::Kind::OpenFile, title, {}});
     if (fileNames.empty()) return {};
     QString name = fileNames.front();
     fileNames.pop_front();
@@ -44,7 +49,7 @@ QString FakeUi::openFileName(QWidget*, const QString& title, const QString&, con
 }
 
 QString FakeUi::saveFileName(QWidget*, const QString& title, const QString&, const QString&) {
-    events.push_back(UiEvent{UiEvent::Kind::SaveFile, title, {}});
+    record(UiEvent{UiEvent::Kind::SaveFile, title, {}});
     if (fileNames.empty()) return {};
     QString name = fileNames.front();
     fileNames.pop_front();

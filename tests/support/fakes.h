@@ -46,6 +46,8 @@ public:
                          const QString& filter) override;
 
     std::vector<UiEvent> events;
+    // Called with each event as it happens, to look at the windows then.
+    std::function<void(const UiEvent&)> onEvent;
     std::deque<Answer> answers;
     // Each modal window goes to the next callback, which returns its result
     // code; with none left the window is rejected unseen.
@@ -57,6 +59,9 @@ public:
     // The last pointer set on a window (nullptr for the screen).
     Pointer lastPointer(const void* window) const;
     void clear() { events.clear(); }
+
+private:
+    void record(const UiEvent& e);
 };
 
 class FakeClock final : public Clock {

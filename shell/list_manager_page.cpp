@@ -1,0 +1,302 @@
+#include "shell/list_manager_page.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QVBoxLayout>
+
+#include "addresses/address_rules.h"
+#include "database/address_tool.h"
+#include "database/db_tool.h"
+#include "database/list_dialogs.h"
+#include "platform/error_catalogue.h"
+#include "platform/error_report.h"
+#include "platform/kestrom_error.h"
+#include "platform/main_window_link.h"
+#include "platform/text.h"
+#include "platform/window_helpers.h"
+#include "shell/app_state.h"
+#include "shell/available_windows.h"
+#include "shell/control_helpers.h"
+#include "shell/list_operations.h"
+
+namespace kestrom::shell {
+
+ListManagerPage::ListManagerPage(AppState& state, Ports ports, MainWindowLink& main,
+                                 const AvailableWindows& windows, QWidget* parent)
+    : QWidget(parent), state_(state), ports_(ports), main_(main) {
+    setObjectName(Indexed(u"vsTabFace", 2));
+    auto* layout = new QHBoxLayout(this);
+
+    vseAdminFrame[0] = new QGroupBox(this);
+    vseAdminFrame[0]->setObjectName(Indexed(u"vseAdminFrame", 0));
+    auto* left = new QVBoxLayout(vseAdminFrame[0]);
+
+    vseAdminFrame[1] = new QGroupBox(QStringLiteral(" Address Tool "), vseAdminFrame[0]);
+    vseAdminFrame[1]->setObjectName(Indexed(u"vseAdminFrame", 1));
+    auto* addressTool = new QGridLayout(vseAdminFrame[1]);
+    txtAdTool = new QLineEdit(vseAdminFrame[1]);
+    txtAdTool->setObjectName(QStringLiteral("txtAdTool"));
+    SelectAllOnFocus(*txtAdTool);
+    addressTool->addWidget(txtAdTool, 0, 0, 1, 2);
+    optAdTool[0] = new QRadioButton(QStringLiteral("&Update all Mail Lists"), vseAdminFrame[1]);
+    optAdTool[1] = new QRadioButton(QStringLiteral("Update selected &List"), vseAdminFrame[1]);
+    cmdAdTool[0] = new QPushButton(QStringLiteral("&Add"), vseAdminFrame[1]);
+    cmdAdTool[1] = new QPushButton(QStringLiteral("Re&move"), vseAdminFrame[1]);
+    for (int i = 0; i < 2; ++i) {
+        optAdTool[i]->setObjectName(Indexed(u"optAdTool", i));
+        cmdAdTool[i]->setObjectName(Indexed(u"cmdAdTool", i));
+        addressTool->addWidget(optAdTool[i], 1 + i, 0);
+        addressTool->addWidget(cmdAdTool[i], 1 + i, 1);
+        connect(cmdAdTool[i], &QPushButton::clicked, this, [this, i] { cmdAdTool_Click(i); });
+    }
+    optAdTool[0]->setChecked(true);
+    left->addWidget(vseAdminFrame[1]);
+
+    lstAdmin = new QListWidget(vseAdminFrame[0]);
+    lstAdmin->setObjectName(QStringLiteral("lstAdmin"));
+    lstAdmin->setSortingEnabled(true);
+    lstAdmin->setSelectionMode(QAbstractItemView::SingleSelection);
+    ShowWholeNames(*lstAdmin);
+    lstAdmin->installEventFilter(this);
+    left->addWidget(lstAdmin, 1);
+    connect(lstAdmin, &QListWidget::itemClicked, this, &ListManagerPage::lstAdmin_Click);
+    connect(lstAdmin, &QListWidget::itemDoubleClicked, this, [this] { cmdList_Click(1); });
+
+    auto* buttons = new QHBoxLayout;
+    const QString listCaptions[] = {QStringLiteral("&New"), QStringLiteral("&Rename"),
+                                    QStringLiteral("&Delete")};
+    for (int i = 0; i < 3; ++i) {
+        cmdList[i] = new QPushButton(listCaptions[i], vseAdminFrame[0]);
+        cmdList[i]->setObjectName(Indexed(u"cmdList", i));
+        buttons->addWidget(cmdList[i]);
+        connect(cmdList[i], &QPushButton::clicked, this, [this, i] { cmdList_Click(i); });
+    }
+    cmdList[0]->setEnabled(windows.newMailList);
+    left->addLayout(buttons);
+    layout->addWidget(vseAdminFrame[0], 1);
+
+    vseAdminFrame[2] = new QGroupBox(this);
+    vseAdminFrame[2]->setObjectName(Indexed(u"vseAdminFrame", 2));
+    auto* right = new QVBoxLayout(vseAdminFrame[2]);
+    vseInstructFrame[0] = new QGroupBox(QStringLiteral(" Instructions "), vseAdminFrame[2]);
+    vseInstructFrame[0]->setObjectName(Indexed(u"vseInstruct", 0));
+    auto* instructions = new QVBoxLayout(vseInstructFrame[0]);
+    vseInstruct[1] = new QLabel(vseInstructFrame[0]);
+    vseInstruct[1]->setObjectName(Indexed(u"vseInstruct", 1));
+    vseInstruct[1]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    instructions->addWidget(vseInstruct[1]);
+    right->addWidget(vseInstructFrame[0], 1);
+
+    vseDbTool = new QGroupBox(QStringLiteral(" Database Tool "), vseAdminFrame[2]);
+    vseDbTool->setObjectName(QStringLiteral("vseDbTool"));
+    auto* tool = new QVBoxLayout(vseDbTool);
+    const QString captions[] = {
+        QStringLiteral("&Compact list database"), QStringLiteral("R&epair list database"),
+        QStringLiteral("&Import remove requests"), QStringLiteral("&Process remove requests")};
+    const bool available[] = {true, true, windows.importRemoves, windows.processRemoves};
+    for (int i = 0; i < 4; ++i) {
+        cmdData[i] = new QPushButton(captions[i], vseDbTool);
+        cmdData[i]->setObjectName(Indexed(u"cmdData", i));
+        cmdData[i]->setEnabled(available[i]);
+        tool->addWidget(cmdData[i]);
+        connect(cmdData[i], &QPushButton::clicked, this, [this, i] { cmdData_Click(i); });
+    }
+    right->addWidget(vseDbTool);
+    layout->addWidget(vseAdminFrame[2], 1);
+}
+
+void ListManagerPage::SetAdminInstructions() {
+    const QString nl = QStringLiteral("\n");
+    const QString q = QStringLiteral("\"");
+    vseInstruct[1]->setText(
+        QStringLiteral("Add or remove a named Email") + nl + QStringLiteral("Address with the ") +
+        q + QStringLiteral("Address Tool.") + q + nl + nl +
+        QStringLiteral("Rename or Delete a Mail List") + nl +
+        QStringLiteral("with the buttons at the lower") + nl + QStringLiteral("left of this Tab.") +
+        nl + nl + QStringLiteral("Use the ") + q + QStringLiteral("Database Tool") + q +
+        QStringLiteral(" to") + nl + QStringLiteral("manage the Mail Lists database."));
+}
+
+bool ListManagerPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lstAdmin) {
+        if (event->type() == QEvent::KeyRelease) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Backspace || key == Qt::Key_Delete) cmdList_Click(2);
+        } else if (event->type() == QEvent::FocusOut &&
+                   TakesSelectionAway(*static_cast<QFocusEvent*>(event))) {
+            lstAdmin_LostFocus();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QString ListManagerPage::selectedList() const {
+    const QList<QListWidgetItem*> selected = lstAdmin->selectedItems();
+    return selected.isEmpty() ? QString() : selected.front()->text();
+}
+
+void ListManagerPage::lstAdmin_Click() {
+    if (lstAdmin->selectedItems().isEmpty()) return;
+    state_.CurrentListName = selectedList();
+    Q_EMIT listPropertiesTarget(lstAdmin);
+}
+
+void ListManagerPage::lstAdmin_LostFocus() {
+    if (QApplication::focusWidget() == cmdList[1] || state_.PropertiesDialogOpen) return;
+    Q_EMIT listPropertiesTarget(nullptr);
+}
+
+void ListManagerPage::cmdList_Click(int Index) {
+    QWidget* main = main_.mainWindow();
+    ports_.ui.setPointer(main, Pointer::Hourglass);
+    QString name;
+    if (Index == 1 || Index == 2) {
+        if (lstAdmin->selectedItems().isEmpty()) {
+            ports_.ui.beep();
+            ports_.ui.messageBox(
+                QStringLiteral("You must select a Mail List name before proceeding."),
+                QStringLiteral("List Manager"), Icon::Exclamation);
+            lstAdmin->setFocus();
+            ports_.ui.setPointer(main, Pointer::Default);
+            return;
+        }
+        name = selectedList();
+    }
+    bool deleted = false;
+    try {
+        if (Index == 0) {
+            Q_EMIT newMailListRequested();
+        } else if (Index == 1) {
+            RenameMailList(name);
+        } else if (DeleteMailList(name) == 0) {
+            deleted = true;
+            Q_EMIT mailListDeleted(Trim(name));
+        }
+    } catch (const KestromError& e) {
+        ReportError(ports_.ui, e, QStringLiteral("cmdList_Click()"));
+    }
+    ports_.ui.setPointer(main, Pointer::Default);
+    lstAdmin->setFocus();
+    // After a declined delete the selection stays on the list that was asked about.
+    if ((Index == 0 || deleted) && lstAdmin->count() > 0) lstAdmin->setCurrentRow(0);
+    lstAdmin_Click();
+}
+
+void ListManagerPage::RenameMailList(const QString& name) {
+    const QString old = Trim(name);
+    QString newName;
+    {
+        database::frmRename dialog(state_.dbs, ports_.ui, old, main_.mainWindow());
+        ports_.ui.showModal(dialog);
+        newName = dialog.newName();
+    }
+    ports_.ui.setPointer(main_.mainWindow(), Pointer::Hourglass);
+    if (newName.isEmpty() || newName == old) return;
+    if (RenameList(state_.dbs, state_.store, ports_.ui, ports_.clock, old, newName,
+                   [this] { main_.GetResourceList(); })) {
+        Q_EMIT mailListRenamed(old, newName);
+    }
+}
+
+int ListManagerPage::DeleteMailList(const QString& name) {
+    const Answer answer = ports_.ui.messageBox(
+        QStringLiteral("All Email addresses in  \"") + Trim(name) +
+            QStringLiteral("\"  will be lost if you continue.\n"
+                           "Are you sure you want to delete this Mail List?"),
+        QStringLiteral("Delete List"), Icon::Question, Buttons::YesNo, Answer::No);
+    ports_.ui.setPointer(main_.mainWindow(), Pointer::Hourglass);
+    if (answer != Answer::Yes) return -1;
+    return DeleteList(state_.dbs, state_.store, ports_.ui, name,
+                      [this] { main_.GetResourceList(); })
+               ? 0
+               : -1;
+}
+
+void ListManagerPage::cmdAdTool_Click(int Index) {
+    QWidget* main = main_.mainWindow();
+    ports_.ui.setPointer(main, Pointer::Hourglass);
+    const QString t = Trim(txtAdTool->text());
+    const QString selected = selectedList();
+    auto warn = [this](const QString& text, const QString& title, QWidget* focus) {
+        ports_.ui.beep();
+        ports_.ui.messageBox(text, title, Icon::Exclamation);
+        focus->setFocus();
+    };
+    try {
+        if (txtAdTool->text().isEmpty()) Raise(err::EmptyInput);
+        const bool all = optAdTool[0]->isChecked();
+        if (!all && lstAdmin->selectedItems().isEmpty()) Raise(err::NothingSelected);
+        if (Index == 0 && (!t.contains(u'@') || !addresses::IsValidAddress(t))) {
+            Raise(err::NotValid);
+        }
+        int r = 0;
+        {
+            // The page takes no input while the lists are updated; the focus
+            // comes back where it was.
+            const QPointer<QWidget> focus = QApplication::focusWidget();
+            setEnabled(false);
+            const auto restore = qScopeGuard([&] {
+                setEnabled(true);
+                if (focus) focus->setFocus();
+            });
+            r = Index == 0 ? database::AddAddressToLists(state_.dbs, ports_.ui, ports_.clock, t,
+                                                         all, selected)
+                           : database::RemoveAddressFromLists(state_.dbs, ports_.ui, ports_.clock,
+                                                              t, all, selected);
+        }
+        RaiseIfFailed(r);
+        ports_.ui.beep();
+        ports_.ui.messageBox(QStringLiteral("List update completed successfully"),
+                             QStringLiteral("Address Tool"), Icon::Information);
+    } catch (const KestromError& e) {
+        const QString quoted = u'"' + t + u'"';
+        switch (e.number()) {
+            case err::ObjectNotSet:
+                break;
+            case err::EmptyInput:
+                warn(QStringLiteral("You must type an Email Address before proceeding."),
+                     QStringLiteral("List Manager"), txtAdTool);
+                break;
+            case err::NothingSelected:
+                warn(QStringLiteral("You must select a Mail List name before proceeding."),
+                     QStringLiteral("List Manager"), lstAdmin);
+                break;
+            case err::AlreadyExists:
+                warn(quoted + QStringLiteral("  already exists in the Mail List  \"") + selected +
+                         u'"',
+                     QStringLiteral("Address Tool"), txtAdTool);
+                break;
+            case err::NotValid:
+                warn(quoted + QStringLiteral("  is not a valid Email Address."),
+                     QStringLiteral("Address Tool"), txtAdTool);
+                break;
+            default:
+                ReportError(ports_.ui, e, QStringLiteral("cmdAdTool_Click()"));
+                break;
+        }
+    }
+    ports_.ui.setPointer(main, Pointer::Default);
+}
+
+void ListManagerPage::cmdData_Click(int Index) {
+    QWidget* main = main_.mainWindow();
+    ports_.ui.setPointer(main, Pointer::Hourglass);
+    if (Index == database::kCompact || Index == database::kRepair) {
+        database::frmDBTool tool(state_.dbs, Index, ports_.ui, main);
+        ports_.ui.showModal(tool);
+    }
+    ports_.ui.setPointer(main, Pointer::Default);
+}
+
+}  // namespace kestrom::shell
