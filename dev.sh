@@ -8,9 +8,15 @@ cd "$(dirname "$0")"
 build_packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libsqlitecpp-dev libsqlite3-dev libsodium-dev
+  libcurl4-openssl-dev libgmime-3.0-dev
 )
 test_packages=(
   googletest libgtest-dev
+  python3-aiosmtpd dovecot-pop3d openssl
+)
+# The benchmarks send to a loopback SMTP server and time curl beside us.
+bench_packages=(
+  python3-aiosmtpd curl
 )
 
 as_root() {
@@ -59,7 +65,7 @@ case "${1:-}" in
     exec ctest --output-on-failure --no-tests=error -j "$(nproc)"
     ;;
   bench)
-    install_missing "${build_packages[@]}"
+    install_missing "${build_packages[@]}" "${bench_packages[@]}"
     configure_and_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
     for b in build/release/bench/*_bench; do "$b"; done
     ;;
