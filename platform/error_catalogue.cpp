@@ -76,6 +76,46 @@ QString ErrorDescription(int number) {
             return QStringLiteral("The database is opened exclusively by another application.");
         case err::ObjectInvalid:
             return QStringLiteral("Object invalid or no longer set.");
+        case err::FileMissing:
+            return QStringLiteral("File not found");
+        case err::FileAccess:
+            return QStringLiteral("Path/File access error");
+        case err::NetworkUnreachable:
+            return QStringLiteral("The network cannot be reached.");
+        case err::ConnectionReset:
+            return QStringLiteral("The mail server closed the connection.");
+        case err::NoAnswer:
+            return QStringLiteral("The mail server does not answer.");
+        case err::ConnectionRefused:
+            return QStringLiteral("The mail server refused the connection.");
+        case err::HostUnreachable:
+            return QStringLiteral("The mail server cannot be reached.");
+        case err::HostNotFound:
+        case err::HostNotFoundTryAgain:
+        case err::HostNotFoundNoRecovery:
+            return QStringLiteral("The mail server's host name cannot be resolved.");
+        case err::RecipientRefused:
+            return QStringLiteral("The mail server refused a recipient.");
+        case err::MailSetup:
+            return QStringLiteral("The message could not be set up.");
+        case err::MailTimedOut:
+            return QStringLiteral("The mail server did not answer in time.");
+        case err::Pop3UserRefused:
+            return QStringLiteral("The mail server refused the user name.");
+        case err::Pop3PasswordRefused:
+            return QStringLiteral("The mail server refused the password.");
+        case err::TlsFailed:
+            return QStringLiteral("A secure connection to the mail server could not be made.");
+        case err::CertificateRejected:
+            return QStringLiteral("The mail server's certificate could not be verified.");
+        case err::StartTlsRefused:
+            return QStringLiteral("The mail server does not offer STARTTLS.");
+        case err::MailProtocol:
+            return QStringLiteral("The mail server's answer could not be understood.");
+        case err::MailSessionLost:
+            return QStringLiteral("The connection to the mail server was lost.");
+        case err::MailBusy:
+            return QStringLiteral("The mail transport is busy with another command.");
         default:
             return QStringLiteral("Application-defined or object-defined error");
     }

@@ -41,6 +41,30 @@ inline constexpr int UnrecognizedFormat = 3343;
 inline constexpr int OpenedExclusively = 3356;
 inline constexpr int ObjectInvalid = 3420;
 inline constexpr int EngineError = 3000;  // any other engine failure
+// Files the program reads for the user (attachments).
+inline constexpr int FileMissing = 53;
+inline constexpr int FileAccess = 75;
+// The mail transport: sockets' numbers for the connection, then the
+// transport's own.
+inline constexpr int NetworkUnreachable = 10051;
+inline constexpr int ConnectionReset = 10054;
+inline constexpr int NoAnswer = 10060;
+inline constexpr int ConnectionRefused = 10061;
+inline constexpr int HostUnreachable = 10065;
+inline constexpr int HostNotFound = 11001;
+inline constexpr int HostNotFoundTryAgain = 11002;
+inline constexpr int HostNotFoundNoRecovery = 11003;
+inline constexpr int RecipientRefused = 20002;
+inline constexpr int MailSetup = 20005;  // while a message is set up; callers ignore it
+inline constexpr int MailTimedOut = 20008;
+inline constexpr int Pop3UserRefused = 20011;
+inline constexpr int Pop3PasswordRefused = 20012;
+inline constexpr int TlsFailed = 20020;
+inline constexpr int CertificateRejected = 20021;
+inline constexpr int StartTlsRefused = 20022;
+inline constexpr int MailProtocol = 20030;  // a reply or a failure the transport cannot use
+inline constexpr int MailSessionLost = 20031;
+inline constexpr int MailBusy = 20032;  // a command while another one runs
 }  // namespace err
 
 // The description shown for an error number; a generic text for numbers
