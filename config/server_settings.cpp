@@ -2,6 +2,7 @@
 
 #include "config/store_calls.h"
 #include "config/value_names.h"
+#include "platform/text.h"
 
 namespace kestrom::config {
 
@@ -50,7 +51,9 @@ ServerConnection GetServerConnection(const ConfigStore& store, Server server) {
     const int security =
         Quietly([&] { return store.readNumber(n.section, n.security, kValueBuffer); });
     if (security == 1 || security == 2) c.security = static_cast<Security>(security);
-    const int port = Quietly([&] { return store.readNumber(n.section, n.port, kValueBuffer); });
+    // Ports run past the 16-bit numbers of the other values.
+    const int port =
+        Quietly([&] { return Trim(store.readValue(n.section, n.port, kValueBuffer)).toInt(); });
     c.port = port > 0 && port <= 65535 ? port : DefaultPort(server, c.security);
     c.user = TextOrEmpty(store, n.section, n.user, kValueBuffer);
     c.password = Quietly([&] { return store.readPassword(n.section, n.password, kValueBuffer); });

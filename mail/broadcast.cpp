@@ -224,6 +224,7 @@ void Broadcast::mitMail_AsyncError(const KestromError& error) {
         --RecipientCount;
         return;
     }
+    const QString host = mitMail->host();
     tmrNet->stop();
     mitMail->Reset();
     unloadSendWindow();
@@ -233,7 +234,7 @@ void Broadcast::mitMail_AsyncError(const KestromError& error) {
     Ui& ui = c_.ports.ui;
     ui.beep();
     if (IsHostError(e)) {
-        ui.messageBox(hostMessage(), QStringLiteral("Send"), Icon::Exclamation);
+        ui.messageBox(HostMessage(host), QStringLiteral("Send"), Icon::Exclamation);
     } else if (e == err::MailTimedOut) {
         ui.messageBox(QStringLiteral("Send operation timed out. This may be due to\n"
                                      "a disruption of your network connection."),
@@ -304,7 +305,5 @@ void Broadcast::unloadSendWindow() {
 }
 
 void Broadcast::finish() { c_.host.setSendBusy(false); }
-
-QString Broadcast::hostMessage() const { return HostMessage(mitMail->host()); }
 
 }  // namespace kestrom::mail

@@ -90,7 +90,6 @@ private:
     // Hides and releases frmSend; after the pause SendBusy ends.
     void unloadSendWindow();
     void finish();
-    QString hostMessage() const;
     void pointer(Pointer p);
 
     MailContext c_;

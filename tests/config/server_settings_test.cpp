@@ -57,7 +57,7 @@ TEST_F(ServerSettingsTest, OddValuesFallBackToDefaults) {
     } cases[] = {
         {"0", "2", 465, Security::Tls},         {"70000", "1", 25, Security::StartTls},
         {"abc", "7", 25, Security::None},       {"-5", "-1", 25, Security::None},
-        {" 587", "1", 587, Security::StartTls},
+        {" 587", "1", 587, Security::StartTls}, {"50000", "0", 50000, Security::None},
     };
     for (const auto& c : cases) {
         plant(QStringLiteral("SMTP/SmtpPort"), QString::fromLatin1(c.port));

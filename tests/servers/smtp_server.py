@@ -83,7 +83,8 @@ def describe(data):
                 "content_type": part.get_content_type(),
                 "charset": part.get_content_charset(),
                 "encoding": part.get("Content-Transfer-Encoding", ""),
-                "text": part.get_content(),
+                # The lines as a reader shows them: the wire's CR LF as line feeds.
+                "text": part.get_content().replace("\r\n", "\n"),
             })
     return out
 
