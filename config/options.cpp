@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "config/configuration.h"
+#include "config/server_settings.h"
 #include "config/store_calls.h"
 #include "config/value_names.h"
 #include "platform/error_report.h"
@@ -32,8 +33,36 @@ int GetServerOptions(const ConfigStore& store, OptionsValues& values) {
         values.pop3Password = GetPop3Pwd(store);
         store.requireSection(kNewsSection);
         values.nntpHost = GetNewsHost(store);
+        const ServerConnection smtp = GetServerConnection(store, Server::Smtp);
+        values.smtpPort = smtp.port;
+        values.smtpSecurity = static_cast<int>(smtp.security);
+        values.smtpUser = smtp.user;
+        values.smtpPassword = smtp.password;
+        const ServerConnection pop3 = GetServerConnection(store, Server::Pop3);
+        values.pop3Port = pop3.port;
+        values.pop3Security = static_cast<int>(pop3.security);
+        values.removeAddress = GetRemoveRequestsAddress(store);
+        const ServerConnection news = GetServerConnection(store, Server::News);
+        values.nntpPort = news.port;
+        values.nntpSecurity = static_cast<int>(news.security);
+        values.nntpUser = news.user;
+        values.nntpPassword = news.password;
+        values.trustedCertificates = GetTrustedCertificates(store);
     });
 }
+
+namespace {
+
+ServerConnection Connection(int port, int security, const QString& user, const QString& password) {
+    ServerConnection c;
+    c.security = security == 1 || security == 2 ? static_cast<Security>(security) : Security::None;
+    c.port = port;
+    c.user = user;
+    c.password = password;
+    return c;
+}
+
+}  // namespace
 
 int GetIdentityOptions(const ConfigStore& store, OptionsValues& values) {
     return StatusOfRun([&] {
@@ -64,6 +93,9 @@ int PutSmtpOptions(ConfigStore& store, const OptionsValues& values) {
         store.writeValue(kSmtpSection, kFromAddr, values.fromAddr);
         store.writeValue(kSmtpSection, kReplyTo, values.replyTo);
         store.writeValue(kSmtpSection, kOrganization, values.organization);
+        RaiseIfFailed(PutServerConnection(store, Server::Smtp,
+                                          Connection(values.smtpPort, values.smtpSecurity,
+                                                     values.smtpUser, values.smtpPassword)));
     });
 }
 
@@ -72,6 +104,10 @@ int PutPop3Options(ConfigStore& store, const OptionsValues& values) {
         store.writeValue(kPop3Section, kPop3Host, values.pop3Host);
         store.writeValue(kPop3Section, kPop3User, values.pop3User);
         store.writePassword(kPop3Section, kPop3Passwd, values.pop3Password);
+        RaiseIfFailed(PutServerConnection(store, Server::Pop3,
+                                          Connection(values.pop3Port, values.pop3Security,
+                                                     values.pop3User, values.pop3Password)));
+        RaiseIfFailed(PutRemoveRequestsAddress(store, values.removeAddress));
     });
 }
 
@@ -86,9 +122,15 @@ int SaveOptions(ConfigStore& store, Ui& ui, const OptionsValues& values) {
     if (const int status = PutSmtpOptions(store, values)) return status;
     if (const int status = PutPop3Options(store, values)) return status;
     if (const int status = PutNewsHost(store, values.nntpHost)) return status;
+    if (const int status = PutServerConnection(
+            store, Server::News,
+            Connection(values.nntpPort, values.nntpSecurity, values.nntpUser, values.nntpPassword)))
+        return status;
     if (const int status = PutHeaderOptions(store, values)) return status;
     PutAppConfig(store, ui);
-    return 0;
+    // Beside the first-run marker: a store without the program's section
+    // still has its marker reported missing above.
+    return PutTrustedCertificates(store, values.trustedCertificates);
 }
 
 void GetAppConfig(ConfigStore& store, Ui& ui, const std::function<void()>& showOptions) {
