@@ -17,6 +17,15 @@ QString SmtpText(const ConfigStore& store, const QString& name) {
     return TextOrEmpty(store, kSmtpSection, name, kValueBuffer);
 }
 
+void ShowConnection(const ConfigStore& store, Server server, int& port, int& security,
+                    QString& user, QString& password) {
+    const ServerConnection c = GetServerConnection(store, server);
+    port = c.port;
+    security = static_cast<int>(c.security);
+    user = c.user;
+    password = c.password;
+}
+
 }  // namespace
 
 int GetServerOptions(const ConfigStore& store, OptionsValues& values) {
@@ -33,20 +42,14 @@ int GetServerOptions(const ConfigStore& store, OptionsValues& values) {
         values.pop3Password = GetPop3Pwd(store);
         store.requireSection(kNewsSection);
         values.nntpHost = GetNewsHost(store);
-        const ServerConnection smtp = GetServerConnection(store, Server::Smtp);
-        values.smtpPort = smtp.port;
-        values.smtpSecurity = static_cast<int>(smtp.security);
-        values.smtpUser = smtp.user;
-        values.smtpPassword = smtp.password;
-        const ServerConnection pop3 = GetServerConnection(store, Server::Pop3);
-        values.pop3Port = pop3.port;
-        values.pop3Security = static_cast<int>(pop3.security);
+        QString pop3User, pop3Password;  // the POP3 login was read above
+        ShowConnection(store, Server::Smtp, values.smtpPort, values.smtpSecurity, values.smtpUser,
+                       values.smtpPassword);
+        ShowConnection(store, Server::Pop3, values.pop3Port, values.pop3Security, pop3User,
+                       pop3Password);
+        ShowConnection(store, Server::News, values.nntpPort, values.nntpSecurity, values.nntpUser,
+                       values.nntpPassword);
         values.removeAddress = GetRemoveRequestsAddress(store);
-        const ServerConnection news = GetServerConnection(store, Server::News);
-        values.nntpPort = news.port;
-        values.nntpSecurity = static_cast<int>(news.security);
-        values.nntpUser = news.user;
-        values.nntpPassword = news.password;
         values.trustedCertificates = GetTrustedCertificates(store);
     });
 }

@@ -222,19 +222,9 @@ TEST_F(BroadcastTest, FailuresShowTheirMessageAndMarkNothing) {
         {"refused after the data",
          [&] { setSmtp("FromAddr", QStringLiteral("deferdata@example.org")); },
          mailSendError + QStringLiteral("451:"), 0},
-        {"closes after the greeting",
-         [&] {
-             config::ServerConnection c;
-             c.port = closes.port();
-             config::PutServerConnection(*store_, config::Server::Smtp, c);
-         },
+        {"closes after the greeting", [&] { usePort(closes.port()); },
          mailSendError + QStringLiteral("10054:"), 0},
-        {"dropped in the data",
-         [&] {
-             config::ServerConnection c;
-             c.port = drops.port();
-             config::PutServerConnection(*store_, config::Server::Smtp, c);
-         },
+        {"dropped in the data", [&] { usePort(drops.port()); },
          mailSendError + QStringLiteral("10054:"), 0},
         {"missing attachment",
          [&] { host_.attachments = folder_.filePath(QStringLiteral("Missing.doc")); },
@@ -284,9 +274,7 @@ TEST_F(BroadcastTest, NoAnswerTimesOutOnceAndALateAnswerSendsNothing) {
     makeList(QStringLiteral("Friends"), {QStringLiteral("ann@example.net")});
     host_.lists = {QStringLiteral("Friends")};
     ScriptedPeer silent([](PeerConnection& c, int) { c.readLine(1500); });
-    config::ServerConnection conn;
-    conn.port = silent.port();
-    config::PutServerConnection(*store_, config::Server::Smtp, conn);
+    usePort(silent.port());
     netInterval_ = 10;
     Broadcast b(context());
     int boxesAtTimeout = -1;

@@ -86,9 +86,11 @@ protected:
         usePlain();
     }
 
-    void usePlain() {
+    void usePlain() { usePort(server_->plainPort()); }
+    // A plain connection to that port of 127.0.0.1.
+    void usePort(quint16 port) {
         config::ServerConnection c;
-        c.port = server_->plainPort();
+        c.port = port;
         ASSERT_EQ(config::PutServerConnection(*store_, config::Server::Smtp, c), 0);
     }
 

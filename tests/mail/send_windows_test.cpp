@@ -142,12 +142,7 @@ TEST_F(SendWindowsTest, ATestSendThatFailsReportsAndIsNotOk) {
         std::function<void()> arrange;
         QString box;
     } cases[] = {
-        {"no answer",
-         [&] {
-             config::ServerConnection conn;
-             conn.port = silent.port();
-             config::PutServerConnection(*store_, config::Server::Smtp, conn);
-         },
+        {"no answer", [&] { usePort(silent.port()); },
          QStringLiteral("Connection timed out|") + ConnectionTimedOutMessage()},
         {"no server", [&] { setSmtp("SmtpHost", QString()); },
          QStringLiteral("SetTestSend()|") + NoServerMessage()},

@@ -50,6 +50,18 @@ protected:
         return s;
     }
 
+    // The listener of the security chosen, reached by the certificate's name.
+    ServerSettings secured(Security security, bool trusted = true) const {
+        ServerSettings s = plain();
+        s.host = QStringLiteral("localhost");
+        s.security = security;
+        s.port = security == Security::StartTls ? server_->startTlsPort()
+                 : security == Security::Tls    ? server_->tlsPort()
+                                                : server_->plainPort();
+        if (trusted) s.trustedCertificates = server_->certificate();
+        return s;
+    }
+
     Envelope envelope(const QStringList& recipients,
                       const QString& sender = QStringLiteral("ann@example.org")) {
         return {sender, recipients, file_.fileName()};
@@ -116,13 +128,7 @@ TEST_F(SmtpTransportTest, SecuresAndLogsInAsChosen) {
     for (const auto& c : cases) {
         server_->clear();
         recorder_.clear();
-        ServerSettings s = plain();
-        s.host = QStringLiteral("localhost");
-        s.security = c.security;
-        s.port = c.security == Security::StartTls ? server_->startTlsPort()
-                 : c.security == Security::Tls    ? server_->tlsPort()
-                                                  : server_->plainPort();
-        s.trustedCertificates = server_->certificate();
+        ServerSettings s = secured(c.security);
         if (c.login) {
             s.user = SmtpServer::kUser;
             s.password = SmtpServer::kPassword;
@@ -172,13 +178,9 @@ TEST_F(SmtpTransportTest, RefusalsAndSecurityFailuresEndTheOperation) {
     for (const auto& c : cases) {
         server_->clear();
         recorder_.clear();
-        ServerSettings s = plain();
-        s.host = QStringLiteral("localhost");
-        s.security = c.security;
-        s.port = c.port == 1   ? server_->startTlsPort()
-                 : c.port == 2 ? server_->tlsPort()
-                               : server_->plainPort();
-        if (c.trust) s.trustedCertificates = server_->certificate();
+        ServerSettings s = secured(c.security, c.trust);
+        // STARTTLS asked of the plain listener, which does not offer it.
+        if (c.port == 0) s.port = server_->plainPort();
         if (c.password) {
             s.user = SmtpServer::kUser;
             s.password = QString::fromLatin1(c.password);
