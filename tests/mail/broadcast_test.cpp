@@ -168,6 +168,41 @@ TEST_F(BroadcastTest, ThreeListsWithTwoAttachmentsThroughASecureServer) {
               QStringLiteral("2026-12-22"));
 }
 
+// A large attachment goes out streamed; a line break pasted into the
+// subject stays inside the subject.
+TEST_F(BroadcastTest, ALargeAttachmentAndAPastedLineBreakArriveIntact) {
+    makeList(QStringLiteral("Friends"), {QStringLiteral("ann@example.net")});
+    host_.lists = {QStringLiteral("Friends")};
+    host_.subjectText = QStringLiteral("Offer\r\nBcc: victim@example.net");
+    QByteArray chunk(1 << 20, '\0');
+    for (int i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<char>((i * 31 + i / 7) % 256);
+    const QString large = folder_.filePath(QStringLiteral("Big.Video"));
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    {
+        QFile f(large);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 50; ++i) {
+            f.write(chunk);
+            hash.addData(chunk);
+        }
+    }
+    host_.attachments = large;
+    Broadcast b(context());
+    ASSERT_EQ(send(b), 0);
+    EXPECT_EQ(boxes(), QStringList({QStringLiteral("Kestrom Send|Sent \"News\" to 1 recipients")}));
+    const auto t = server_->transactions();
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(t[0].recipients, QStringList({QStringLiteral("ann@example.net")}));
+    EXPECT_EQ(t[0].header(QStringLiteral("Subject")),
+              QStringLiteral("Offer  Bcc: victim@example.net"));
+    EXPECT_TRUE(t[0].header(QStringLiteral("Bcc")).isNull());
+    const QJsonObject part =
+        t[0].message.value(QStringLiteral("attachments")).toArray()[0].toObject();
+    EXPECT_EQ(part.value(QStringLiteral("filename")).toString(), QStringLiteral("big.video"));
+    EXPECT_EQ(part.value(QStringLiteral("size")).toInt(), 50 << 20);
+    EXPECT_EQ(part.value(QStringLiteral("sha256")).toString().toLatin1(), hash.result().toHex());
+}
+
 // What ends a broadcast before or while it talks to the server: the Part's
 // message, the pointer normal, nothing marked that the server did not take.
 TEST_F(BroadcastTest, FailuresShowTheirMessageAndMarkNothing) {
@@ -311,6 +346,26 @@ TEST_F(BroadcastTest, AServerLimitOnRecipientsLosesNobody) {
     EXPECT_EQ(received(), a + b2);
     EXPECT_EQ(addresses(QStringLiteral("Alpha"), true), a);
     EXPECT_EQ(addresses(QStringLiteral("Beta"), true), b2);
+}
+
+// Counts are 32-bit: more than 32,767 recipients is no overflow.
+TEST_F(BroadcastTest, MoreThan32767RecipientsAreCountedAndMarked) {
+    dbs_->ListDb->createMailListTable(QStringLiteral("Many"));
+    dbs_->ListDb->execute(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 32800) "
+        "INSERT INTO Many (email_address) SELECT 'm' || i || '@example.net' FROM n"));
+    database::SetProperties(*dbs_, fakes_.ui, fakes_.clock, QStringLiteral("Many"));
+    host_.lists = {QStringLiteral("Many")};
+    Broadcast b(context());
+    ASSERT_EQ(send(b), 0);
+    EXPECT_EQ(boxes(),
+              QStringList({QStringLiteral("Kestrom Send|Sent \"News\" to 32800 recipients")}));
+    EXPECT_EQ(server_->transactionCount(), 328);
+    EXPECT_EQ(
+        dbs_->ListDb->scalar(QStringLiteral("SELECT count(*) FROM Many WHERE email_sent = -1"))
+            .toInt(),
+        32800);
+    EXPECT_EQ(property(QStringLiteral("Many"), "lp_sent").toInt(), 32800);
 }
 
 // While one broadcast runs, another does not start.
