@@ -56,6 +56,12 @@ Broadcast::Broadcast(MailContext context, QObject* parent)
     tmrNet->setObjectName(QStringLiteral("tmrNet"));
     tmrNet->setInterval(c_.netInterval);
     connect(tmrNet, &QTimer::timeout, this, &Broadcast::tmrNet_Timer);
+    labelTimer_ = new QTimer(this);
+    labelTimer_->setSingleShot(true);
+    labelTimer_->setInterval(50);
+    connect(labelTimer_, &QTimer::timeout, this, [this] {
+        if (sendWindow) sendWindow->lblSend->setText(shownRecipient_);
+    });
     transport_ = c_.makeTransport();
     mitMail = transport_.get();
     connect(mitMail, &net::MailTransport::Done, this, &Broadcast::mitMail_Done);
@@ -249,7 +255,11 @@ void Broadcast::mitMail_AsyncError(const KestromError& error) {
 
 void Broadcast::mitMail_Debug(const QString& line) {
     const QString a = GetRcptAddress(Trim(line));
-    if (!a.isEmpty() && sendWindow) sendWindow->lblSend->setText(a);
+    if (a.isEmpty() || !sendWindow) return;
+    // Recipients are handed over far faster than anyone reads: the label
+    // shows the latest one some twenty times a second.
+    shownRecipient_ = a;
+    if (!labelTimer_->isActive()) labelTimer_->start();
 }
 
 void Broadcast::mitMail_Progress(qint64, qint64) {}

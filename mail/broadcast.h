@@ -99,6 +99,8 @@ private:
     std::unique_ptr<MessageFile> file_;
     int accepted_ = 0;
     bool markFailed_ = false;
+    QTimer* labelTimer_ = nullptr;
+    QString shownRecipient_;
 };
 
 // The texts the broadcast and the test send share.

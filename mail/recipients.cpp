@@ -74,11 +74,15 @@ int MarkSent(database::Databases& dbs, const RecipientList& list, const QList<in
     try {
         database::Database& lists = database::Opened(dbs.ListDb);
         database::Workspace::Batch batch(dbs.workspace);
+        std::vector<QString> updates(list.lists.size());
         for (int index : accepted) {
-            const QString& name = list.lists[list.listOf[index]].name;
-            lists.execute(QStringLiteral("UPDATE ") + database::QuoteIdentifier(name) +
-                              QStringLiteral(" SET email_sent = -1 WHERE email_id = ?1"),
-                          {list.rowIds[index]});
+            const int entry = list.listOf[index];
+            if (updates[entry].isEmpty()) {
+                updates[entry] = QStringLiteral("UPDATE ") +
+                                 database::QuoteIdentifier(list.lists[entry].name) +
+                                 QStringLiteral(" SET email_sent = -1 WHERE email_id = ?1");
+            }
+            lists.execute(updates[entry], {list.rowIds[index]});
         }
         dbs.workspace.EndBatch();
         return 0;
