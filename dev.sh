@@ -16,7 +16,7 @@ test_packages=(
 )
 # The benchmarks send to a loopback SMTP server and time curl beside us.
 bench_packages=(
-  python3-aiosmtpd curl
+  python3-aiosmtpd curl openssl
 )
 
 as_root() {

@@ -187,6 +187,8 @@ TEST_F(BroadcastTest, ALargeAttachmentAndAPastedLineBreakArriveIntact) {
         }
     }
     host_.attachments = large;
+    // The server reads the whole message before it answers.
+    timeouts_.response = std::chrono::milliseconds(60000);
     Broadcast b(context());
     ASSERT_EQ(send(b), 0);
     EXPECT_EQ(boxes(), QStringList({QStringLiteral("Kestrom Send|Sent \"News\" to 1 recipients")}));

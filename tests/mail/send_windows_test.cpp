@@ -47,7 +47,7 @@ protected:
         makeList(QStringLiteral("Friends"), {QStringLiteral("ann@example.net")});
         host_.lists = {QStringLiteral("Friends")};
         setSmtp("ShowTestSend", QStringLiteral(" 1"));
-        netInterval_ = 50;
+        netInterval_ = 100;
     }
 };
 

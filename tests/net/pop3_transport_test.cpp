@@ -176,6 +176,22 @@ TEST_F(Pop3TransportTest, ADownloadIsOneSession) {
     EXPECT_FALSE(peer.received().contains("DELE 1"));
 }
 
+// STARTTLS chosen means TLS or nothing: a server that refuses it never sees
+// the user name or the password.
+TEST_F(Pop3TransportTest, ARefusedStartTlsSendsNoLogin) {
+    ScriptedPeer peer([](PeerConnection& c, int) {
+        c.send("+OK ready\r\n");
+        while (!c.readLine().isNull()) c.send("-ERR not here\r\n");
+    });
+    ServerSettings s = account(Security::StartTls);
+    s.host = QStringLiteral("127.0.0.1");
+    s.port = peer.port();
+    ASSERT_EQ(step([&] { client_.Connect(s, true); }), Kind::Error);
+    EXPECT_EQ(recorder_.last().number, 20022);
+    TransportRecorder::settle(100);
+    EXPECT_EQ(peer.received(), QByteArrayList({"STLS"}));
+}
+
 TEST_F(Pop3TransportTest, ServersThatCannotBeReachedOrDoNotAnswer) {
     ScriptedPeer silent([](PeerConnection& c, int) { c.readLine(3000); });
     const struct {

@@ -166,7 +166,7 @@ TEST_F(SmtpTransportTest, RefusalsAndSecurityFailuresEndTheOperation) {
         int number;
     } cases[] = {
         {"wrong password", Security::Tls, 2, true, "wrong", "ann@example.org", true, 535},
-        {"no STARTTLS offered", Security::StartTls, 0, true, nullptr, "ann@example.org", true,
+        {"no STARTTLS offered", Security::StartTls, 0, true, "s3cret-Pass", "ann@example.org", true,
          20022},
         {"untrusted certificate", Security::Tls, 2, false, nullptr, "ann@example.org", true, 20021},
         {"refused sender", Security::None, 0, true, nullptr, "refused@example.org", false, 550},
@@ -199,6 +199,11 @@ TEST_F(SmtpTransportTest, RefusalsAndSecurityFailuresEndTheOperation) {
         EXPECT_FALSE(recorder_.last().description.isEmpty()) << c.name;
         EXPECT_TRUE(recorder_.accepted().isEmpty()) << c.name;
         EXPECT_EQ(server_->transactionCount(), 0) << c.name;
+        if (c.number == 20022) {
+            // No login over the plain connection that STARTTLS could not secure.
+            for (const QString& line : recorder_.lines)
+                EXPECT_FALSE(line.startsWith(u"AUTH")) << line.toStdString();
+        }
         client_.Reset();
     }
 }
