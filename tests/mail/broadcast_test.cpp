@@ -331,6 +331,23 @@ TEST_F(BroadcastTest, NoAnswerTimesOutOnceAndALateAnswerSendsNothing) {
     EXPECT_EQ(fakes_.ui.lastPointer(&host_.window), Pointer::Default);
 }
 
+// Closing the progress window ends the broadcast at once.
+TEST_F(BroadcastTest, ClosingTheProgressWindowEndsTheBroadcast) {
+    makeList(QStringLiteral("Friends"), {QStringLiteral("ann@example.net")});
+    host_.lists = {QStringLiteral("Friends")};
+    ScriptedPeer silent([](PeerConnection& c, int) { c.readLine(3000); });
+    usePort(silent.port());
+    Broadcast b(context());
+    ASSERT_EQ(b.SendCurrentMessage(), 0);
+    ASSERT_TRUE(b.sendWindow);
+    b.sendWindow->close();
+    ASSERT_TRUE(WaitUntil([&] { return !state_.SendBusy && !b.sendWindow; }));
+    EXPECT_FALSE(b.tmrNet->isActive());
+    EXPECT_TRUE(boxes().isEmpty());
+    EXPECT_EQ(fakes_.ui.lastPointer(&host_.window), Pointer::Default);
+    EXPECT_EQ(host_.busyCalls, (std::vector<bool>{true, false}));
+}
+
 // 452 after 30 recipients of each transaction: everybody still gets the
 // message once, and everybody is marked and counted.
 TEST_F(BroadcastTest, AServerLimitOnRecipientsLosesNobody) {

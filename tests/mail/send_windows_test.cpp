@@ -2,6 +2,7 @@
 // remove processing window, driven by their control names.
 #include <gtest/gtest.h>
 
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -82,6 +83,14 @@ TEST_F(SendWindowsTest, ATestSendGoesToTheTestAddressOnly) {
     ASSERT_EQ(t.size(), 1u);
     EXPECT_EQ(t[0].recipients, QStringList({QStringLiteral("tester@example.net")}));
     EXPECT_EQ(t[0].header(QStringLiteral("Subject")), QStringLiteral("Hello"));
+    // Plain ASCII in short lines goes as it is; no reply-to and no remove
+    // address set, no header for them.
+    const QJsonObject text = t[0].message.value(QStringLiteral("texts")).toArray()[0].toObject();
+    EXPECT_EQ(text.value(QStringLiteral("encoding")).toString(), QStringLiteral("7bit"));
+    EXPECT_EQ(text.value(QStringLiteral("charset")).toString(), QStringLiteral("utf-8"));
+    EXPECT_EQ(t[0].text(), QStringLiteral("Dear reader\n"));  // a message ends with a line end
+    EXPECT_TRUE(t[0].header(QStringLiteral("Reply-To")).isNull());
+    EXPECT_TRUE(t[0].header(QStringLiteral("List-Unsubscribe")).isNull());
     EXPECT_TRUE(addresses(QStringLiteral("Friends"), true).isEmpty());
     EXPECT_EQ(config::GetTestSendAddr(*store_), QStringLiteral("tester@example.net"));
     EXPECT_EQ(fakes_.ui.lastPointer(&host_.window), Pointer::Default);
