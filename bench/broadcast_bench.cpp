@@ -16,6 +16,7 @@
 #include <cstdlib>
 
 #include "bench/bench_support.h"
+#include "bench/quiet_ui.h"
 #include "config/server_settings.h"
 #include "database/engine.h"
 #include "database/mail_lists.h"
@@ -30,26 +31,9 @@
 #include "tests/servers/smtp_server.h"
 
 using namespace kestrom;
+using bench::QuietUi;
 
 namespace {
-
-class QuietUi final : public Ui {
-public:
-    Answer messageBox(const QString& text, const QString&, Icon, Buttons, Answer answer) override {
-        last = text;
-        return answer;
-    }
-    void beep() override {}
-    void setPointer(QWidget*, Pointer) override {}
-    int showModal(QDialog&) override { return 0; }
-    QString openFileName(QWidget*, const QString&, const QString&, const QString&) override {
-        return {};
-    }
-    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override {
-        return {};
-    }
-    QString last;
-};
 
 class NoHelp final : public HelpViewer {
 public:

@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "bench/bench_support.h"
+#include "bench/quiet_ui.h"
 #include "database/engine.h"
 #include "database/list_database.h"
 #include "mail/remove_processing.h"
@@ -19,26 +20,9 @@
 #include "platform/ui.h"
 
 using namespace kestrom;
+using bench::QuietUi;
 
 namespace {
-
-class QuietUi final : public Ui {
-public:
-    Answer messageBox(const QString& text, const QString&, Icon, Buttons, Answer answer) override {
-        last = text;
-        return answer;
-    }
-    void beep() override {}
-    void setPointer(QWidget*, Pointer) override {}
-    int showModal(QDialog&) override { return 0; }
-    QString openFileName(QWidget*, const QString&, const QString&, const QString&) override {
-        return {};
-    }
-    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override {
-        return {};
-    }
-    QString last;
-};
 
 // Lists of `size` addresses; every tenth request is in every list, in
 // capitals.

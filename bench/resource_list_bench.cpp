@@ -9,31 +9,16 @@
 #include <cstdio>
 
 #include "bench/bench_support.h"
+#include "bench/quiet_ui.h"
 #include "config/configuration.h"
 #include "platform/qt_ui.h"
 #include "shell/app_state.h"
 #include "shell/main_window.h"
 
 using namespace kestrom;
+using bench::QuietUi;
 
 namespace {
-
-// Answers every box with its default, shows no window.
-class QuietUi final : public Ui {
-public:
-    Answer messageBox(const QString&, const QString&, Icon, Buttons, Answer answer) override {
-        return answer;
-    }
-    void beep() override {}
-    void setPointer(QWidget*, Pointer) override {}
-    int showModal(QDialog&) override { return 0; }
-    QString openFileName(QWidget*, const QString&, const QString&, const QString&) override {
-        return {};
-    }
-    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override {
-        return {};
-    }
-};
 
 void Fill(database::Databases& dbs, int lists, int messages, int bodyLength) {
     dbs.workspace.BeginTrans();
