@@ -8,13 +8,18 @@ cd "$(dirname "$0")"
 build_packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libsqlitecpp-dev libsqlite3-dev libsodium-dev
-  unixodbc-dev libsqliteodbc qt6-svg-dev
+  unixodbc-dev libsqliteodbc qt6-svg-dev libcurl4-openssl-dev libgmime-3.0-dev
 )
 test_packages=(
   googletest libgtest-dev
   odbc-postgresql postgresql-15
   inn2 openssl
   desktop-file-utils
+  python3-aiosmtpd dovecot-pop3d
+)
+# The benchmarks send to a loopback SMTP server and time curl beside us.
+bench_packages=(
+  python3-aiosmtpd curl openssl
 )
 
 as_root() {
@@ -77,7 +82,7 @@ case "${1:-}" in
     exec ctest --output-on-failure --no-tests=error -j "$(nproc)"
     ;;
   bench)
-    install_missing "${build_packages[@]}"
+    install_missing "${build_packages[@]}" "${bench_packages[@]}"
     configure_and_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
     for b in build/release/bench/*_bench; do "$b"; done
     ;;

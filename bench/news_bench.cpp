@@ -119,7 +119,7 @@ Result GroupListContract(const QString& folder, quint16 port) {
     database::Databases dbs(folder);
     database::OpenDatabases(dbs);
     net::NntpClient client;
-    net::NewsServer server;
+    net::ServerSettings server;
     server.host = QStringLiteral("127.0.0.1");
     server.port = port;
     client.setServer(server);

@@ -1,17 +1,21 @@
 #pragma once
 
+// The Ui port for benchmarks: every box answered with its default, no window
+// shown; a box's text goes to the standard error, since a benchmark should
+// meet none, and the last one is kept.
+
+#include <QString>
 #include <cstdio>
 
 #include "platform/ui.h"
 
 namespace kestrom::bench {
 
-// Answers every box with its default and shows no window; a box's text goes
-// to the standard error, since a benchmark should meet none.
 class QuietUi final : public Ui {
 public:
     Answer messageBox(const QString& text, const QString&, Icon, Buttons, Answer answer) override {
         std::fprintf(stderr, "box: %s\n", text.toLocal8Bit().constData());
+        last = text;
         return answer;
     }
     void beep() override {}
@@ -23,6 +27,7 @@ public:
     QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override {
         return {};
     }
+    QString last;
 };
 
 }  // namespace kestrom::bench

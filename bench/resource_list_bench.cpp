@@ -17,6 +17,7 @@
 #include "shell/main_window.h"
 
 using namespace kestrom;
+using bench::QuietUi;
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "config/configuration.h"
+#include "config/server_settings.h"
 #include "config/store_calls.h"
 #include "config/value_names.h"
 #include "platform/error_report.h"
@@ -14,6 +15,15 @@ namespace {
 
 QString SmtpText(const ConfigStore& store, const QString& name) {
     return TextOrEmpty(store, kSmtpSection, name, kValueBuffer);
+}
+
+void ShowConnection(const ConfigStore& store, Server server, int& port, int& security,
+                    QString& user, QString& password) {
+    const ServerConnection c = GetServerConnection(store, server);
+    port = c.port;
+    security = static_cast<int>(c.security);
+    user = c.user;
+    password = c.password;
 }
 
 }  // namespace
@@ -32,8 +42,30 @@ int GetServerOptions(const ConfigStore& store, OptionsValues& values) {
         values.pop3Password = GetPop3Pwd(store);
         store.requireSection(kNewsSection);
         values.nntpHost = GetNewsHost(store);
+        QString pop3User, pop3Password;  // the POP3 login was read above
+        ShowConnection(store, Server::Smtp, values.smtpPort, values.smtpSecurity, values.smtpUser,
+                       values.smtpPassword);
+        ShowConnection(store, Server::Pop3, values.pop3Port, values.pop3Security, pop3User,
+                       pop3Password);
+        ShowConnection(store, Server::News, values.nntpPort, values.nntpSecurity, values.nntpUser,
+                       values.nntpPassword);
+        values.removeAddress = GetRemoveRequestsAddress(store);
+        values.trustedCertificates = GetTrustedCertificates(store);
     });
 }
+
+namespace {
+
+ServerConnection Connection(int port, int security, const QString& user, const QString& password) {
+    ServerConnection c;
+    c.security = security == 1 || security == 2 ? static_cast<Security>(security) : Security::None;
+    c.port = port;
+    c.user = user;
+    c.password = password;
+    return c;
+}
+
+}  // namespace
 
 int GetIdentityOptions(const ConfigStore& store, OptionsValues& values) {
     return StatusOfRun([&] {
@@ -64,6 +96,9 @@ int PutSmtpOptions(ConfigStore& store, const OptionsValues& values) {
         store.writeValue(kSmtpSection, kFromAddr, values.fromAddr);
         store.writeValue(kSmtpSection, kReplyTo, values.replyTo);
         store.writeValue(kSmtpSection, kOrganization, values.organization);
+        RaiseIfFailed(PutServerConnection(store, Server::Smtp,
+                                          Connection(values.smtpPort, values.smtpSecurity,
+                                                     values.smtpUser, values.smtpPassword)));
     });
 }
 
@@ -72,6 +107,10 @@ int PutPop3Options(ConfigStore& store, const OptionsValues& values) {
         store.writeValue(kPop3Section, kPop3Host, values.pop3Host);
         store.writeValue(kPop3Section, kPop3User, values.pop3User);
         store.writePassword(kPop3Section, kPop3Passwd, values.pop3Password);
+        RaiseIfFailed(PutServerConnection(store, Server::Pop3,
+                                          Connection(values.pop3Port, values.pop3Security,
+                                                     values.pop3User, values.pop3Password)));
+        RaiseIfFailed(PutRemoveRequestsAddress(store, values.removeAddress));
     });
 }
 
@@ -86,9 +125,15 @@ int SaveOptions(ConfigStore& store, Ui& ui, const OptionsValues& values) {
     if (const int status = PutSmtpOptions(store, values)) return status;
     if (const int status = PutPop3Options(store, values)) return status;
     if (const int status = PutNewsHost(store, values.nntpHost)) return status;
+    if (const int status = PutServerConnection(
+            store, Server::News,
+            Connection(values.nntpPort, values.nntpSecurity, values.nntpUser, values.nntpPassword)))
+        return status;
     if (const int status = PutHeaderOptions(store, values)) return status;
     PutAppConfig(store, ui);
-    return 0;
+    // Beside the first-run marker: a store without the program's section
+    // still has its marker reported missing above.
+    return PutTrustedCertificates(store, values.trustedCertificates);
 }
 
 void GetAppConfig(ConfigStore& store, Ui& ui, const std::function<void()>& showOptions) {

@@ -20,6 +20,19 @@ struct OptionsValues {
     QString pop3User;
     QString pop3Password;
     QString nntpHost;
+    // Servers page: ports, security (a config::Security value) and logins
+    int smtpPort = 25;
+    int smtpSecurity = 0;
+    QString smtpUser;
+    QString smtpPassword;
+    int pop3Port = 110;
+    int pop3Security = 0;
+    QString removeAddress;  // "Remove requests address"
+    int nntpPort = 119;
+    int nntpSecurity = 0;
+    QString nntpUser;
+    QString nntpPassword;
+    QString trustedCertificates;
     // Identity page
     QString fromName;
     QString fromAddr;

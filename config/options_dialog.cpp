@@ -1,10 +1,12 @@
 #include "config/options_dialog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,6 +18,7 @@
 
 #include "config/configuration.h"
 #include "config/max_length_text_edit.h"
+#include "config/server_settings.h"
 #include "platform/error_catalogue.h"
 #include "platform/error_report.h"
 #include "platform/help_viewer.h"
@@ -129,36 +132,116 @@ frmOptions::frmOptions(ConfigStore& store, Ui& ui, HelpViewer& help, MainWindowL
     });
 }
 
-QLineEdit* frmOptions::textBox(int index, const QString& tag, QGridLayout& grid, int row) {
+QLineEdit* frmOptions::textBox(int index, const QString& tag, QGridLayout& grid, int row,
+                               int column, int span) {
     QWidget* parent = grid.parentWidget();
     txtOpt[index] = Named(new QLineEdit(parent), Indexed(QStringLiteral("txtOpt"), index));
-    txtOpt[index]->installEventFilter(this);
+    SelectAllOnFocus(*txtOpt[index]);
     auto* label = new QLabel(tag, parent);
     label->setBuddy(txtOpt[index]);
-    grid.addWidget(label, row, 0);
-    grid.addWidget(txtOpt[index], row, 1);
+    grid.addWidget(label, row, column);
+    grid.addWidget(txtOpt[index], row, column + 1, 1, span);
     return txtOpt[index];
+}
+
+QLineEdit* frmOptions::besideBox(int index, const QString& tag, QHBoxLayout& row, QWidget* parent) {
+    txtOpt[index] = Named(new QLineEdit(parent), Indexed(QStringLiteral("txtOpt"), index));
+    SelectAllOnFocus(*txtOpt[index]);
+    auto* label = new QLabel(tag, parent);
+    label->setBuddy(txtOpt[index]);
+    row.addWidget(label);
+    row.addWidget(txtOpt[index]);
+    return txtOpt[index];
+}
+
+namespace {
+
+// Typed characters of a password show as "*", as everywhere in the program.
+QLineEdit* Secret(QLineEdit* box) {
+    box->setEchoMode(QLineEdit::Password);
+    box->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+    return box;
+}
+
+Server ServerOf(int security) {
+    return security == 0 ? Server::Smtp : security == 1 ? Server::Pop3 : Server::News;
+}
+
+}  // namespace
+
+void frmOptions::serverRow(int host, const QString& tag, int port, int security, QGridLayout& grid,
+                           int row) {
+    QWidget* parent = grid.parentWidget();
+    auto* line = new QHBoxLayout;
+    textBox(host, tag, grid, row);
+    grid.removeWidget(txtOpt[host]);
+    line->addWidget(txtOpt[host], 1);
+    besideBox(port, QStringLiteral("Port:"), *line, parent);
+    txtOpt[port]->setValidator(new QIntValidator(1, 65535, txtOpt[port]));
+    txtOpt[port]->setMaxLength(5);
+    txtOpt[port]->setFixedWidth(txtOpt[port]->fontMetrics().horizontalAdvance(u'0') * 5 + 10);
+    cboSecurity[security] =
+        Named(new QComboBox(parent), Indexed(QStringLiteral("cboSecurity"), security));
+    cboSecurity[security]->addItems(
+        {QStringLiteral("None"), QStringLiteral("STARTTLS"), QStringLiteral("SSL/TLS")});
+    connect(cboSecurity[security], &QComboBox::currentIndexChanged, this,
+            [this, security] { cboSecurity_Click(security); });
+    line->addWidget(cboSecurity[security]);
+    grid.addLayout(line, row, 1);
+}
+
+void frmOptions::loginRow(int user, const QString& userTag, int password,
+                          const QString& passwordTag, QGridLayout& grid, int row) {
+    auto* line = new QHBoxLayout;
+    textBox(user, userTag, grid, row);
+    grid.removeWidget(txtOpt[user]);
+    line->addWidget(txtOpt[user], 1);
+    Secret(besideBox(password, passwordTag, *line, grid.parentWidget()));
+    line->setStretchFactor(txtOpt[password], 1);
+    grid.addLayout(line, row, 1);
+}
+
+int frmOptions::portOf(int security) const {
+    const int port = txtOpt[security == 0 ? 11 : security == 1 ? 14 : 16]->text().toInt();
+    return port > 0 && port <= 65535
+               ? port
+               : DefaultPort(ServerOf(security),
+                             static_cast<Security>(cboSecurity[security]->currentIndex()));
+}
+
+void frmOptions::cboSecurity_Click(int Index) {
+    const Server server = ServerOf(Index);
+    QLineEdit* port = txtOpt[Index == 0 ? 11 : Index == 1 ? 14 : 16];
+    const int old = DefaultPort(server, static_cast<Security>(shownSecurity_[Index]));
+    shownSecurity_[Index] = cboSecurity[Index]->currentIndex();
+    if (port->text().isEmpty() || port->text().toInt() == old) {
+        port->setText(
+            QString::number(DefaultPort(server, static_cast<Security>(shownSecurity_[Index]))));
+    }
 }
 
 void frmOptions::buildServersPage() {
     QWidget* page = vseTabFace[0];
     vseFrame[0] = Frame(QStringLiteral(" Mail "), 0, page);
     auto* mail = new QGridLayout(vseFrame[0]);
-    textBox(0, QStringLiteral("Outgoing &Mail (SMTP) Server:"), *mail, 0);
-    textBox(1, QStringLiteral("&Incoming Mail (POP3) Server:"), *mail, 1);
-    textBox(2, QStringLiteral("&POP3 User Name:"), *mail, 2);
-    textBox(3, QStringLiteral("POP3 Passwor&d:"), *mail, 3)->setEchoMode(QLineEdit::Password);
+    mail->setVerticalSpacing(0);
+    serverRow(0, QStringLiteral("Outgoing &Mail (SMTP) Server:"), 11, 0, *mail, 0);
+    loginRow(12, QStringLiteral("SMTP &User Name:"), 13, QStringLiteral("SMTP Pass&word:"), *mail,
+             1);
+    serverRow(1, QStringLiteral("&Incoming Mail (POP3) Server:"), 14, 1, *mail, 2);
+    loginRow(2, QStringLiteral("&POP3 User Name:"), 3, QStringLiteral("POP3 Passwor&d:"), *mail, 3);
+    textBox(15, QStringLiteral("Remove re&quests address:"), *mail, 4);
     chkOpt[0] = Named(new QCheckBox(QStringLiteral("Show the  \"Test Send\"  dialog before sending "
                                                    "an email broadcast"),
                                     vseFrame[0]),
                       QStringLiteral("chkOpt(0)"));
     chkOpt[0]->setChecked(true);
-    mail->addWidget(chkOpt[0], 4, 0, 1, 2);
+    mail->addWidget(chkOpt[0], 5, 0, 1, 2);
     lblOpts[0] = Named(new QLabel(QStringLiteral("How do you want to handle global \"Remove\" "
                                                  "requests?"),
                                   vseFrame[0]),
                        QStringLiteral("lblOpts(0)"));
-    mail->addWidget(lblOpts[0], 5, 0, 1, 2);
+    mail->addWidget(lblOpts[0], 6, 0, 1, 2);
     const QString removeCaptions[] = {
         QStringLiteral("&Treat all messages received by POP3 User Name as global \"Remove\" "
                        "requests"),
@@ -167,15 +250,25 @@ void frmOptions::buildServersPage() {
     for (int i = 0; i < static_cast<int>(optRemove.size()); ++i) {
         optRemove[i] = Named(new QRadioButton(removeCaptions[i], vseFrame[0]),
                              Indexed(QStringLiteral("optRemove"), i));
-        mail->addWidget(optRemove[i], 6 + i, 0, 1, 2);
+        mail->addWidget(optRemove[i], 7 + i, 0, 1, 2);
     }
     optRemove[0]->setChecked(true);
+    mail->setColumnStretch(1, 1);
 
     vseFrame[1] = Frame(QStringLiteral(" News "), 1, page);
     auto* news = new QGridLayout(vseFrame[1]);
-    textBox(4, QStringLiteral("&News (NNTP) Server:"), *news, 0);
+    news->setVerticalSpacing(0);
+    serverRow(4, QStringLiteral("&News (NNTP) Server:"), 16, 2, *news, 0);
+    loginRow(17, QStringLiteral("News Us&er Name:"), 18, QStringLiteral("News Passwo&rd:"), *news,
+             1);
+    news->setColumnStretch(1, 1);
+
+    // The file is trusted for every server; it sits last, below them all.
+    textBox(19, QStringLiteral("Trusted certificates &file:"), *news, 2);
+    txtOpt[19]->setPlaceholderText(QStringLiteral("(the system's authorities only)"));
 
     auto* layout = new QVBoxLayout(page);
+    layout->setSpacing(0);
     layout->addWidget(vseFrame[0]);
     layout->addWidget(vseFrame[1]);
     layout->addStretch();
@@ -250,7 +343,7 @@ void frmOptions::buildSubscriptionsPage() {
                        QStringLiteral("lblProfileNote"));
     grid->addWidget(note, 0, 0, 1, 2);
     textBox(9, QStringLiteral("&POP3 User Name:"), *grid, 1);
-    textBox(10, QStringLiteral("POP3 Passwor&d:"), *grid, 2)->setEchoMode(QLineEdit::Password);
+    Secret(textBox(10, QStringLiteral("POP3 Passwor&d:"), *grid, 2));
     cmdSubscribe = Named(new QPushButton(QStringLiteral("&Commit changes"), profile),
                          QStringLiteral("cmdSubscribe"));
     connect(cmdSubscribe, &QPushButton::clicked, this, &frmOptions::cmdSubscribe_Click);
@@ -294,6 +387,18 @@ OptionsValues frmOptions::values() const {
     v.pop3User = txtOpt[2]->text();
     v.pop3Password = txtOpt[3]->text();
     v.nntpHost = txtOpt[4]->text();
+    v.smtpPort = portOf(0);
+    v.smtpSecurity = cboSecurity[0]->currentIndex();
+    v.smtpUser = txtOpt[12]->text();
+    v.smtpPassword = txtOpt[13]->text();
+    v.pop3Port = portOf(1);
+    v.pop3Security = cboSecurity[1]->currentIndex();
+    v.removeAddress = txtOpt[15]->text();
+    v.nntpPort = portOf(2);
+    v.nntpSecurity = cboSecurity[2]->currentIndex();
+    v.nntpUser = txtOpt[17]->text();
+    v.nntpPassword = txtOpt[18]->text();
+    v.trustedCertificates = txtOpt[19]->text();
     v.fromName = txtOpt[5]->text();
     v.fromAddr = txtOpt[6]->text();
     v.replyTo = txtOpt[7]->text();
@@ -311,6 +416,22 @@ void frmOptions::showValues(const OptionsValues& v) {
     txtOpt[2]->setText(v.pop3User);
     txtOpt[3]->setText(v.pop3Password);
     txtOpt[4]->setText(v.nntpHost);
+    const int securities[] = {v.smtpSecurity, v.pop3Security, v.nntpSecurity};
+    const int ports[] = {v.smtpPort, v.pop3Port, v.nntpPort};
+    for (int i = 0; i < 3; ++i) {
+        shownSecurity_[i] = securities[i];
+        {
+            const QSignalBlocker quiet(cboSecurity[i]);
+            cboSecurity[i]->setCurrentIndex(securities[i]);
+        }
+        txtOpt[i == 0 ? 11 : i == 1 ? 14 : 16]->setText(QString::number(ports[i]));
+    }
+    txtOpt[12]->setText(v.smtpUser);
+    txtOpt[13]->setText(v.smtpPassword);
+    txtOpt[15]->setText(v.removeAddress);
+    txtOpt[17]->setText(v.nntpUser);
+    txtOpt[18]->setText(v.nntpPassword);
+    txtOpt[19]->setText(v.trustedCertificates);
     txtOpt[5]->setText(v.fromName);
     txtOpt[6]->setText(v.fromAddr);
     txtOpt[7]->setText(v.replyTo);
@@ -394,17 +515,6 @@ void frmOptions::tvSubscribe_NodeClick(QTreeWidgetItem* Node) {
 
 void frmOptions::vstOpts_Switch(int /*OldTab*/, int NewTab) {
     HelpContextID = kOptionsHelpContext + NewTab;
-}
-
-void frmOptions::txtOpt_GotFocus(int Index) { txtOpt[Index]->selectAll(); }
-
-bool frmOptions::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusIn) {
-        for (int i = 0; i < static_cast<int>(txtOpt.size()); ++i) {
-            if (watched == txtOpt[i]) txtOpt_GotFocus(i);
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void ShowOptionsDialog(ConfigStore& store, Ui& ui, HelpViewer& help, MainWindowLink& main) {

@@ -7,7 +7,9 @@
 #include "config/options.h"
 
 class QCheckBox;
+class QComboBox;
 class QGridLayout;
+class QHBoxLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -46,7 +48,13 @@ public:
     QTabWidget* vstOpts = nullptr;
     std::array<QWidget*, 4> vseTabFace{};
     std::array<QGroupBox*, 6> vseFrame{};
-    std::array<QLineEdit*, 11> txtOpt{};
+    // 0 to 10 as the design has them; then the SMTP port, user and password
+    // (11 to 13), the POP3 port (14), the remove requests address (15), the
+    // news port, user and password (16 to 18) and the trusted certificates
+    // file (19).
+    std::array<QLineEdit*, 20> txtOpt{};
+    // Security of the SMTP, POP3 and news servers: None, STARTTLS, SSL/TLS.
+    std::array<QComboBox*, 3> cboSecurity{};
     std::array<QCheckBox*, 1> chkOpt{};
     std::array<QLabel*, 5> lblOpts{};
     std::array<QRadioButton*, 2> optRemove{};
@@ -66,25 +74,36 @@ public:
     void cmdSubscribe_Click();
     void tvSubscribe_NodeClick(QTreeWidgetItem* Node);
     void vstOpts_Switch(int OldTab, int NewTab);
-    void txtOpt_GotFocus(int Index);
+    // A security choice that changes while the port box shows the standard
+    // port of the old one moves the box to the new one's.
+    void cboSecurity_Click(int Index);
 
 protected:
     // Escape and the window's close button act as Cancel.
     void reject() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildServersPage();
     void buildIdentityPage();
     void buildMessagesPage();
     void buildSubscriptionsPage();
-    QLineEdit* textBox(int index, const QString& tag, QGridLayout& grid, int row);
+    QLineEdit* textBox(int index, const QString& tag, QGridLayout& grid, int row, int column = 0,
+                       int span = 1);
+    // A labelled box after others on one line of the grid.
+    QLineEdit* besideBox(int index, const QString& tag, QHBoxLayout& row, QWidget* parent);
+    void loginRow(int user, const QString& userTag, int password, const QString& passwordTag,
+                  QGridLayout& grid, int row);
+    // Host, port and security of one server on one row.
+    void serverRow(int host, const QString& tag, int port, int security, QGridLayout& grid,
+                   int row);
+    int portOf(int security) const;
 
     ConfigStore& store_;
     Ui& ui_;
     HelpViewer& help_;
     MainWindowLink& main_;
     int shownPage_ = 0;
+    std::array<int, 3> shownSecurity_{};
 };
 
 // Opens the Options dialog modal from a fresh load of the store; a load that

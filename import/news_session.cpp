@@ -101,9 +101,9 @@ bool NewsSession::CheckGroupsChosen() {
 void NewsSession::connectTo(const QString& serverName) {
     const config::ServerConnection settings =
         config::GetServerConnection(store_, config::Server::News);
-    net::NewsServer server;
+    net::ServerSettings server;
     server.host = Trim(serverName);
-    server.port = static_cast<quint16>(settings.port);
+    server.port = settings.port;
     server.security = SecurityOf(settings.security);
     server.user = settings.user;
     server.password = settings.password;

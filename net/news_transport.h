@@ -8,21 +8,10 @@
 #include <QObject>
 #include <QString>
 
+#include "net/server_endpoint.h"
 #include "platform/kestrom_error.h"
 
 namespace kestrom::net {
-
-enum class Security { None, StartTls, Tls };
-
-struct NewsServer {
-    QString host;
-    quint16 port = 119;
-    Security security = Security::None;
-    QString user;  // empty: no login
-    QString password;
-    // Certificates trusted beside the system's authorities; empty for none.
-    QString trustedCertificates;
-};
 
 // A request ends with exactly one Done, or with one of the two AsyncErrors
 // below (and no Done):
@@ -35,7 +24,7 @@ class NewsTransport : public QObject {
 public:
     using QObject::QObject;
 
-    virtual void setServer(const NewsServer& server) = 0;
+    virtual void setServer(const ServerSettings& server) = 0;
     virtual QString host() const = 0;
 
     // Done(0) when the server is ready for reading, otherwise Done with the

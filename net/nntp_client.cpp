@@ -147,9 +147,9 @@ void NntpClient::Connect() {
     };
     timer_.start(timeout_);
     if (server_.security == Security::Tls) {
-        socket_->connectToHostEncrypted(host, server_.port);
+        socket_->connectToHostEncrypted(host, port());
     } else {
-        socket_->connectToHost(host, server_.port);
+        socket_->connectToHost(host, port());
     }
 }
 
@@ -572,7 +572,7 @@ void NntpClient::onSocketError() {
             return fail(err::ConnectionRefused, QStringLiteral("The news server ") + host +
                                                     QStringLiteral(" refused the connection."));
         case QAbstractSocket::SocketTimeoutError:
-            return fail(err::TimedOut, ErrorDescription(err::TimedOut));
+            return fail(err::NoAnswer, ErrorDescription(err::NoAnswer));
         case QAbstractSocket::SslHandshakeFailedError:
         case QAbstractSocket::SslInternalError:
         case QAbstractSocket::SslInvalidUserDataError: {
@@ -585,7 +585,7 @@ void NntpClient::onSocketError() {
                             host + QStringLiteral(": ") + reasons.join(QStringLiteral("; ")));
         }
         default:
-            return fail(err::NetworkError, socket_->errorString());
+            return fail(err::NetworkUnreachable, socket_->errorString());
     }
 }
 
@@ -611,7 +611,7 @@ void NntpClient::onTimeout() {
         closeSocket();
         return finish(0);
     }
-    fail(err::TimedOut, QStringLiteral("The news server did not answer within %1 seconds.")
+    fail(err::NoAnswer, QStringLiteral("The news server did not answer within %1 seconds.")
                             .arg(static_cast<double>(timeout_.count()) / 1000.0));
 }
 

@@ -30,7 +30,7 @@ public:
     // Articles asked for by one OVER or HDR command.
     void setRangeSize(int articles) { rangeSize_ = articles > 0 ? articles : 1; }
 
-    void setServer(const NewsServer& server) override { server_ = server; }
+    void setServer(const ServerSettings& server) override { server_ = server; }
     QString host() const override { return server_.host; }
 
     void Connect() override;
@@ -52,6 +52,11 @@ public:
     const QStringList& capabilities() const { return capabilities_; }
 
 private:
+    // The configured port, or the standard one for the security chosen.
+    quint16 port() const {
+        if (server_.port > 0) return static_cast<quint16>(server_.port);
+        return server_.security == Security::Tls ? 563 : 119;
+    }
     // Called with the reply's code and the whole status line.
     using ReplyHandler = std::function<void(int code, const QByteArray& line)>;
     using LineHandler = std::function<void(const QByteArray& line)>;
@@ -97,7 +102,7 @@ private:
     bool isConnected() const;
     void closeSocket();
 
-    NewsServer server_;
+    ServerSettings server_;
     std::chrono::milliseconds timeout_{60000};
     int rangeSize_ = 5000;
 

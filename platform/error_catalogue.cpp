@@ -84,28 +84,54 @@ QString ErrorDescription(int number) {
             return QStringLiteral("The database is opened exclusively by another application.");
         case err::ObjectInvalid:
             return QStringLiteral("Object invalid or no longer set.");
-        case err::NetworkError:
+        case err::FileMissing:
+            return QStringLiteral("File not found");
+        case err::FileAccess:
+            return QStringLiteral("Path/File access error");
+        case err::NetworkUnreachable:
             return QStringLiteral("The network connection to the server failed.");
         case err::ConnectionReset:
             return QStringLiteral("The server closed the connection.");
         case err::NotConnected:
             return QStringLiteral("There is no connection to the server.");
-        case err::TimedOut:
-            return QStringLiteral("The server did not answer in time.");
+        case err::NoAnswer:
+            return QStringLiteral("The server does not answer.");
         case err::ConnectionRefused:
             return QStringLiteral("The server refused the connection.");
+        case err::HostUnreachable:
+            return QStringLiteral("The server cannot be reached.");
         case err::HostNotFound:
-            return QStringLiteral("The server's host name is not known.");
-        case err::NewsUnavailable:
-            return QStringLiteral("The news server is not available now.");
+        case err::HostNotFoundTryAgain:
+        case err::HostNotFoundNoRecovery:
+            return QStringLiteral("The server's host name cannot be resolved.");
+        case err::Refused:
+            return QStringLiteral("The server refused the request.");
         case err::NewsBadReply:
             return QStringLiteral("The news server sent an answer that was not expected.");
-        case err::NewsGroupUnavailable:
-            return QStringLiteral("The newsgroup is not available on the news server.");
+        case err::MailSetup:
+            return QStringLiteral("The message could not be set up.");
+        case err::OperationFailed:
+            return QStringLiteral("The server did not complete the operation in time.");
+        case err::Pop3UserRefused:
+            return QStringLiteral("The mail server refused the user name.");
+        case err::Pop3PasswordRefused:
+            return QStringLiteral("The mail server refused the password.");
         case err::NewsAccessDenied:
             return QStringLiteral("The news server refused access.");
         case err::NewsSecureFailed:
             return QStringLiteral("No secure connection could be made with the news server.");
+        case err::TlsFailed:
+            return QStringLiteral("A secure connection to the mail server could not be made.");
+        case err::CertificateRejected:
+            return QStringLiteral("The mail server's certificate could not be verified.");
+        case err::StartTlsRefused:
+            return QStringLiteral("The mail server does not offer STARTTLS.");
+        case err::MailProtocol:
+            return QStringLiteral("The mail server's answer could not be understood.");
+        case err::MailSessionLost:
+            return QStringLiteral("The connection to the mail server was lost.");
+        case err::MailBusy:
+            return QStringLiteral("The mail transport is busy with another command.");
         default:
             return QStringLiteral("Application-defined or object-defined error");
     }

@@ -45,18 +45,39 @@ inline constexpr int OpenedExclusively = 3356;
 inline constexpr int ObjectInvalid = 3420;
 inline constexpr int OdbcFileRefused = 3423;  // no ODBC driver opens this kind of file
 inline constexpr int EngineError = 3000;  // any other engine failure
-// Network connections and the news server.
-inline constexpr int NetworkError = 10051;  // any other failure of the connection
+// Files the program reads for the user (attachments).
+inline constexpr int FileMissing = 53;
+inline constexpr int FileAccess = 75;
+// Network connections: the sockets' numbers, then the mail and news
+// components' own. The components share some numbers with meanings of
+// their own.
+inline constexpr int NetworkUnreachable = 10051;  // or any other failure of the connection
 inline constexpr int ConnectionReset = 10054;
 inline constexpr int NotConnected = 10057;
-inline constexpr int TimedOut = 10060;
+inline constexpr int NoAnswer = 10060;
 inline constexpr int ConnectionRefused = 10061;
+inline constexpr int HostUnreachable = 10065;
 inline constexpr int HostNotFound = 11001;
-inline constexpr int NewsUnavailable = 20002;  // a greeting that is not "ready"
+inline constexpr int HostNotFoundTryAgain = 11002;
+inline constexpr int HostNotFoundNoRecovery = 11003;
+inline constexpr int Refused = 20002;
+inline constexpr int RecipientRefused = Refused;  // mail: one recipient; the send goes on
+inline constexpr int NewsUnavailable = Refused;   // news: a greeting that is not "ready"
 inline constexpr int NewsBadReply = 20003;
-inline constexpr int NewsGroupUnavailable = 20008;
+inline constexpr int MailSetup = 20005;  // while a message is set up; callers ignore it
+inline constexpr int OperationFailed = 20008;
+inline constexpr int MailTimedOut = OperationFailed;          // mail: the send timed out
+inline constexpr int NewsGroupUnavailable = OperationFailed;  // news: the group is skipped
+inline constexpr int Pop3UserRefused = 20011;
+inline constexpr int Pop3PasswordRefused = 20012;
 inline constexpr int NewsAccessDenied = 20014;
 inline constexpr int NewsSecureFailed = 20015;
+inline constexpr int TlsFailed = 20020;
+inline constexpr int CertificateRejected = 20021;
+inline constexpr int StartTlsRefused = 20022;
+inline constexpr int MailProtocol = 20030;  // a reply or a failure the transport cannot use
+inline constexpr int MailSessionLost = 20031;
+inline constexpr int MailBusy = 20032;  // a command while another one runs
 }  // namespace err
 
 // The description shown for an error number; a generic text for numbers

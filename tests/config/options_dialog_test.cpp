@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -22,6 +24,7 @@
 #include <functional>
 
 #include "config/configuration.h"
+#include "config/server_settings.h"
 #include "platform/error_catalogue.h"
 #include "platform/error_report.h"
 #include "platform/main_window_link.h"
@@ -637,17 +640,102 @@ TEST_F(OptionsDialogTest, TheMessageBoxesRefuseTextBeyond1024Characters) {
     EXPECT_EQ(GetMsgFooter(store), Chars(1023) + u'y');
 }
 
+// The selection comes once the focus event is through, so that the click
+// that gave the focus does not put the cursor into the selected text.
 TEST_F(OptionsDialogTest, ATextBoxTakingTheFocusSelectsItsWholeText) {
     open([&](frmOptions& dialog) {
-        for (int i = 0; i < 11; ++i) {
+        for (int i = 0; i < 20; ++i) {
             QLineEdit* box = Box(dialog, i);
-            box->setText(QStringLiteral("some text"));
+            // Port boxes take digits only.
+            const QString text =
+                i == 11 || i == 14 || i == 16 ? QStringLiteral("587") : QStringLiteral("some text");
+            box->setText(text);
             box->deselect();
             QFocusEvent focus(QEvent::FocusIn, Qt::MouseFocusReason);
             QApplication::sendEvent(box, &focus);
-            EXPECT_EQ(box->selectedText(), QStringLiteral("some text")) << i;
+            QApplication::processEvents();
+            EXPECT_EQ(box->selectedText(), text) << i;
         }
     });
+}
+
+// The new boxes of the Servers page: each server's port, security and
+// login, the remove requests address and the trusted certificates file,
+// shown from the store and written by OK; passwords show "*".
+TEST_F(OptionsDialogTest, TheServersPageCarriesPortsSecurityAndLogins) {
+    ServerConnection smtp{
+        {}, 2525, Security::StartTls, QStringLiteral("ann"), QStringLiteral("smtp-Secret")};
+    ASSERT_EQ(PutServerConnection(store, Server::Smtp, smtp), 0);
+    open([&](frmOptions& dialog) {
+        const struct {
+            int index;
+            const char* label;
+            const char* shown;
+            bool password;
+        } boxes[] = {
+            {11, "Port:", "2525", false},
+            {12, "SMTP &User Name:", "ann", false},
+            {13, "SMTP Pass&word:", "smtp-Secret", true},
+            {14, "Port:", "110", false},
+            {15, "Remove re&quests address:", "", false},
+            {16, "Port:", "119", false},
+            {17, "News Us&er Name:", "", false},
+            {18, "News Passwo&rd:", "", true},
+            {19, "Trusted certificates &file:", "", false},
+        };
+        for (const auto& b : boxes) {
+            QLineEdit* box = Box(dialog, b.index);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(LabelOf(dialog, box), QString::fromLatin1(b.label)) << b.index;
+            EXPECT_EQ(box->text(), QString::fromLatin1(b.shown)) << b.index;
+            EXPECT_EQ(box->echoMode() == QLineEdit::Password, b.password) << b.index;
+        }
+        for (int index : {3, 10, 13, 18}) {
+            EXPECT_EQ(
+                Box(dialog, index)
+                    ->style()
+                    ->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, Box(dialog, index)),
+                u'*')
+                << index;
+        }
+        const QStringList choices = {QStringLiteral("None"), QStringLiteral("STARTTLS"),
+                                     QStringLiteral("SSL/TLS")};
+        for (int i = 0; i < 3; ++i) {
+            auto* combo = Find<QComboBox>(dialog, QStringLiteral("cboSecurity(%1)").arg(i));
+            ASSERT_NE(combo, nullptr);
+            QStringList items;
+            for (int k = 0; k < combo->count(); ++k) items << combo->itemText(k);
+            EXPECT_EQ(items, choices);
+        }
+        EXPECT_EQ(Find<QComboBox>(dialog, QStringLiteral("cboSecurity(0)"))->currentIndex(), 1);
+
+        // A standard port follows the security chosen; a port of one's own stays.
+        auto* pop3 = Find<QComboBox>(dialog, QStringLiteral("cboSecurity(1)"));
+        pop3->setCurrentIndex(2);
+        EXPECT_EQ(Box(dialog, 14)->text(), QStringLiteral("995"));
+        Find<QComboBox>(dialog, QStringLiteral("cboSecurity(0)"))->setCurrentIndex(2);
+        EXPECT_EQ(Box(dialog, 11)->text(), QStringLiteral("2525"));
+        Type(Box(dialog, 15), QStringLiteral(" remove@example.org "));
+        Type(Box(dialog, 16), QStringLiteral("1190"));
+        Type(Box(dialog, 17), QStringLiteral("reader"));
+        Type(Box(dialog, 18), QStringLiteral("news-Secret"));
+        Type(Box(dialog, 19), QStringLiteral("/etc/Private CA.pem"));
+        Click(Button(dialog, 0));
+    });
+    EXPECT_EQ(GetServerConnection(store, Server::Smtp),
+              (ServerConnection{
+                  {}, 2525, Security::Tls, QStringLiteral("ann"), QStringLiteral("smtp-Secret")}));
+    const ServerConnection pop3 = GetServerConnection(store, Server::Pop3);
+    EXPECT_EQ(pop3.port, 995);
+    EXPECT_EQ(pop3.security, Security::Tls);
+    EXPECT_EQ(
+        GetServerConnection(store, Server::News),
+        (ServerConnection{
+            {}, 1190, Security::None, QStringLiteral("reader"), QStringLiteral("news-Secret")}));
+    EXPECT_EQ(GetRemoveRequestsAddress(store), QStringLiteral("remove@example.org"));
+    EXPECT_EQ(GetTrustedCertificates(store), QStringLiteral("/etc/Private CA.pem"));
+    EXPECT_FALSE(fileBytes().contains("news-Secret"));
+    EXPECT_FALSE(fileBytes().contains("smtp-Secret"));
 }
 
 TEST_F(OptionsDialogTest, TheFirstRunQuestionOpensTheDialogAndSavingItEndsTheQuestion) {

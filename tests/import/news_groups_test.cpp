@@ -64,7 +64,7 @@ public:
     }
     int kept() const { return static_cast<int>(lines_.size()); }
 
-    void setServer(const net::NewsServer&) override {}
+    void setServer(const net::ServerSettings&) override {}
     QString host() const override { return {}; }
     void Connect() override {}
     void RequestGroupList() override {}

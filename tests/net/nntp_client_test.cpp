@@ -62,12 +62,12 @@ public:
         return ends.back();
     }
     End connect(quint16 port, const QString& host = QStringLiteral("127.0.0.1")) {
-        NewsServer server;
+        ServerSettings server;
         server.host = host;
         server.port = port;
         return connect(server);
     }
-    End connect(const NewsServer& server) {
+    End connect(const ServerSettings& server) {
         client.setServer(server);
         return run([&] { client.Connect(); });
     }
@@ -203,7 +203,7 @@ TEST(NntpClientInnTest, SecureConnectionsCheckTheCertificateAndLogIn) {
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         Client c;
-        NewsServer server;
+        ServerSettings server;
         server.host = QStringLiteral("localhost");
         server.port = k.tlsPort ? inn.tlsPort() : inn.port();
         server.security = k.security;
@@ -233,7 +233,7 @@ TEST(NntpClientPeerTest, GreetingsOtherThanReadyEndTheConnect) {
         QByteArray greeting;  // empty: none comes
         End end;
     } cases[] = {
-        {"none", {}, DoneWith(err::TimedOut)},
+        {"none", {}, DoneWith(err::NoAnswer)},
         {"400 busy", "400 too busy, come back later\r\n", DoneWith(err::NewsUnavailable)},
         {"502 no permission", "502 You have no permission to talk\r\n",
          AsyncWith(err::NewsAccessDenied)},
@@ -335,7 +335,7 @@ TEST(NntpClientPeerTest, ConnectionDroppedOrStalledInTheMiddleOfAReply) {
         ASSERT_EQ(c.connect(peer.port()), DoneWith(0));
         const bool dropped = std::any_of(k.replies.begin(), k.replies.end(),
                                          [](const auto& r) { return r.second.drop; });
-        const End expected = DoneWith(dropped ? err::ConnectionReset : err::TimedOut);
+        const End expected = DoneWith(dropped ? err::ConnectionReset : err::NoAnswer);
         if (k.list) {
             EXPECT_EQ(c.run([&] { c.client.RequestGroupList(); }), expected);
             EXPECT_EQ(c.client.GroupCount(), k.wholeLines);
@@ -471,7 +471,7 @@ TEST(NntpClientPeerTest, LoginWhenTheServerAsksForIt) {
         SCOPED_TRACE(k.name);
         ScriptedPeer peer(NewsReader(k.replies));
         Client c;
-        NewsServer server;
+        ServerSettings server;
         server.host = QStringLiteral("127.0.0.1");
         server.port = peer.port();
         if (!k.password.isEmpty()) {
@@ -514,7 +514,7 @@ TEST(NntpClientPeerTest, ConnectFollowsTheServersCapabilities) {
                         {"AUTHINFO USER ann", {"381 password\r\n"}},
                         {"AUTHINFO PASS pw", {"281 welcome\r\n"}}}));
         Client c;
-        NewsServer server;
+        ServerSettings server;
         server.host = QStringLiteral("127.0.0.1");
         server.port = peer.port();
         if (k.user) {

@@ -1,6 +1,7 @@
 #include "tests/servers/server_process.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -101,6 +102,8 @@ bool ServerProcess::start(const QString& program, const QStringList& arguments,
     process_->setProcessChannelMode(QProcess::MergedChannels);
     process_->setProcessEnvironment(environment);
     if (!workingFolder.isEmpty()) process_->setWorkingDirectory(workingFolder);
+    // A test that dies takes its servers with it.
+    process_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     process_->start(program, arguments);
     return process_->waitForStarted(10000);
 }

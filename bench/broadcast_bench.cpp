@@ -1,0 +1,263 @@
+// A broadcast end to end (recipient list, message, the loopback SMTP
+// server, sent marks, sent counts) against the curl command line sending the
+// same message to the same recipients in transactions of 100 over one
+// connection, side by side in one run; and the recipient list with its sent
+// marks against the one-transaction limit (one SELECT, one prepared UPDATE).
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QMainWindow>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+
+#include "bench/bench_support.h"
+#include "bench/quiet_ui.h"
+#include "database/mail_list_table.h"
+#include "config/server_settings.h"
+#include "database/engine.h"
+#include "database/mail_lists.h"
+#include "mail/broadcast.h"
+#include "mail/recipients.h"
+#include "net/mail_client.h"
+#include "platform/clock.h"
+#include "platform/help_viewer.h"
+#include "platform/pause.h"
+#include "platform/random.h"
+#include "platform/shell.h"
+#include "tests/servers/smtp_server.h"
+
+using namespace kestrom;
+using bench::QuietUi;
+
+namespace {
+
+class NoHelp final : public HelpViewer {
+public:
+    bool showContents() override { return false; }
+    bool showTopic(int) override { return false; }
+};
+class NoShell final : public Shell {
+public:
+    bool open(const QString&) override { return false; }
+};
+
+class Host final : public mail::SendHost {
+public:
+    QWidget* mainWindow() override { return &window; }
+    QStringList recipientLists() override { return lists; }
+    QString subject() override { return QStringLiteral("Benchmark"); }
+    QString body() override {
+        return QString(QStringLiteral("A line of the message.\n")).repeated(40);
+    }
+    QString attachmentList() override { return {}; }
+    void setAttachmentList(const QString&) override {}
+    QString messageName() override { return QStringLiteral("bench"); }
+    void setSendBusy(bool) override {}
+    void refreshLists() override {}
+    QMainWindow window;
+    QStringList lists;
+};
+
+QString Address(long i) { return QStringLiteral("user%1@example%2.net").arg(i).arg(i % 89); }
+
+void MakeLists(database::Databases& dbs, long count, int lists, Ui& ui, const Clock& clock) {
+    SQLite::Database& c = dbs.ListDb->connection();
+    for (int l = 0; l < lists; ++l) {
+        database::CreateMailListTable(*dbs.ListDb, QStringLiteral("List%1").arg(l));
+    }
+    c.exec("BEGIN");
+    for (long i = 0; i < count; ++i) {
+        SQLite::Statement q(
+            c, "INSERT INTO List" + std::to_string(i % lists) + " (email_address) VALUES (?1)");
+        q.bind(1, Address(i).toStdString());
+        q.exec();
+    }
+    c.exec("COMMIT");
+    for (int l = 0; l < lists; ++l)
+        database::SetProperties(dbs, ui, clock, QStringLiteral("List%1").arg(l));
+}
+
+double Ours(test::servers::SmtpServer& server, long count, int lists, QString& message) {
+    QTemporaryDir folder;
+    database::Databases dbs(folder.path());
+    database::OpenDatabases(dbs);
+    config::ConfigStore store(folder.filePath(QStringLiteral("k.conf")));
+    store.EnsureInstalledSections();
+    store.writeValue(QStringLiteral("SMTP"), QStringLiteral("SmtpHost"),
+                     QStringLiteral("127.0.0.1"));
+    store.writeValue(QStringLiteral("SMTP"), QStringLiteral("FromAddr"),
+                     QStringLiteral("ann@example.org"));
+    config::ServerConnection conn;
+    conn.port = server.plainPort();
+    config::PutServerConnection(store, config::Server::Smtp, conn);
+    QuietUi ui;
+    SystemClock clock;
+    ThreadPause pause;
+    SystemRandom random;
+    NoHelp help;
+    NoShell shell;
+    MakeLists(dbs, count, lists, ui, clock);
+    Host host;
+    for (int l = 0; l < lists; ++l) host.lists << QStringLiteral("List%1").arg(l);
+    mail::SendState state;
+    mail::MailContext context{dbs,  store, Ports{ui, clock, pause, random, help, shell},
+                              host, state, [] { return std::make_unique<net::MailClient>(); },
+                              1000, 0};
+    mail::Broadcast broadcast(context);
+    const auto start = std::chrono::steady_clock::now();
+    broadcast.SendCurrentMessage();
+    while (state.SendBusy) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const double seconds = bench::Seconds(start);
+    message = ui.last;
+    database::CloseDatabases(dbs);
+    return seconds;
+}
+
+double Curl(test::servers::SmtpServer& server, long count, const QString& folder) {
+    const QString messageFile = folder + QStringLiteral("/message.eml");
+    {
+        QFile f(messageFile);
+        f.open(QIODevice::WriteOnly);
+        f.write(
+            "From: ann@example.org\r\nTo: undisclosed-recipients:;\r\nSubject: Benchmark\r\n\r\n" +
+            QByteArray("A line of the message.\r\n").repeated(40));
+    }
+    const QString config = folder + QStringLiteral("/curl.conf");
+    {
+        QFile f(config);
+        f.open(QIODevice::WriteOnly);
+        QByteArray text;
+        for (long i = 0; i < count; i += 100) {
+            if (i > 0) text += "next\n";
+            text += "url = \"smtp://127.0.0.1:" + QByteArray::number(server.plainPort()) +
+                    "/localhost\"\nmail-from = \"ann@example.org\"\nupload-file = \"" +
+                    messageFile.toUtf8() + "\"\nsilent\n";
+            for (long k = i; k < std::min(count, i + 100); ++k) {
+                text += "mail-rcpt = \"" + Address(k).toUtf8() + "\"\n";
+            }
+        }
+        f.write(text);
+    }
+    QProcess curl;
+    const auto start = std::chrono::steady_clock::now();
+    curl.start(QStringLiteral("curl"), {QStringLiteral("-K"), config});
+    curl.waitForFinished(-1);
+    return bench::Seconds(start);
+}
+
+// The recipient list and every mark, as the broadcast writes them, against
+// one SELECT and one prepared UPDATE in one transaction.
+std::pair<double, double> ListAndMarks(long count, int lists) {
+    QuietUi ui;
+    SystemClock clock;
+    double ours = 0, limit = 0;
+    {
+        QTemporaryDir folder;
+        database::Databases dbs(folder.path());
+        database::OpenDatabases(dbs);
+        MakeLists(dbs, count, lists, ui, clock);
+        QStringList names;
+        for (int l = 0; l < lists; ++l) names << QStringLiteral("List%1").arg(l);
+        const auto start = std::chrono::steady_clock::now();
+        mail::ToListBuilder builder(dbs, names);
+        while (builder.step()) {
+        }
+        const mail::RecipientList& r = builder.result();
+        const double built = bench::Seconds(start);
+        QList<int> batch;
+        for (int i = 0; i < r.addresses.size(); ++i) {
+            batch << i;
+            if (batch.size() == 100 || i + 1 == r.addresses.size()) {
+                mail::MarkSent(dbs, r, batch);
+                batch.clear();
+            }
+        }
+        ours = bench::Seconds(start);
+        if (std::getenv("KESTROM_BENCH_DETAIL"))
+            std::printf("list %.3f marks %.3f\n", built, ours - built);
+        database::CloseDatabases(dbs);
+    }
+    {
+        QTemporaryDir folder;
+        database::Databases dbs(folder.path());
+        database::OpenDatabases(dbs);
+        MakeLists(dbs, count, lists, ui, clock);
+        SQLite::Database& c = dbs.ListDb->connection();
+        const auto start = std::chrono::steady_clock::now();
+        {
+            SQLite::Statement removed(dbs.MainDb->connection(),
+                                      "SELECT 1 FROM Remove WHERE Removes = ?1 LIMIT 1");
+            c.exec("BEGIN");
+            for (int l = 0; l < lists; ++l) {
+                const std::string table = "List" + std::to_string(l);
+                SQLite::Statement select(c, "SELECT email_id, email_address FROM " + table);
+                SQLite::Statement update(
+                    c, "UPDATE " + table + " SET email_sent = -1 WHERE email_id = ?1");
+                QStringList addresses;
+                while (select.executeStep()) {
+                    const std::string address = select.getColumn(1).getText();
+                    removed.bind(1, address);
+                    const bool requested = removed.executeStep();
+                    removed.reset();
+                    if (requested) continue;
+                    addresses << QString::fromStdString(address);
+                    update.bind(1, select.getColumn(0).getInt64());
+                    update.exec();
+                    update.reset();
+                }
+            }
+            c.exec("COMMIT");
+        }
+        limit = bench::Seconds(start);
+        database::CloseDatabases(dbs);
+    }
+    return {ours, limit};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::vector<long> sizes = {32767L, 100000L};
+    if (argc > 1) sizes = {std::atol(argv[1])};
+    test::servers::SmtpServer server(true);
+    if (!server.isRunning()) {
+        std::printf("the SMTP server did not start: %s\n",
+                    server.output().toLocal8Bit().constData());
+        return 1;
+    }
+    std::printf("%-10s %6s %10s %10s %8s   %12s %12s %8s\n", "recipients", "lists", "ours/s",
+                "curl/s", "ratio", "list+marks/s", "limit/s", "share");
+    for (long count : sizes) {
+        for (int lists : {1, 3}) {
+            // The loopback server sets the pace; the best of two runs each,
+            // taken in turns, evens out its moods.
+            QTemporaryDir folder;
+            QString message;
+            double ours = 1e300, curl = 1e300;
+            int oursTransactions = 0, curlTransactions = 0;
+            for (int run = 0; run < 2; ++run) {
+                server.clear();
+                ours = std::min(ours, Ours(server, count, lists, message));
+                oursTransactions = server.transactionCount();
+                server.clear();
+                curl = std::min(curl, Curl(server, count, folder.path()));
+                curlTransactions = server.transactionCount();
+            }
+            const auto [list, limit] = ListAndMarks(count, lists);
+            std::printf("%-10ld %6d %10.2f %10.2f %7.2fx   %12.3f %12.3f %7.0f%%\n", count, lists,
+                        ours, curl, ours / curl, list, limit, 100.0 * limit / list);
+            if (oursTransactions != curlTransactions) {
+                std::printf("transactions differ: %d %d (%s)\n", oursTransactions, curlTransactions,
+                            message.toLocal8Bit().constData());
+            }
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,104 @@
+#include "mail/attachments_dialog.h"
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "mail/message_assembly.h"
+#include "platform/text.h"
+#include "platform/ui.h"
+#include "platform/window_helpers.h"
+
+namespace kestrom::mail {
+
+frmAttach::frmAttach(SendHost& host, Ui& ui)
+    : QDialog(host.mainWindow(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                     Qt::MSWindowsFixedSizeDialogHint),
+      host_(host),
+      ui_(ui) {
+    setObjectName(QStringLiteral("frmAttach"));
+    setWindowTitle(QStringLiteral("File Attachments"));
+    setModal(true);
+    lstAttach = new QListWidget(this);
+    lstAttach->setObjectName(QStringLiteral("lstAttach"));
+    const QString captions[] = {QStringLiteral("&Add File"), QStringLiteral("&Delete File"),
+                                QStringLiteral("&Ok"), QStringLiteral("Cancel")};
+    auto* buttons = new QVBoxLayout;
+    for (int i = 0; i < 4; ++i) {
+        cmdAttach[i] = new QPushButton(captions[i], this);
+        cmdAttach[i]->setObjectName(QStringLiteral("cmdAttach(%1)").arg(i));
+        cmdAttach[i]->setAutoDefault(false);
+        // A click acts when the button is released over it.
+        connect(cmdAttach[i], &QPushButton::clicked, this, [this, i] { cmdAttach_MouseUp(i); });
+        buttons->addWidget(cmdAttach[i]);
+    }
+    cmdAttach[2]->setDefault(true);
+    buttons->addStretch();
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(lstAttach, 1);
+    layout->addLayout(buttons);
+    setFixedSize(QSize(Twips(6600), Twips(3200)).expandedTo(minimumSizeHint()));
+    CentreOver(*this, host_.mainWindow());
+    lstAttach->addItems(SplitAttachmentList(host_.attachmentList()));
+    ui_.setPointer(this, Pointer::Default);
+}
+
+void frmAttach::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    cmdAttach[0]->setFocus();
+}
+
+void frmAttach::cmdAttach_MouseUp(int Index) {
+    switch (Index) {
+        case 0: {
+            const QString folder = lastFolder_.isEmpty() ? QDir::homePath() : lastFolder_;
+            const QString name = Trim(ui_.openFileName(this, QStringLiteral("Attach File"), folder,
+                                                       QStringLiteral("All Files (*)")));
+            if (name.isEmpty()) return;
+            // The list keeps its entries joined by commas: a comma in a name
+            // would split it into two files that do not exist.
+            if (name.contains(u',')) {
+                ui_.beep();
+                ui_.messageBox(QStringLiteral("The file ") + name +
+                                   QStringLiteral(" cannot be attached: its name or folder holds "
+                                                  "a comma.\nRename it, or copy it to a folder "
+                                                  "without a comma, and attach it again."),
+                               QStringLiteral("File Attachments"), Icon::Exclamation);
+                return;
+            }
+            lstAttach->addItem(name);
+            lastFolder_ = name.left(name.lastIndexOf(u'/'));
+            return;
+        }
+        case 1:
+            if (QListWidgetItem* item = lstAttach->currentItem(); item && item->isSelected()) {
+                delete lstAttach->takeItem(lstAttach->row(item));
+            }
+            return;
+        case 2: {
+            QStringList entries;
+            for (int i = 0; i < lstAttach->count(); ++i) entries << lstAttach->item(i)->text();
+            host_.setAttachmentList(entries.join(u','));
+            accept();
+            return;
+        }
+        default:
+            QDialog::reject();
+            return;
+    }
+}
+
+void frmAttach::reject() { cmdAttach_MouseUp(3); }
+
+void cmdAttach_Click(SendHost& host, Ui& ui) {
+    ui.setPointer(host.mainWindow(), Pointer::Hourglass);
+    {
+        frmAttach dialog(host, ui);
+        ui.showModal(dialog);
+    }
+    ui.setPointer(host.mainWindow(), Pointer::Default);
+}
+
+}  // namespace kestrom::mail

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QDialog>
+#include <array>
+
+#include "mail/send_host.h"
+
+class QListWidget;
+class QPushButton;
+
+namespace kestrom {
+class Ui;
+}
+
+namespace kestrom::mail {
+
+// Edits the files attached to the current message.
+class frmAttach : public QDialog {
+    Q_OBJECT
+
+public:
+    frmAttach(SendHost& host, Ui& ui);
+
+    QListWidget* lstAttach = nullptr;
+    std::array<QPushButton*, 4> cmdAttach{};
+
+    void cmdAttach_MouseUp(int Index);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void reject() override;
+
+private:
+    SendHost& host_;
+    Ui& ui_;
+    QString lastFolder_;
+};
+
+// The main window's "&Attachments": the dialog, modal, under the hourglass.
+void cmdAttach_Click(SendHost& host, Ui& ui);
+
+}  // namespace kestrom::mail

@@ -1,0 +1,112 @@
+#pragma once
+
+// The broadcast: the current message once, through the SMTP server, to
+// every address of every Mail List in the recipients box that has no remove
+// request, with the confirmation dialog and its test send before it.
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "config/config_store.h"
+#include "database/list_database.h"
+#include "mail/message_assembly.h"
+#include "mail/outgoing.h"
+#include "mail/recipients.h"
+#include "mail/send_host.h"
+#include "net/mail_transport.h"
+#include "platform/ports.h"
+
+class QTimer;
+
+namespace kestrom::mail {
+
+class frmSend;
+
+// Steps of a send, shared by the broadcast and the test send.
+inline constexpr int kConnecting = 2;
+inline constexpr int kSending = 1;
+inline constexpr int kClosing = 3;
+
+// The application-wide values of sending.
+struct SendState {
+    int MailState = 0;
+    bool SendConfirmed = false;
+    bool SendBusy = false;
+    bool TestSendOk = false;
+};
+
+// What the sending windows work with.
+struct MailContext {
+    database::Databases& dbs;
+    config::ConfigStore& store;
+    Ports ports;
+    SendHost& host;
+    SendState& state;
+    // A fresh mail transport (frmTestSend has one of its own).
+    std::function<std::unique_ptr<net::MailTransport>()> makeTransport;
+    // The 1000 ms of the connection timers and of the pause after frmSend
+    // closes; tests make them short.
+    int netInterval = 1000;
+    int unloadPause = 1000;
+};
+
+class Broadcast : public QObject {
+    Q_OBJECT
+
+public:
+    explicit Broadcast(MailContext context, QObject* parent = nullptr);
+    ~Broadcast() override;
+
+    // Confirms, prepares the message and starts connecting; 0 or the error
+    // number (already shown) for the menu command to report again.
+    int SendCurrentMessage();
+
+    // The running broadcast's values.
+    int RecipientCount = 0;
+    int NetTicks = 0;
+    std::vector<SendListEntry> SendLists;
+    QTimer* tmrNet = nullptr;
+    net::MailTransport* mitMail = nullptr;
+    QPointer<frmSend> sendWindow;
+
+    // Recipients the server has accepted so far.
+    int acceptedCount() const { return accepted_; }
+
+    // Handlers of the transport and the timer.
+    void mitMail_Done();
+    void mitMail_AsyncError(const KestromError& error);
+    void mitMail_Debug(const QString& line);
+    void mitMail_Progress(qint64 done, qint64 total);
+    void mitMail_Accepted(const QList<int>& recipients);
+    void tmrNet_Timer();
+
+private:
+    int GetToList();
+    void UpdateSentCounts();
+    // Hides and releases frmSend; after the pause SendBusy ends.
+    void unloadSendWindow();
+    void finish();
+    void pointer(Pointer p);
+
+    MailContext c_;
+    std::unique_ptr<net::MailTransport> transport_;
+    RecipientList recipients_;
+    OutgoingMessage message_;
+    std::unique_ptr<MessageFile> file_;
+    int accepted_ = 0;
+    bool markFailed_ = false;
+    QTimer* labelTimer_ = nullptr;
+    QString shownRecipient_;
+};
+
+// The texts the broadcast and the test send share.
+QString NoServerMessage();
+QString NoSenderMessage();
+QString HostMessage(const QString& host);
+QString ConnectionTimedOutMessage();
+
+}  // namespace kestrom::mail

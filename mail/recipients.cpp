@@ -1,0 +1,119 @@
+#include "mail/recipients.h"
+
+#include "database/engine.h"
+#include "database/mail_lists.h"
+#include "platform/clock.h"
+#include "platform/kestrom_error.h"
+#include "platform/text.h"
+
+namespace kestrom::mail {
+
+namespace {
+const QString kRemoveLookup = QStringLiteral("SELECT 1 FROM Remove WHERE Removes = ?1 LIMIT 1");
+}
+
+ToListBuilder::ToListBuilder(database::Databases& dbs, QStringList listNames)
+    : dbs_(dbs), names_(std::move(listNames)) {
+    // A table that cannot be read at all would silently suppress everyone.
+    database::Opened(dbs_.MainDb).scalar(QStringLiteral("SELECT count(*) FROM Remove"));
+}
+
+ToListBuilder::~ToListBuilder() = default;
+
+void ToListBuilder::openNext() {
+    current_ = Trim(names_[next_++]);
+    database::Database& lists = database::Opened(dbs_.ListDb);
+    const QString table = database::QuoteIdentifier(current_);
+    count_ = lists.scalar(QStringLiteral("SELECT count(*) FROM ") + table).toLongLong();
+    rows_ =
+        lists.openQuery(QStringLiteral("SELECT email_id, email_address FROM ") + table +
+                                QStringLiteral(" ORDER BY email_id"),
+                            database::RecordsetType::Snapshot, database::RecordsetOption::ReadOnly);
+    result_.lists.push_back({current_, 0});
+    n_ = 1;
+    step_ = 0;
+    bar_ = 0;
+}
+
+bool ToListBuilder::step() {
+    if (!rows_) {
+        if (next_ >= names_.size()) return false;
+        openNext();
+        return true;
+    }
+    if (rows_->isEOF()) {
+        result_.lists.back().rowCount = n_ - 1;
+        rows_.reset();
+        return next_ < names_.size();
+    }
+    const QString address = Trim(rows_->field(QStringLiteral("email_address")).toString());
+    if (!IsRemoveRequested(dbs_, address)) {
+        result_.addresses << address;
+        result_.listOf.push_back(static_cast<int>(result_.lists.size()) - 1);
+        result_.rowIds.push_back(rows_->field(QStringLiteral("email_id")).toLongLong());
+    }
+    // The bar moves at most ten points a row; the division is a real one.
+    if ((step_ + 10) / 100.0 * static_cast<double>(count_) < static_cast<double>(n_)) {
+        step_ += 10;
+        if (step_ <= 100) bar_ = step_;
+    }
+    ++n_;
+    rows_->moveNext();
+    return true;
+}
+
+bool IsRemoveRequested(database::Databases& dbs, const QString& address) {
+    try {
+        return !database::Opened(dbs.MainDb).scalar(kRemoveLookup, {Trim(address)}).isNull();
+    } catch (const KestromError&) {
+        return true;
+    }
+}
+
+int MarkSent(database::Databases& dbs, const RecipientList& list, const QList<int>& accepted) {
+    try {
+        database::Database& lists = database::Opened(dbs.ListDb);
+        database::Workspace::Batch batch(dbs.workspace);
+        std::vector<QString> updates(list.lists.size());
+        for (int index : accepted) {
+            const int entry = list.listOf[index];
+            if (updates[entry].isEmpty()) {
+                updates[entry] = QStringLiteral("UPDATE ") +
+                                 database::QuoteIdentifier(list.lists[entry].name) +
+                                 QStringLiteral(" SET email_sent = -1 WHERE email_id = ?1");
+            }
+            lists.execute(updates[entry], {list.rowIds[index]});
+        }
+        dbs.workspace.EndBatch();
+        return 0;
+    } catch (const KestromError& e) {
+        return StatusOf(e);
+    }
+}
+
+void UpdateSentCounts(database::Databases& dbs, const Clock& clock,
+                      std::vector<SendListEntry>& lists) {
+    const QString today = database::StoredDate(clock.today());
+    for (const SendListEntry& entry : lists) {
+        try {
+            database::InTransaction(dbs.workspace, [&] {
+                database::Opened(dbs.MainDb)
+                    .execute(QStringLiteral("UPDATE ListProperties SET lp_sent = ?1, "
+                                            "lp_modified = ?2 WHERE lp_name = ?3"),
+                             {entry.rowCount, today, entry.name});
+            });
+        } catch (const KestromError&) {
+            lists.clear();
+            return;
+        }
+    }
+}
+
+QString GetRcptAddress(const QString& line) {
+    if (!line.startsWith(QStringLiteral("RCPT TO:<"))) return {};
+    QString rest = Trim(StripNull(line.mid(9)));
+    const qsizetype close = rest.indexOf(u'>');
+    return close < 0 ? rest : rest.left(close);
+}
+
+}  // namespace kestrom::mail

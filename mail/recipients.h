@@ -1,0 +1,81 @@
+#pragma once
+
+// The recipients of a broadcast: read from the Mail Lists of the
+// recipients box, without the addresses that have a remove request, and
+// marked sent once the server has accepted the transaction that carried
+// them.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+#include "database/list_database.h"
+
+namespace kestrom {
+class Clock;
+}
+
+namespace kestrom::mail {
+
+// A Mail List read for the last broadcast: its name and the rows read from
+// it, those skipped for a remove request included.
+struct SendListEntry {
+    QString name;
+    qint64 rowCount = 0;
+};
+
+struct RecipientList {
+    std::vector<SendListEntry> lists;  // SendLists
+    QStringList addresses;             // in the order they are sent
+    std::vector<int> listOf;           // the entry each address came from
+    std::vector<qint64> rowIds;        // its row in that list
+};
+
+// GetToList as a job: each step reads one row (or opens the next list);
+// false when every list has been read. Failures are thrown (a list that
+// cannot be opened, a Remove table that cannot be read at all).
+class ToListBuilder {
+public:
+    ToListBuilder(database::Databases& dbs, QStringList listNames);
+    ~ToListBuilder();
+
+    bool step();
+
+    RecipientList& result() { return result_; }
+    // The list being read and its progress bar (0 to 100, restarting per list).
+    QString currentList() const { return current_; }
+    int bar() const { return bar_; }
+
+private:
+    void openNext();
+
+    database::Databases& dbs_;
+    QStringList names_;
+    int next_ = 0;
+    QString current_;
+    std::unique_ptr<database::Recordset> rows_;
+    qint64 count_ = 0;
+    qint64 n_ = 1;
+    int step_ = 0;
+    int bar_ = 0;
+    RecipientList result_;
+};
+
+// True when the trimmed address has a remove request, and also when the
+// lookup failed; an indexed lookup that ignores letter case.
+bool IsRemoveRequested(database::Databases& dbs, const QString& address);
+
+// Marks the accepted recipients sent, in one transaction. 0 or the error number.
+int MarkSent(database::Databases& dbs, const RecipientList& list, const QList<int>& accepted);
+
+// Writes lp_sent (the entry's row count) and lp_modified (today) of each
+// list; failures end it quietly, as the broadcast has happened.
+void UpdateSentCounts(database::Databases& dbs, const Clock& clock,
+                      std::vector<SendListEntry>& lists);
+
+// The address of a "RCPT TO:<" protocol line; empty for any other line.
+QString GetRcptAddress(const QString& line);
+
+}  // namespace kestrom::mail

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QList>
+#include <QStringList>
+#include <QTimer>
+#include <vector>
+
+#include "net/mail_transport.h"
+
+namespace kestrom::net::test {
+
+// Every signal of a transport, in order, and a wait for the end of an
+// operation (Done, or an AsyncError other than a refused recipient).
+class TransportRecorder {
+public:
+    struct Event {
+        enum class Kind { Done, Error, Accepted } kind;
+        int number = 0;
+        QString description;
+        QList<int> recipients;
+    };
+
+    explicit TransportRecorder(MailTransport& transport) {
+        QObject::connect(&transport, &MailTransport::Done, [this] {
+            add({Event::Kind::Done, 0, {}, {}});
+        });
+        QObject::connect(&transport, &MailTransport::AsyncError, [this](const KestromError& e) {
+            add({Event::Kind::Error, e.number(), e.description(), {}});
+        });
+        QObject::connect(&transport, &MailTransport::Accepted, [this](const QList<int>& r) {
+            add({Event::Kind::Accepted, 0, {}, r});
+        });
+        QObject::connect(&transport, &MailTransport::Debug,
+                         [this](const QString& line) { lines << line; });
+        QObject::connect(&transport, &MailTransport::Progress, [this](qint64 done, qint64 total) {
+            progress.push_back({done, total});
+        });
+    }
+
+    // Waits for the next end of an operation; false when none came in time.
+    bool waitForEnd(int timeoutMs = 20000) {
+        QDeadlineTimer deadline(timeoutMs);
+        while (ends_ == 0) {
+            if (deadline.hasExpired()) return false;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        --ends_;
+        return true;
+    }
+    // Lets queued signals arrive for a while (to see that none does).
+    static void settle(int ms) {
+        QDeadlineTimer deadline(ms);
+        while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+
+    const Event& last() const { return events.back(); }
+    int errorNumber() const {
+        for (auto it = events.rbegin(); it != events.rend(); ++it)
+            if (it->kind == Event::Kind::Error) return it->number;
+        return 0;
+    }
+    QList<int> accepted() const {
+        QList<int> all;
+        for (const Event& e : events)
+            if (e.kind == Event::Kind::Accepted) all += e.recipients;
+        return all;
+    }
+    int count(Event::Kind kind, int number = 0) const {
+        int n = 0;
+        for (const Event& e : events)
+            if (e.kind == kind && (number == 0 || e.number == number)) ++n;
+        return n;
+    }
+    void clear() {
+        events.clear();
+        lines.clear();
+        progress.clear();
+        ends_ = 0;
+    }
+
+    std::vector<Event> events;
+    QStringList lines;
+    std::vector<std::pair<qint64, qint64>> progress;
+
+private:
+    void add(Event e) {
+        const bool end =
+            e.kind == Event::Kind::Done || (e.kind == Event::Kind::Error && e.number != 20002);
+        events.push_back(std::move(e));
+        if (end) ++ends_;
+    }
+    int ends_ = 0;
+};
+
+}  // namespace kestrom::net::test
