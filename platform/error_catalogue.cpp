@@ -12,8 +12,14 @@ QString ErrorDescription(int number) {
             return QStringLiteral("Invalid procedure call or argument");
         case err::Overflow:
             return QStringLiteral("Overflow");
+        case err::FileMissing:
+            return QStringLiteral("File not found");
         case err::DeviceIo:
             return QStringLiteral("Device I/O error");
+        case err::PermissionDenied:
+            return QStringLiteral("Permission denied");
+        case err::FileAccess:
+            return QStringLiteral("Path/File access error");
         case err::ObjectNotSet:
             return QStringLiteral("Object variable not set");
         case err::MoreData:

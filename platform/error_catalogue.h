@@ -9,7 +9,10 @@ namespace err {
 inline constexpr int NotFound = 2;  // configuration section or value missing
 inline constexpr int InvalidCall = 5;
 inline constexpr int Overflow = 6;
-inline constexpr int DeviceIo = 57;  // a file could not be read
+inline constexpr int FileMissing = 53;  // a file the user named is not there
+inline constexpr int DeviceIo = 57;     // a file could not be read
+inline constexpr int PermissionDenied = 70;
+inline constexpr int FileAccess = 75;  // a path that names no readable file, such as a folder
 inline constexpr int ObjectNotSet = 91;
 inline constexpr int MoreData = 234;          // configuration value longer than its buffer
 inline constexpr int NoMoreItems = 259;       // end of an enumeration of configuration sections
@@ -41,6 +44,12 @@ inline constexpr int UnrecognizedFormat = 3343;
 inline constexpr int OpenedExclusively = 3356;
 inline constexpr int ObjectInvalid = 3420;
 inline constexpr int EngineError = 3000;  // any other engine failure
+inline constexpr int Cancelled = 3059;    // the user cancelled a driver's dialog
+// The import wizard's own: no data source to list, and a data source
+// failure already reported.
+inline constexpr int NoDataSources = 9998;
+inline constexpr int SourceReported = 9999;
+inline constexpr int HostNotFound = 11001;
 }  // namespace err
 
 // The description shown for an error number; a generic text for numbers
