@@ -393,6 +393,22 @@ TEST_F(TextFileImportTest, AFileThatShrinksWhileReadEndsCleanly) {
     EXPECT_TRUE(fakes_.ui.boxes().empty());
 }
 
+// A lookup that fails ends the scan with its error: it does not count the
+// rest of the file as addresses already in the list.
+TEST_F(TextFileImportTest, AFailedLookupEndsTheScanWithItsError) {
+    prepare(manyAddresses(QStringLiteral("many.txt"), 20000));
+    next();
+    QTimer::singleShot(0, [&] {
+        dbs_->ListDb->execute(QStringLiteral("DROP TABLE \"Imported\""));
+    });
+    waitForEnd();
+    const auto boxes = fakes_.ui.boxes();
+    ASSERT_GE(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, QStringLiteral("FileGetAddress()"));
+    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Error "))) << boxes[0].text.toStdString();
+    EXPECT_EQ(figures()[1], QStringLiteral("0"));
+}
+
 // The run answers events between its slices; closing the window then stops
 // it, keeps what went in and stores the count.
 TEST_F(TextFileImportTest, ClosingTheWindowDuringARunStopsIt) {
