@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
@@ -61,7 +62,14 @@ protected:
         ASSERT_EQ(page(), kTextFilePage);
         auto* box = find<QLineEdit>(QStringLiteral("txtImpFile"));
         box->clear();
-        QTest::keyClicks(box, path);
+        // Typed as a user would; QTest types ASCII only, the rest is pasted.
+        bool ascii = true;
+        for (QChar ch : path) ascii = ascii && ch.unicode() < 128;
+        if (ascii) {
+            QTest::keyClicks(box, path);
+        } else {
+            box->insert(path);
+        }
         clickOption(Indexed("optDelim", delimiter));
         if (delimiter == 6) QTest::keyClicks(find<QLineEdit>(QStringLiteral("txtDelim")), other);
         next();
@@ -326,10 +334,11 @@ TEST_F(TextFileImportTest, AFileThatGivesNoAddressesSaysWhy) {
          QStringLiteral("Text File Import"),
          QStringLiteral("No Email addresses were found in  \"empty.txt") + kNoAddressesEnd,
          {}},
-        {"no at sign",
-         writeFile(QStringLiteral("letter.txt"), "Dear all,\r\nno addresses.\r\n"),
+        {"no at sign, a UTF-8 name",
+         writeFile(QStringLiteral("Brief f\u00fcr Zo\u00eb.txt"), "Dear all,\r\nno addresses.\r\n"),
          QStringLiteral("Text File Import"),
-         QStringLiteral("No Email addresses were found in  \"letter.txt") + kNoAddressesEnd,
+         QStringLiteral("No Email addresses were found in  \"Brief f\u00fcr Zo\u00eb.txt") +
+             kNoAddressesEnd,
          {}},
         {"binary",
          writeFile(QStringLiteral("archive.zip"), QByteArray(binary, sizeof binary - 1)),
@@ -360,6 +369,7 @@ TEST_F(TextFileImportTest, AFileThatGivesNoAddressesSaysWhy) {
         EXPECT_EQ(addresses(list), c.added);
         EXPECT_EQ(storedCount(list), c.added.size());
         EXPECT_TRUE(button(2)->isEnabled());
+        EXPECT_EQ(results(10)->text(), QFileInfo(c.path).fileName().toUpper());
         fakes_.ui.clear();
         closeWizard();
     }
@@ -398,9 +408,8 @@ TEST_F(TextFileImportTest, AFileThatShrinksWhileReadEndsCleanly) {
 TEST_F(TextFileImportTest, AFailedLookupEndsTheScanWithItsError) {
     prepare(manyAddresses(QStringLiteral("many.txt"), 20000));
     next();
-    QTimer::singleShot(0, [&] {
-        dbs_->ListDb->execute(QStringLiteral("DROP TABLE \"Imported\""));
-    });
+    QTimer::singleShot(0,
+                       [&] { dbs_->ListDb->execute(QStringLiteral("DROP TABLE \"Imported\"")); });
     waitForEnd();
     const auto boxes = fakes_.ui.boxes();
     ASSERT_GE(boxes.size(), 1u);
