@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "bench/bench_support.h"
+#include "bench/quiet_ui.h"
 #include "config/configuration.h"
 #include "database/mail_list_table.h"
 #include "platform/qt_ui.h"
@@ -19,22 +20,7 @@ using namespace kestrom;
 
 namespace {
 
-// Answers every box with its default, shows no window.
-class QuietUi final : public Ui {
-public:
-    Answer messageBox(const QString&, const QString&, Icon, Buttons, Answer answer) override {
-        return answer;
-    }
-    void beep() override {}
-    void setPointer(QWidget*, Pointer) override {}
-    int showModal(QDialog&) override { return 0; }
-    QString openFileName(QWidget*, const QString&, const QString&, const QString&) override {
-        return {};
-    }
-    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override {
-        return {};
-    }
-};
+using bench::QuietUi;
 
 void Fill(database::Databases& dbs, int lists, int messages, int bodyLength) {
     dbs.workspace.BeginTrans();

@@ -20,6 +20,7 @@
 
 #include "bench/address_feed.h"
 #include "bench/bench_support.h"
+#include "bench/quiet_ui.h"
 #include "config/config_store.h"
 #include "import/import_wizard.h"
 #include "import/wizard_launcher.h"
@@ -30,26 +31,6 @@
 using namespace kestrom;
 
 namespace {
-
-// Boxes are counted, never shown: the run must not need one.
-class CountingUi final : public Ui {
-public:
-    Answer messageBox(const QString& text, const QString&, Icon, Buttons, Answer answer) override {
-        std::printf("box: %s\n", qPrintable(text));
-        ++boxes;
-        return answer;
-    }
-    void beep() override {}
-    void setPointer(QWidget*, Pointer) override {}
-    int showModal(QDialog&) override { return 0; }
-    QString openFileName(QWidget*, const QString&, const QString&, const QString&) override {
-        return {};
-    }
-    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override {
-        return {};
-    }
-    int boxes = 0;
-};
 
 class NoHelp final : public HelpViewer {
 public:
@@ -99,7 +80,7 @@ Run ThroughTheWizard(const QString& folder, const QString& path) {
     database::OpenDatabases(dbs);
     config::ConfigStore store(folder + QStringLiteral("/Kestrom.conf"));
     store.EnsureInstalledSections();
-    CountingUi ui;
+    bench::QuietUi ui;  // the run must not need a box
     SystemClock clock;
     ThreadPause pause;
     SystemRandom random;
