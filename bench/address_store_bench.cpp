@@ -2,16 +2,14 @@
 // up, then add, each change atomic, commits shared in a batch) against the
 // limit: the same rows in one transaction with one prepared statement.
 
-#include <SQLiteCpp/SQLiteCpp.h>
-
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <vector>
 
+#include "bench/address_feed.h"
 #include "bench/bench_support.h"
 #include "database/address_store.h"
 #include "database/mail_list_table.h"
@@ -21,24 +19,8 @@ using namespace kestrom;
 
 namespace {
 
-// The i-th address of the run; every tenth is followed by an earlier one in
-// capitals, a duplicate the list must refuse.
-QString Address(long i) { return QStringLiteral("user%1@example%2.com").arg(i).arg(i % 97); }
-
-template <class Sink>
-void Feed(long distinct, Sink&& sink) {
-    for (long i = 0; i < distinct; ++i) {
-        sink(Address(i));
-        if (i % 10 == 9) sink(Address(i - 5).toUpper());
-    }
-}
-
-double ResidentMiB() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return static_cast<double>(resident) * 4096.0 / (1024.0 * 1024.0);
-}
+using bench::Feed;
+using bench::ResidentMiB;
 
 struct Result {
     double seconds;
@@ -78,29 +60,6 @@ Result Contract(const QString& folder, long distinct) {
     return {seconds, added, minMiB, maxMiB};
 }
 
-Result Limit(const QString& folder, long distinct) {
-    database::Databases dbs(folder);
-    database::OpenDatabases(dbs);
-    database::CreateMailListTable(*dbs.ListDb, QStringLiteral("Bench"));
-    SQLite::Database& c = dbs.ListDb->connection();
-    long added = 0;
-    const auto start = std::chrono::steady_clock::now();
-    c.exec("BEGIN");
-    {
-        SQLite::Statement insert(
-            c, "INSERT OR IGNORE INTO Bench (email_address, email_sent) VALUES (?1, 0)");
-        Feed(distinct, [&](const QString& a) {
-            insert.bind(1, a.toStdString());
-            added += insert.exec();
-            insert.reset();
-        });
-    }
-    c.exec("COMMIT");
-    const double seconds = bench::Seconds(start);
-    database::CloseDatabases(dbs);
-    return {seconds, added, 0, 0};
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,7 +71,7 @@ int main(int argc, char** argv) {
     for (long distinct : sizes) {
         QTemporaryDir a, b;
         const Result contract = Contract(a.path(), distinct);
-        const Result limit = Limit(b.path(), distinct);
+        const bench::LimitResult limit = bench::OneTransactionLimit(b.path(), distinct);
         const double contractRate = static_cast<double>(distinct * 11 / 10) / contract.seconds;
         const double limitRate = static_cast<double>(distinct * 11 / 10) / limit.seconds;
         std::printf("%-10ld %12.0f %12.0f %12ld %7.0f%% %.1f..%.1f\n", distinct, contractRate,

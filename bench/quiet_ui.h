@@ -2,7 +2,7 @@
 
 // The Ui port for benchmarks: every box answered with its default, no window
 // shown; a box's text goes to the standard error, since a benchmark should
-// meet none, and the last one is kept.
+// meet none, and the last one is kept and every one counted.
 
 #include <QString>
 #include <cstdio>
@@ -16,6 +16,7 @@ public:
     Answer messageBox(const QString& text, const QString&, Icon, Buttons, Answer answer) override {
         std::fprintf(stderr, "box: %s\n", text.toLocal8Bit().constData());
         last = text;
+        ++boxes;
         return answer;
     }
     void beep() override {}
@@ -28,6 +29,7 @@ public:
         return {};
     }
     QString last;
+    int boxes = 0;
 };
 
 }  // namespace kestrom::bench

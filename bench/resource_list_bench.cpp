@@ -21,6 +21,8 @@ using bench::QuietUi;
 
 namespace {
 
+using bench::QuietUi;
+
 void Fill(database::Databases& dbs, int lists, int messages, int bodyLength) {
     dbs.workspace.BeginTrans();
     for (int i = 0; i < lists; ++i) {

@@ -132,11 +132,15 @@ void LineScanner::judge(QStringView candidate) {
         address_.append(candidate);
         if (target_.IsAbsent(address_)) {
             const int status = target_.Add(address_);
-            if (status != 0) {
+            if (status == err::FieldTooSmall) {
+                // Longer than the list's field: refused like an illegal one.
+                ++counters_.duplicateOrIllegal;
+            } else if (status != 0) {
                 if (repaint_) repaint_();
                 RaiseIfFailed(status);
+            } else {
+                ++counters_.totalImported;
             }
-            ++counters_.totalImported;
         } else {
             ++counters_.duplicateOrIllegal;
         }
@@ -146,32 +150,67 @@ void LineScanner::judge(QStringView candidate) {
 
 }  // namespace
 
+struct FileAddressScan::State {
+    State(QIODevice& f, const QString& delimiter, AddressTarget& target, ImportCounters& counters,
+          std::function<void()> paint)
+        : file(f),
+          d(delimiter),
+          repaint(std::move(paint)),
+          scanner(d, target, counters, repaint),
+          reader(f, kMaxLineLength) {}
+
+    QIODevice& file;
+    const Delimiters d;
+    const std::function<void()> repaint;
+    LineScanner scanner;
+    TextLineReader reader;
+    QString line;
+    int count = 0;
+    bool done = false;
+    bool notText = false;
+};
+
+FileAddressScan::FileAddressScan(QIODevice& file, const QString& delimiter, AddressTarget& target,
+                                 ImportCounters& counters, std::function<void()> repaint)
+    : state_(std::make_unique<State>(file, delimiter, target, counters, std::move(repaint))) {}
+
+FileAddressScan::~FileAddressScan() = default;
+
+int FileAddressScan::result() const { return state_->notText ? -1 : state_->count; }
+
+bool FileAddressScan::Step() {
+    State& s = *state_;
+    if (s.done) return false;
+    switch (s.reader.next(s.line)) {
+        case TextLineReader::Status::Line:
+            s.count += s.scanner.scan(s.line);
+            return true;
+        case TextLineReader::Status::End:
+            break;
+        case TextLineReader::Status::NotText:
+            s.notText = true;
+            break;
+        case TextLineReader::Status::TooLong:
+            s.done = true;
+            Raise(err::Overflow);
+        case TextLineReader::Status::ReadError: {
+            s.done = true;
+            const QString why = s.file.errorString();
+            throw KestromError(err::DeviceIo,
+                               why.isEmpty() ? QStringLiteral("Device I/O error") : why);
+        }
+    }
+    s.done = true;
+    return false;
+}
+
 int FileGetAddress(QIODevice& file, const QString& delimiter, AddressTarget& target,
                    ImportCounters& counters, Ui& ui, const std::function<void()>& repaint) {
     try {
-        const Delimiters d(delimiter);
-        LineScanner scanner(d, target, counters, repaint);
-        TextLineReader reader(file, kMaxLineLength);
-        QString line;
-        int count = 0;
-        for (;;) {
-            switch (reader.next(line)) {
-                case TextLineReader::Status::Line:
-                    count += scanner.scan(line);
-                    break;
-                case TextLineReader::Status::End:
-                    return count;
-                case TextLineReader::Status::NotText:
-                    return -1;
-                case TextLineReader::Status::TooLong:
-                    Raise(err::Overflow);
-                case TextLineReader::Status::ReadError: {
-                    const QString why = file.errorString();
-                    throw KestromError(err::DeviceIo,
-                                       why.isEmpty() ? QStringLiteral("Device I/O error") : why);
-                }
-            }
+        FileAddressScan scan(file, delimiter, target, counters, repaint);
+        while (scan.Step()) {
         }
+        return scan.result();
     } catch (const KestromError& error) {
         ReportError(ui, error, QStringLiteral("FileGetAddress()"));
         return 0;

@@ -12,8 +12,14 @@ QString ErrorDescription(int number) {
             return QStringLiteral("Invalid procedure call or argument");
         case err::Overflow:
             return QStringLiteral("Overflow");
+        case err::FileMissing:
+            return QStringLiteral("File not found");
         case err::DeviceIo:
             return QStringLiteral("Device I/O error");
+        case err::PermissionDenied:
+            return QStringLiteral("Permission denied");
+        case err::FileAccess:
+            return QStringLiteral("Path/File access error");
         case err::ObjectNotSet:
             return QStringLiteral("Object variable not set");
         case err::MoreData:
@@ -84,10 +90,6 @@ QString ErrorDescription(int number) {
             return QStringLiteral("The database is opened exclusively by another application.");
         case err::ObjectInvalid:
             return QStringLiteral("Object invalid or no longer set.");
-        case err::FileMissing:
-            return QStringLiteral("File not found");
-        case err::FileAccess:
-            return QStringLiteral("Path/File access error");
         case err::NetworkUnreachable:
             return QStringLiteral("The network connection to the server failed.");
         case err::ConnectionReset:

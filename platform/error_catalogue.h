@@ -9,7 +9,10 @@ namespace err {
 inline constexpr int NotFound = 2;  // configuration section or value missing
 inline constexpr int InvalidCall = 5;
 inline constexpr int Overflow = 6;
-inline constexpr int DeviceIo = 57;  // a file could not be read
+inline constexpr int FileMissing = 53;  // a file the user named is not there
+inline constexpr int DeviceIo = 57;     // a file could not be read
+inline constexpr int PermissionDenied = 70;
+inline constexpr int FileAccess = 75;  // a path that names no readable file, such as a folder
 inline constexpr int ObjectNotSet = 91;
 inline constexpr int MoreData = 234;          // configuration value longer than its buffer
 inline constexpr int NoMoreItems = 259;       // end of an enumeration of configuration sections
@@ -45,9 +48,6 @@ inline constexpr int OpenedExclusively = 3356;
 inline constexpr int ObjectInvalid = 3420;
 inline constexpr int OdbcFileRefused = 3423;  // no ODBC driver opens this kind of file
 inline constexpr int EngineError = 3000;  // any other engine failure
-// Files the program reads for the user (attachments).
-inline constexpr int FileMissing = 53;
-inline constexpr int FileAccess = 75;
 // Network connections: the sockets' numbers, then the mail and news
 // components' own. The components share some numbers with meanings of
 // their own.
@@ -78,6 +78,10 @@ inline constexpr int StartTlsRefused = 20022;
 inline constexpr int MailProtocol = 20030;  // a reply or a failure the transport cannot use
 inline constexpr int MailSessionLost = 20031;
 inline constexpr int MailBusy = 20032;  // a command while another one runs
+// The import wizard's own: no data source to list, and a data source
+// failure already reported.
+inline constexpr int NoDataSources = 9998;
+inline constexpr int SourceReported = 9999;
 }  // namespace err
 
 // The description shown for an error number; a generic text for numbers

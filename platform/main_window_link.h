@@ -20,6 +20,9 @@ public:
     // box with the Mail Lists.
     virtual void GetMailListTree(QTreeWidget& tree) = 0;
     virtual void GetMailListTree(QListWidget& list) = 0;
+    // The toolbar's hover highlight goes when the mouse moves over another
+    // window of the program.
+    virtual void ClearToolbarHighlight() {}
 };
 
 }  // namespace kestrom

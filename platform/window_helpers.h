@@ -14,6 +14,9 @@ constexpr int Twips(int twips) { return twips / 15; }
 
 // The object name of a control of an indexed array: "cmdWiz(1)".
 QString Indexed(QStringView name, int index);
+inline QString Indexed(const char* name, int index) {
+    return Indexed(QString::fromLatin1(name), index);
+}
 
 // left = owner left + (owner width - own width) / 2, top likewise; on the
 // screen when there is no owner.

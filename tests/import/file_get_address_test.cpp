@@ -186,6 +186,74 @@ TEST_F(FileGetAddressTest, AFailedInsertEndsTheScanWithTheErrorReport) {
     EXPECT_EQ(boxes[0].title, QStringLiteral("FileGetAddress()"));
 }
 
+// A list refuses an address longer than its field; that address is counted
+// as refused and the next lines are still read. Other insert failures end
+// the scan.
+TEST_F(FileGetAddressTest, AnAddressTooLongForTheListIsRefusedAndTheScanGoesOn) {
+    const struct {
+        int error;
+        int result;
+        QStringList added;
+        size_t boxes;
+    } cases[] = {
+        {3163, 3, {QStringLiteral("a@example.com"), QStringLiteral("c@example.com")}, 0},
+        {3026, 0, {QStringLiteral("a@example.com")}, 1},
+    };
+    for (const auto& c : cases) {
+        target = FakeTarget();
+        target.failAt = 2;
+        target.failWith = c.error;
+        counters = ImportCounters();
+        ui.clear();
+        EXPECT_EQ(scan("a@example.com\nb@example.com\nc@example.com\n", kNone), c.result);
+        EXPECT_EQ(target.added, c.added) << c.error;
+        EXPECT_EQ(ui.boxes().size(), c.boxes) << c.error;
+        if (c.error == 3163) {
+            EXPECT_EQ(counters.addressesFound, 3);
+            EXPECT_EQ(counters.duplicateOrIllegal, 1);
+            EXPECT_EQ(counters.totalImported, 2);
+        }
+    }
+}
+
+// The step form reads one line a step, ends with the same result, and
+// throws what the whole scan would report.
+TEST_F(FileGetAddressTest, TheStepFormScansALineAStep) {
+    QBuffer buffer;
+    buffer.setData("a@example.com b@example.net\r\nno address\nc@example.org\n");
+    buffer.open(QIODevice::ReadOnly);
+    FileAddressScan steps(buffer, kNone, target, counters,
+                          [this] { repaints.push_back(counters); });
+    std::vector<int> seen;
+    while (steps.Step()) seen.push_back(steps.result());
+    EXPECT_EQ(seen, (std::vector<int>{2, 2, 3}));
+    EXPECT_EQ(steps.result(), 3);
+    EXPECT_FALSE(steps.Step());
+    EXPECT_EQ(repaints.size(), 3u);
+
+    static const char binary[] = "a@example.com\n\0";
+    buffer.close();
+    buffer.setData(QByteArray(binary, sizeof binary - 1));
+    buffer.open(QIODevice::ReadOnly);
+    FileAddressScan notText(buffer, kNone, target, counters);
+    while (notText.Step()) {
+    }
+    EXPECT_EQ(notText.result(), -1);
+
+    buffer.close();
+    buffer.setData(QByteArray(kMaxLineLength + 1, 'x'));
+    buffer.open(QIODevice::ReadOnly);
+    FileAddressScan tooLong(buffer, kNone, target, counters);
+    try {
+        tooLong.Step();
+        ADD_FAILURE() << "no error";
+    } catch (const KestromError& e) {
+        EXPECT_EQ(e.number(), 6);
+    }
+    EXPECT_FALSE(tooLong.Step());
+    EXPECT_TRUE(ui.events.empty());
+}
+
 TEST_F(FileGetAddressTest, AFileHoldingNulIsNoTextFile) {
     static const char bytes[] = "a@example.com\r\nPK\0\0\x03\x04 b@example.com\r\n";
     EXPECT_EQ(scan(QByteArray(bytes, sizeof bytes - 1), kNone), -1);

@@ -14,7 +14,7 @@ class FakeTarget final : public addresses::AddressTarget {
 public:
     bool IsAbsent(const QString& address) override { return !keys_.contains(address.toLower()); }
     int Add(const QString& address) override {
-        if (failAt == added.size() + 1) {
+        if (failAt == ++attempts_) {
             return StatusOf(KestromError(failWith, QStringLiteral("The disk is full.")));
         }
         keys_.insert(address.toLower());
@@ -28,6 +28,7 @@ public:
 
 private:
     QSet<QString> keys_;
+    int attempts_ = 0;
 };
 
 }  // namespace kestrom::test

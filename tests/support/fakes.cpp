@@ -40,16 +40,22 @@ int FakeUi::showModal(QDialog& dialog) {
     return handler(dialog);
 }
 
-QString FakeUi::openFileName(QWidget*, const QString& title, const QString&, const QString&) {
-    record(UiEvent{UiEvent::Kind::OpenFile, title, {}});
+QString FakeUi::openFileName(QWidget*, const QString& title, const QString& folder,
+                             const QString&) {
+    UiEvent e{UiEvent::Kind::OpenFile, title, {}};
+    e.folder = folder;
+    record(e);
     if (fileNames.empty()) return {};
     QString name = fileNames.front();
     fileNames.pop_front();
     return name;
 }
 
-QString FakeUi::saveFileName(QWidget*, const QString& title, const QString&, const QString&) {
-    record(UiEvent{UiEvent::Kind::SaveFile, title, {}});
+QString FakeUi::saveFileName(QWidget*, const QString& title, const QString& folder,
+                             const QString&) {
+    UiEvent e{UiEvent::Kind::SaveFile, title, {}};
+    e.folder = folder;
+    record(e);
     if (fileNames.empty()) return {};
     QString name = fileNames.front();
     fileNames.pop_front();

@@ -28,6 +28,7 @@ struct UiEvent {
     Answer answer = Answer::Ok;    // what the box answered
     const void* window = nullptr;  // the window of a pointer change or modal; nullptr: the screen
     Pointer pointer = Pointer::Default;
+    QString folder = {};  // where a file dialog opened
 };
 
 // Records every box, beep, pointer change and modal window; answers boxes

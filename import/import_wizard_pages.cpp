@@ -1,0 +1,333 @@
+// The wizard's pages and controls.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "config/configuration.h"
+#include "database/mail_lists.h"
+#include "import/import_wizard.h"
+#include "import/wizard_picture.h"
+#include "platform/window_helpers.h"
+
+namespace kestrom::import {
+
+namespace {
+
+// The instruction label of each used page.
+constexpr int kInstructionLabel[kUsedPages] = {0, 1, 2, 3, 4, 6, 5, 7, 8, 9, 10};
+
+template <class Widget>
+Widget* Named(Widget* widget, const QString& name) {
+    widget->setObjectName(name);
+    return widget;
+}
+
+QLabel* PlainLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+// A control with its tag shown above it.
+QVBoxLayout* Tagged(const QString& tag, QWidget* control) {
+    auto* column = new QVBoxLayout;
+    auto* label = PlainLabel(tag, control->parentWidget());
+    label->setBuddy(control);
+    control->setAccessibleName(tag);
+    column->addWidget(label);
+    column->addWidget(control);
+    return column;
+}
+
+QFrame* Rule(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+QListWidget* List(const QString& name, QWidget* parent, bool sorted) {
+    auto* list = Named(new QListWidget(parent), name);
+    list->setSortingEnabled(sorted);
+    return list;
+}
+
+}  // namespace
+
+QWidget* frmImport::makePage(int page, int label, const QString& instruction) {
+    QWidget* face = vseTabFace[page];
+    auto* row = new QHBoxLayout(face);
+    row->setContentsMargins(0, 0, 0, 0);
+
+    picWiz1[page] = Named(new QFrame(face), Indexed("picWiz1", page));
+    picWiz1[page]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    picWiz1[page]->setFixedWidth(Twips(1500));
+    auto* frameLayout = new QVBoxLayout(picWiz1[page]);
+    frameLayout->setContentsMargins(1, 1, 1, 1);
+    picWiz2[page] = Named(new QLabel(picWiz1[page]), Indexed("picWiz2", page));
+    picWiz2[page]->setScaledContents(true);
+    picWiz2[page]->setPixmap(WizardPicture(QSize(Twips(1500) - 4, Twips(3300))));
+    frameLayout->addWidget(picWiz2[page]);
+    row->addWidget(picWiz1[page]);
+
+    auto* content = new QWidget(face);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(4, 0, 0, 0);
+    vseWizLabel[label] = Named(PlainLabel(instruction, content), Indexed("vseWizLabel", label));
+    vseWizLabel[label]->setWordWrap(true);
+    vseWizLabel[label]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    column->addWidget(vseWizLabel[label]);
+    row->addWidget(content, 1);
+    return content;
+}
+
+void frmImport::buildPages() {
+    vstImport = Named(new QStackedWidget(this), QStringLiteral("vstImport"));
+    for (int i = 0; i < kWizardPages; ++i) {
+        vseTabFace[i] = Named(new QWidget(vstImport), Indexed("vseTabFace", i));
+        vseTabFace[i]->setMouseTracking(true);
+        vseTabFace[i]->installEventFilter(this);
+        vstImport->addWidget(vseTabFace[i]);
+    }
+
+    QWidget* welcome = makePage(
+        kWelcomePage, kInstructionLabel[kWelcomePage],
+        QStringLiteral("This Wizard will help you to easily harvest Email  addresses from any one "
+                       "of numerous sources, then import them into a Kestrom Mail List.  You may "
+                       "add this data to an existing Mail List, or create a new one. To continue, "
+                       "click on \"Next.\""));
+    static_cast<QVBoxLayout*>(welcome->layout())->addStretch(1);
+
+    buildTypePage();
+    buildNewsPages();
+    buildTargetPage();
+    buildResultsPage();
+    buildDataSourcePages();
+    buildTextFilePage();
+    buildSubscriptionPage();
+}
+
+void frmImport::buildTypePage() {
+    QWidget* page = makePage(kTypePage, kInstructionLabel[kTypePage],
+                             QStringLiteral("Choose one of the available Mail List Import types "
+                                            "from the list below, then click on \"Next\" to "
+                                            "continue."));
+    auto* column = static_cast<QVBoxLayout*>(page->layout());
+    const char* const captions[kImportTypes] = {"Internet News", "External Data Source",
+                                                "Directory Server", "Subscriptions by Email",
+                                                "Text File"};
+    for (int i = 0; i < kImportTypes; ++i) {
+        optImportType[i] = Named(new QRadioButton(QString::fromLatin1(captions[i]), page),
+                                 Indexed("optImportType", i));
+        column->addWidget(optImportType[i]);
+    }
+    column->addStretch(1);
+}
+
+void frmImport::buildNewsPages() {
+    QWidget* server = makePage(kNewsServerPage, kInstructionLabel[kNewsServerPage],
+                               QStringLiteral("Enter the host name or Internet (IP) address of "
+                                              "your News server below, then click on \"Next\" to "
+                                              "retrieve a list of available News Groups"));
+    auto* column = static_cast<QVBoxLayout*>(server->layout());
+    txtImport[0] = Named(new QLineEdit(server), Indexed("txtImport", 0));
+    SelectAllOnFocus(*txtImport[0]);
+    column->addLayout(Tagged(QStringLiteral("News server name:"), txtImport[0]));
+    chkGetList = Named(new QCheckBox(QStringLiteral("Download list from News Server"), server),
+                       QStringLiteral("chkGetList"));
+    column->addWidget(chkGetList);
+    column->addStretch(1);
+
+    QWidget* groups = makePage(kNewsGroupsPage, kInstructionLabel[kNewsGroupsPage],
+                               QStringLiteral("The list below contains News groups from which "
+                                              "Email addresses can be harvested. Select one or "
+                                              "more groups, then click on \"Next.\""));
+    column = static_cast<QVBoxLayout*>(groups->layout());
+    txtImport[1] = Named(new QLineEdit(groups), Indexed("txtImport", 1));
+    column->addWidget(txtImport[1]);
+    lstImport[0] = List(Indexed("lstImport", 0), groups, true);
+    lstImport[0]->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    column->addWidget(lstImport[0], 1);
+}
+
+void frmImport::buildTargetPage() {
+    QWidget* page = makePage(kTargetPage, kInstructionLabel[kTargetPage],
+                             QStringLiteral("Set the target Mail List, then click on \"Next\" to "
+                                            "continue"));
+    auto* column = static_cast<QVBoxLayout*>(page->layout());
+    optTarget[0] =
+        Named(new QRadioButton(QStringLiteral("New List:"), page), Indexed("optTarget", 0));
+    txtTarget = Named(new QLineEdit(page), QStringLiteral("txtTarget"));
+    txtTarget->setMaxLength(database::kMaxListNameLength);
+    optTarget[1] = Named(new QRadioButton(QStringLiteral("Choose an existing list:"), page),
+                         Indexed("optTarget", 1));
+    lstImport[1] = List(Indexed("lstImport", 1), page, true);
+    lstImport[1]->setEnabled(false);
+    auto* newRow = new QHBoxLayout;
+    newRow->addWidget(optTarget[0]);
+    newRow->addWidget(txtTarget, 1);
+    column->addLayout(newRow);
+    column->addWidget(optTarget[1]);
+    column->addWidget(lstImport[1], 1);
+}
+
+void frmImport::buildResultsPage() {
+    QWidget* page = makePage(kResultsPage, kInstructionLabel[kResultsPage],
+                             QStringLiteral("Operation completed. Click on  \"Done\"  to return "
+                                            "to the main window."));
+    auto* column = static_cast<QVBoxLayout*>(page->layout());
+
+    auto label = [&](int i, const QString& text, QWidget* parent) {
+        lblResults[i] = Named(PlainLabel(text, parent), Indexed("lblResults", i));
+        return lblResults[i];
+    };
+    auto* status = new QHBoxLayout;
+    status->addWidget(label(9, QStringLiteral("Newsgroup:"), page));
+    status->addWidget(label(10, QString(), page), 1);
+    lblResults[9]->hide();
+    lblResults[10]->hide();
+    column->addLayout(status);
+
+    fraImport =
+        Named(new QGroupBox(QStringLiteral("Import results"), page), QStringLiteral("fraImport"));
+    auto* grid = new QGridLayout(fraImport);
+    const char* const captions[4] = {"Addresses found:", "Duplicate/illegal addresses:",
+                                     "Duplicates percentage (%):", "Total addresses imported:"};
+    for (int i = 0; i < 4; ++i) {
+        label(i, QString::fromLatin1(captions[i]), fraImport);
+        label(i + 4, QStringLiteral("0"), fraImport)
+            ->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    label(8, QStringLiteral(" %"), fraImport);
+    lnResults = Named(Rule(fraImport), QStringLiteral("lnResults"));
+    for (int i = 0; i < 3; ++i) {
+        grid->addWidget(lblResults[i], i, 0);
+        grid->addWidget(lblResults[i + 4], i, 1);
+    }
+    grid->addWidget(lblResults[8], 2, 2);
+    grid->addWidget(lnResults, 3, 0, 1, 3);
+    grid->addWidget(lblResults[3], 4, 0);
+    grid->addWidget(lblResults[7], 4, 1);
+    grid->setColumnStretch(1, 1);
+    column->addWidget(fraImport);
+    column->addStretch(1);
+}
+
+void frmImport::buildDataSourcePages() {
+    QWidget* tables = makePage(kTablesPage, kInstructionLabel[kTablesPage],
+                               QStringLiteral("Select a table to import from, then click on "
+                                              "\"Next.\""));
+    lstImport[2] = List(Indexed("lstImport", 2), tables, true);
+    static_cast<QVBoxLayout*>(tables->layout())
+        ->addLayout(Tagged(QStringLiteral("Available tables:"), lstImport[2]), 1);
+
+    QWidget* fields = makePage(
+        kFieldsPage, kInstructionLabel[kFieldsPage],
+        QStringLiteral("Select the Email Address field , then click on \"Next.\"  To set import "
+                       "filters, click on \"Advanced options.\""));
+    auto* column = static_cast<QVBoxLayout*>(fields->layout());
+    lstImport[3] = List(Indexed("lstImport", 3), fields, true);
+    lstImport[3]->viewport()->installEventFilter(this);
+    column->addLayout(Tagged(QStringLiteral("Available fields:"), lstImport[3]), 1);
+    cmdAdv = Named(new QPushButton(QStringLiteral("&Advanced"), fields), QStringLiteral("cmdAdv"));
+    cmdAdv->setEnabled(false);
+    cmdAdv->setDefault(true);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(cmdAdv);
+    column->addLayout(row);
+
+    QWidget* sources = makePage(kDataSourcesPage, kInstructionLabel[kDataSourcesPage],
+                                QStringLiteral("Select an external data source,  then click on  "
+                                               "\"Next\"  to continue."));
+    lstDataSource = List(QStringLiteral("lstDataSource"), sources, false);
+    static_cast<QVBoxLayout*>(sources->layout())
+        ->addLayout(Tagged(QStringLiteral("Available data sources:"), lstDataSource), 1);
+}
+
+void frmImport::buildTextFilePage() {
+    QWidget* page = makePage(kTextFilePage, kInstructionLabel[kTextFilePage],
+                             QStringLiteral("Enter the name of the Import File and select a "
+                                            "delimiter (optional), Click on \"Next\" to "
+                                            "continue."));
+    auto* column = static_cast<QVBoxLayout*>(page->layout());
+    txtImpFile = Named(new QLineEdit(page), QStringLiteral("txtImpFile"));
+    SelectAllOnFocus(*txtImpFile);
+    cmdImpFile =
+        Named(new QPushButton(QStringLiteral("&Browse..."), page), QStringLiteral("cmdImpFile"));
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(txtImpFile, 1);
+    fileRow->addWidget(cmdImpFile);
+    column->addLayout(fileRow);
+
+    Frame1 = Named(new QGroupBox(QStringLiteral("Delimiter"), page), QStringLiteral("Frame1"));
+    auto* grid = new QGridLayout(Frame1);
+    grid->setVerticalSpacing(0);
+    const char* const captions[8] = {"Tab",   "Comma", "Colon",  "Semicolon",
+                                     "Space", "None",  "Other:", "Brackets"};
+    for (int i = 0; i < 8; ++i) {
+        optDelim[i] = Named(new QRadioButton(QString::fromLatin1(captions[i]), Frame1),
+                            Indexed("optDelim", i));
+        grid->addWidget(optDelim[i], i % 4, i / 4);
+    }
+    txtDelim = Named(new QLineEdit(Frame1), QStringLiteral("txtDelim"));
+    txtDelim->setEnabled(false);
+    txtDelim->setMaximumWidth(Twips(900));
+    grid->addWidget(txtDelim, 2, 2);
+    column->addWidget(Frame1);
+    column->addStretch(1);
+}
+
+void frmImport::buildSubscriptionPage() {
+    QWidget* page = makePage(kSubscriptionPage, kInstructionLabel[kSubscriptionPage],
+                             QStringLiteral("Select the target Subscription List,  then click on  "
+                                            "\"Next\"  to continue."));
+    auto* column = static_cast<QVBoxLayout*>(page->layout());
+    lblSubscribe = Named(PlainLabel(QStringLiteral("Available Subscription Lists:"), page),
+                         QStringLiteral("lblSubscribe"));
+    cboSubscribe = Named(new QComboBox(page), QStringLiteral("cboSubscribe"));
+    cboSubscribe->addItem(config::kNoSubscriptionLists);
+    lblSubscribe->setBuddy(cboSubscribe);
+    column->addWidget(lblSubscribe);
+    column->addWidget(cboSubscribe);
+    column->addStretch(1);
+}
+
+void frmImport::buildButtons() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addWidget(vstImport, 1);
+    for (int i = 0; i < 2; ++i) {
+        lnWiz[i] = Named(Rule(this), Indexed("lnWiz", i));
+        layout->addWidget(lnWiz[i]);
+    }
+    const char* const captions[3] = {"< Back", "Next >", "Cancel"};
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    for (int i = 0; i < 3; ++i) {
+        cmdWiz[i] =
+            Named(new QPushButton(QString::fromLatin1(captions[i]), this), Indexed("cmdWiz", i));
+        cmdWiz[i]->setAutoDefault(false);
+        if (i == 2) row->addSpacing(Twips(120));
+        row->addWidget(cmdWiz[i]);
+    }
+    cmdWiz[0]->setEnabled(false);
+    layout->addLayout(row);
+
+    tmrNet = Named(new QTimer(this), QStringLiteral("tmrNet"));
+    tmrNet->setInterval(1000);
+}
+
+}  // namespace kestrom::import

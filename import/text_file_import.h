@@ -1,0 +1,62 @@
+#pragma once
+
+// The Text File import: every address of a plain text file into the target
+// list, read line by line as a job.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+#include "import/import_source.h"
+
+class QFile;
+
+namespace kestrom {
+class Job;
+class KestromError;
+}  // namespace kestrom
+
+namespace kestrom::database {
+class Workspace;
+}  // namespace kestrom::database
+
+namespace kestrom::import {
+
+class FileAddressScan;
+
+// The results page's Next runs GetFileAddrs on the path in txtImpFile with
+// the wizard's text delimiter, committing in one batch; the window answers
+// meanwhile and its counters are repainted about every 50 ms.
+class TextFileSource final : public QObject, public ImportSource {
+    Q_OBJECT
+
+public:
+    TextFileSource();
+    ~TextFileSource() override;
+
+    void Run() override;
+    bool Unload() override;
+    bool running() const;
+
+    // Opens the path and starts the scan. The messages come when it ends.
+    void GetFileAddrs(const QString& path, const QString& delimiter);
+
+private:
+    class LookupChecked;
+    void scanEnded();
+    // Stops the job and ends the batch, silently; false when none ran.
+    bool stop();
+    void endBatch(bool report);
+    void finishRun();
+
+    QString path_;
+    std::unique_ptr<QFile> file_;
+    std::unique_ptr<LookupChecked> sink_;
+    std::unique_ptr<FileAddressScan> scan_;
+    QPointer<Job> job_;
+    database::Workspace* workspace_ = nullptr;
+    bool batchOpen_ = false;  // the batch is this run's own
+};
+
+}  // namespace kestrom::import

@@ -1,0 +1,528 @@
+#include "import/import_wizard.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QTest>
+#include <QTimer>
+
+#include "config/configuration.h"
+#include "platform/window_helpers.h"
+#include "tests/import/wizard_fixture.h"
+
+namespace kestrom::import::test {
+namespace {
+
+using kestrom::test::UiEvent;
+
+// The pages Next walks through for each import type.
+struct PathCase {
+    int type;
+    std::vector<int> pages;
+};
+const PathCase kPaths[] = {
+    {kInternetNews, {0, 1, 2, 3, 4, 5}},
+    {kExternalDataSource, {0, 1, 10, 6, 7, 4, 5}},
+    {kSubscriptions, {0, 1, 9, 5}},
+    {kTextFile, {0, 1, 8, 4, 5}},
+};
+
+const PathCase& PathOf(int type) {
+    for (const PathCase& c : kPaths) {
+        if (c.type == type) {
+            return c;
+        }
+    }
+    return kPaths[0];
+}
+
+class ImportWizardTest : public WizardTest {
+protected:
+    // From the first page to the given page of the type's path, filling in
+    // what each page left on the way asks for.
+    void walkTo(int type, int target) {
+        for (int p : PathOf(type).pages) {
+            if (page() == target) return;
+            ASSERT_EQ(page(), p);
+            if (p == kTypePage) chooseType(type);
+            satisfy(p);
+            next();
+        }
+        ASSERT_EQ(page(), target);
+    }
+    void tick() { QMetaObject::invokeMethod(wizard_->tmrNet, "timeout"); }
+    bool buttonsEnabled(bool enabled) {
+        for (int i = 0; i < 3; ++i) {
+            if (button(i)->isEnabled() != enabled) return false;
+        }
+        return true;
+    }
+};
+
+// Next from every page of every path goes to the next page of the path,
+// Back from every page to the one before it.
+TEST_F(ImportWizardTest, NextAndBackFollowThePageTablesOfEveryImportType) {
+    ASSERT_EQ(config::PutSubscribeProfile(*store_, QStringLiteral("Friends"),
+                                          QStringLiteral("friends"), QStringLiteral("secret")),
+              0);
+    for (const PathCase& c : kPaths) {
+        SCOPED_TRACE(c.type);
+        open();
+        EXPECT_FALSE(button(0)->isEnabled());
+        for (size_t i = 1; i < c.pages.size(); ++i) {
+            const int from = page();
+            if (from == kTypePage) chooseType(c.type);
+            satisfy(from);
+            next();
+            ASSERT_EQ(page(), c.pages[i]) << "Next from " << from;
+            if (page() != kResultsPage) {
+                EXPECT_TRUE(button(0)->isEnabled());
+            }
+        }
+        // A harvest or a download has ended before its buttons come back.
+        if (c.type == kInternetNews || c.type == kSubscriptions) {
+            ASSERT_TRUE(waitForDone());
+        }
+        for (size_t i = c.pages.size() - 1; i > 0; --i) {
+            const int from = page();
+            back();
+            ASSERT_EQ(page(), c.pages[i - 1]) << "Back from " << from;
+        }
+        EXPECT_FALSE(button(0)->isEnabled());
+        EXPECT_TRUE(fakes_.ui.boxes().empty()) << boxTexts().front().toStdString();
+        closeWizard();
+    }
+}
+
+TEST_F(ImportWizardTest, DirectoryServerIsComingSoonAndStaysOnTheTypePage) {
+    open();
+    next();
+    chooseType(kDirectoryServer);
+    next();
+    EXPECT_EQ(page(), kTypePage);
+    const auto& events = fakes_.ui.events;
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[events.size() - 2].kind, UiEvent::Kind::Beep);
+    EXPECT_EQ(lastBox().text, QStringLiteral("Directory Server Import via LDAP coming soon..."));
+    EXPECT_EQ(lastBox().title, QStringLiteral("Mail List Import Wizard"));
+    EXPECT_EQ(lastBox().icon, Icon::Information);
+}
+
+// Each check that keeps the user on a page beeps and shows its message.
+TEST_F(ImportWizardTest, ChecksKeepThePageWithTheirMessages) {
+    const QString invalidName = QStringLiteral("The name is not a valid table name.");
+    struct Case {
+        const char* what;
+        int type;
+        int page;
+        std::function<void(ImportWizardTest&)> change;
+        QString text;
+        QString title;
+    };
+    auto targetName = [](const char* name) {
+        return [name](ImportWizardTest& t) {
+            t.find<QLineEdit>(QStringLiteral("txtTarget"))->setText(QString::fromUtf8(name));
+        };
+    };
+    const Case cases[] = {
+        {"no news server", kInternetNews, kNewsServerPage,
+         [](ImportWizardTest& t) { t.find<QLineEdit>(Indexed("txtImport", 0))->clear(); },
+         QStringLiteral("A valid News Server name or IP address is required"),
+         QStringLiteral("Connect Error")},
+        {"blank file name", kTextFile, kTextFilePage,
+         [](ImportWizardTest& t) {
+             t.find<QLineEdit>(QStringLiteral("txtImpFile"))->setText(QStringLiteral("   "));
+         },
+         QStringLiteral("You must supply an Import Source File name before proceeding."),
+         QStringLiteral("Import Text File")},
+        {"no target name", kTextFile, kTargetPage, targetName(""),
+         QStringLiteral("You must supply a Mail List name or select an\nexisting one from the "
+                        "list"),
+         QStringLiteral("Set target list")},
+        {"a name without a letter", kTextFile, kTargetPage, targetName("123 -"), invalidName,
+         QStringLiteral("Set target list")},
+        {"a name of a main database table", kTextFile, kTargetPage, targetName("Remove"),
+         invalidName, QStringLiteral("Set target list")},
+        {"no existing list chosen", kTextFile, kTargetPage,
+         [](ImportWizardTest& t) { t.clickOption(Indexed("optTarget", 1)); }, invalidName,
+         QStringLiteral("Set target list")},
+        {"no subscription list",
+         kSubscriptions,
+         kSubscriptionPage,
+         {},
+         QStringLiteral("There are no Subscription Lists configured.  You will need to\n add a "
+                        "Subscription List Profile using the  \"Options\"  dialog."),
+         QStringLiteral("Subscriptions by Email")},
+        {"no data source chosen", kExternalDataSource, kDataSourcesPage,
+         [](ImportWizardTest& t) { t.find<QListWidget>(QStringLiteral("lstDataSource"))->clear(); },
+         QStringLiteral("You must select an External Data Source before proceeding."),
+         QStringLiteral("Mail List Import Wizard")},
+        {"no field chosen", kExternalDataSource, kFieldsPage,
+         [](ImportWizardTest& t) { t.find<QListWidget>(Indexed("lstImport", 3))->clear(); },
+         QStringLiteral("You must select a Source Field before proceeding."),
+         QStringLiteral("Kestrom Import")},
+        {"no table chosen", kExternalDataSource, kTablesPage,
+         [](ImportWizardTest& t) {
+             t.stubs_[kExternalDataSource]->failPage = kFieldsPage;
+             t.stubs_[kExternalDataSource]->failWith = 999;
+         },
+         QStringLiteral("You must select a Table before proceeding."),
+         QStringLiteral("Kestrom Import")},
+        {"no data sources", kExternalDataSource, kTypePage,
+         [](ImportWizardTest& t) {
+             t.stubs_[kExternalDataSource]->failPage = kDataSourcesPage;
+             t.stubs_[kExternalDataSource]->failWith = 9998;
+         },
+         QStringLiteral("There are no External Data Sources listed in the ODBC data source "
+                        "files. If you think\nyou have received this message in error, notify "
+                        "your System Administrator."),
+         QStringLiteral("Mail List Import Wizard")},
+        {"a failed preparation", kExternalDataSource, kDataSourcesPage,
+         [](ImportWizardTest& t) {
+             t.stubs_[kExternalDataSource]->failPage = kTablesPage;
+             t.stubs_[kExternalDataSource]->failWith = 3026;
+         },
+         QStringLiteral("Error 3026: Not enough space on disk."),
+         QStringLiteral("vstImport_Switch()")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open();
+        walkTo(c.type, c.page);
+        if (c.page == kTypePage) chooseType(c.type);
+        satisfy(c.page);
+        if (c.change) c.change(*this);
+        fakes_.ui.clear();
+        next();
+        EXPECT_EQ(page(), c.page);
+        const auto& events = fakes_.ui.events;
+        auto box = std::find_if(events.begin(), events.end(),
+                                [](const UiEvent& e) { return e.kind == UiEvent::Kind::Box; });
+        ASSERT_NE(box, events.end());
+        ASSERT_NE(box, events.begin());
+        EXPECT_EQ((box - 1)->kind, UiEvent::Kind::Beep);
+        EXPECT_EQ(box->text, c.text);
+        EXPECT_EQ(box->title, c.title);
+        EXPECT_EQ(box->icon, Icon::Exclamation);
+        EXPECT_EQ(fakes_.ui.boxes().size(), 1u);
+        EXPECT_EQ(fakes_.ui.lastPointer(wizard_.data()), Pointer::Default);
+        closeWizard();
+    }
+}
+
+TEST_F(ImportWizardTest, AMissingSourceFieldEmptiesTheFilterClause) {
+    open();
+    walkTo(kExternalDataSource, kFieldsPage);
+    find<QListWidget>(Indexed("lstImport", 3))->clearSelection();
+    next();
+    EXPECT_EQ(page(), kFieldsPage);
+    EXPECT_TRUE(wizard_->FilterClause.isEmpty());
+
+    satisfy(kFieldsPage);
+    next();
+    EXPECT_EQ(page(), kTargetPage);
+    EXPECT_EQ(wizard_->FilterClause, QStringLiteral("WHERE Contacts IS NOT NULL"));
+    EXPECT_EQ(wizard_->SourceField, QStringLiteral("Contacts"));
+}
+
+// A source that has reported its failure itself: the page stays without a
+// message, and the next attempt prepares the page again.
+TEST_F(ImportWizardTest, AReportedDataSourceFailureRefusesQuietlyAndListsAgain) {
+    open();
+    walkTo(kExternalDataSource, kTypePage);
+    chooseType(kExternalDataSource);
+    StubSource& odbc = *stubs_[kExternalDataSource];
+    odbc.failPage = kDataSourcesPage;
+    odbc.failWith = 9999;
+    next();
+    EXPECT_EQ(page(), kTypePage);
+    EXPECT_TRUE(fakes_.ui.boxes().empty());
+    EXPECT_FALSE(wizard_->DataSourcesListed);
+
+    odbc.failPage = -1;
+    next();
+    EXPECT_EQ(page(), kDataSourcesPage);
+    EXPECT_EQ(odbc.names().count(QStringLiteral("prepare")), 2);
+}
+
+// Pages 3, 6 and 10 are prepared once; page 6 again after another data
+// source is chosen, page 7 on every entry.
+TEST_F(ImportWizardTest, PagesArePreparedOnceOrAsOftenAsTheirSourceNeeds) {
+    open();
+    walkTo(kExternalDataSource, kFieldsPage);
+    back();
+    back();
+    EXPECT_EQ(page(), kDataSourcesPage);
+    next();
+    next();
+    EXPECT_EQ(page(), kFieldsPage);
+    back();
+    back();
+    // Another data source, chosen with the keyboard.
+    auto* sources = find<QListWidget>(QStringLiteral("lstDataSource"));
+    sources->setFocus();
+    QTest::keyClick(sources, Qt::Key_Down);
+    EXPECT_EQ(sources->currentRow(), 1);
+    next();
+
+    std::vector<int> prepared;
+    for (const auto& call : stubs_[kExternalDataSource]->calls) {
+        if (call.what == u"prepare") prepared.push_back(call.page);
+    }
+    EXPECT_EQ(prepared, (std::vector<int>{10, 6, 7, 7, 6}));
+}
+
+TEST_F(ImportWizardTest, AnUnknownNewsServerIsReportedAndTheButtonsComeBack) {
+    open();
+    walkTo(kInternetNews, kTargetPage);
+    StubSource& news = *stubs_[kInternetNews];
+    news.failPage = kResultsPage;
+    news.failWith = 11001;
+    news.endAtOnce = false;
+    satisfy(kTargetPage);
+    next();
+    EXPECT_EQ(page(), kResultsPage);
+    EXPECT_EQ(lastBox().text, QStringLiteral("News Server  \"news.example.com\"  is not known to "
+                                             "your \nInternet Domain Name Service."));
+    EXPECT_EQ(lastBox().title, QStringLiteral("Kestrom Import"));
+    EXPECT_FALSE(wizard_->tmrNet->isActive());
+    EXPECT_TRUE(buttonsEnabled(true));
+    EXPECT_EQ(fakes_.ui.lastPointer(wizard_.data()), Pointer::Default);
+}
+
+// The sixteenth tick reports the time-out; the counter is never reset, so a
+// second attempt times out at its first tick.
+TEST_F(ImportWizardTest, TheNewsConnectionTimesOutAtTheSixteenthTick) {
+    open();
+    walkTo(kInternetNews, kTargetPage);
+    stubs_[kInternetNews]->endAtOnce = false;
+    satisfy(kTargetPage);
+    next();
+    ASSERT_EQ(page(), kResultsPage);
+    EXPECT_TRUE(wizard_->tmrNet->isActive());
+    EXPECT_EQ(wizard_->tmrNet->interval(), 1000);
+    EXPECT_TRUE(buttonsEnabled(false));
+    EXPECT_TRUE(results(9)->isVisible());
+    EXPECT_EQ(results(9)->text(), QStringLiteral("Newsgroup: "));
+
+    for (int i = 0; i < 15; ++i) tick();
+    EXPECT_TRUE(fakes_.ui.boxes().empty());
+    tick();
+    ASSERT_EQ(fakes_.ui.boxes().size(), 1u);
+    EXPECT_EQ(lastBox().title, QStringLiteral("Connection timed out"));
+    EXPECT_EQ(lastBox().text,
+              QStringLiteral("Kestrom is unable to connect to the Network Server at this\n"
+                             "time. If you use a modem to connect to the network, try\n"
+                             "re-dialing, then run the Import Mail List Wizard again.\n"
+                             "You should also make sure that the server name on the\n"
+                             "Options->Servers Tab is valid."));
+    EXPECT_FALSE(wizard_->tmrNet->isActive());
+
+    wizard_->tmrNet->start();
+    tick();
+    EXPECT_EQ(fakes_.ui.boxes().size(), 2u);
+}
+
+TEST_F(ImportWizardTest, ASubscriptionDownloadRunsOnTheSourcesOwnTicks) {
+    ASSERT_EQ(config::PutSubscribeProfile(*store_, QStringLiteral("Club News"),
+                                          QStringLiteral("club"), QStringLiteral("secret")),
+              0);
+    open();
+    walkTo(kSubscriptions, kSubscriptionPage);
+    StubSource& subscriptions = *stubs_[kSubscriptions];
+    subscriptions.endAtOnce = false;
+    subscriptions.ownTimer = true;
+    EXPECT_EQ(find<QComboBox>(QStringLiteral("cboSubscribe"))->currentText(),
+              QStringLiteral("Club News"));
+    next();
+    ASSERT_EQ(page(), kResultsPage);
+    EXPECT_EQ(results(9)->text(), QStringLiteral("Subscription List: "));
+    EXPECT_EQ(results(10)->text(), QStringLiteral("Club News"));
+    EXPECT_TRUE(results(10)->isVisible());
+    EXPECT_EQ(wizard_->tmrNet->interval(), 1);
+    EXPECT_TRUE(buttonsEnabled(false));
+    EXPECT_EQ(wizard_->TargetListName, QStringLiteral("Club_News"));
+    EXPECT_TRUE(tables().contains(QStringLiteral("Club_News")));
+    EXPECT_TRUE(database::IsListHeld(*dbs_, QStringLiteral("club_news")));
+
+    tick();
+    EXPECT_EQ(subscriptions.ticks, 1);
+    EXPECT_EQ(wizard_->TickCount, 0);
+}
+
+// While a news conversation runs the Switch handler neither checks nor
+// prepares.
+TEST_F(ImportWizardTest, ABusySourceLeavesPageChangesUnchecked) {
+    open();
+    walkTo(kInternetNews, kNewsServerPage);
+    find<QLineEdit>(Indexed("txtImport", 0))->clear();
+    stubs_[kInternetNews]->busy = true;
+    stubs_[kInternetNews]->calls.clear();
+    next();
+    EXPECT_EQ(page(), kNewsGroupsPage);
+    EXPECT_TRUE(fakes_.ui.boxes().empty());
+    EXPECT_TRUE(stubs_[kInternetNews]->calls.empty());
+}
+
+TEST_F(ImportWizardTest, LeavingTheServerPageSavesTheTrimmedNameEvenWhenEmpty) {
+    ASSERT_EQ(config::PutNewsHost(*store_, QStringLiteral("old.example.com")), 0);
+    open();
+    walkTo(kInternetNews, kNewsServerPage);
+    auto* server = find<QLineEdit>(Indexed("txtImport", 0));
+    EXPECT_EQ(server->text(), QStringLiteral("old.example.com"));
+    EXPECT_TRUE(server->hasFocus());
+    server->setText(QStringLiteral("  news.example.com "));
+    next();
+    EXPECT_EQ(config::GetNewsHost(*store_), QStringLiteral("news.example.com"));
+    back();
+    server->clear();
+    back();
+    EXPECT_EQ(page(), kTypePage);
+    EXPECT_EQ(config::GetNewsHost(*store_), QString());
+}
+
+TEST_F(ImportWizardTest, TheTargetPageOffersANewOrAnExistingList) {
+    makeList(QStringLiteral("Friends"), {});
+    makeList(QStringLiteral("Clients"), {});
+    open();
+    walkTo(kTextFile, kTargetPage);
+    auto* name = find<QLineEdit>(QStringLiteral("txtTarget"));
+    auto* lists = find<QListWidget>(Indexed("lstImport", 1));
+    auto* newList = find<QRadioButton>(Indexed("optTarget", 0));
+    auto* existing = find<QRadioButton>(Indexed("optTarget", 1));
+    EXPECT_TRUE(newList->isChecked());
+    EXPECT_TRUE(name->isEnabled());
+    EXPECT_FALSE(lists->isEnabled());
+    EXPECT_EQ(lists->count(), 2);
+    EXPECT_EQ(lists->item(0)->text(), QStringLiteral("Clients"));
+
+    clickOption(Indexed("optTarget", 1));
+    EXPECT_FALSE(name->isEnabled());
+    EXPECT_TRUE(lists->isEnabled());
+    EXPECT_EQ(lists->palette().color(QPalette::Base), QColor(0xFF, 0xFF, 0xFF));
+    // The arrow keys choose as a click does.
+    existing->setFocus();
+    QTest::keyClick(existing, Qt::Key_Up);
+    EXPECT_TRUE(newList->isChecked());
+    EXPECT_TRUE(name->isEnabled());
+    EXPECT_FALSE(lists->isEnabled());
+    EXPECT_EQ(lists->palette().color(QPalette::Base), lists->palette().color(QPalette::Button));
+
+    name->clear();
+    name->setFocus();
+    QTest::keyClicks(name, QString(45, u'x'));
+    EXPECT_EQ(name->text().size(), 40);
+}
+
+TEST_F(ImportWizardTest, TheFieldsPageOffersAdvancedOptionsOnceAFieldIsClicked) {
+    open();
+    walkTo(kExternalDataSource, kFieldsPage);
+    auto* advanced = find<QPushButton>(QStringLiteral("cmdAdv"));
+    auto* fields = find<QListWidget>(Indexed("lstImport", 3));
+    EXPECT_FALSE(advanced->isEnabled());
+    const QRect row = fields->visualItemRect(fields->item(1));
+    QTest::mouseClick(fields->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_TRUE(advanced->isEnabled());
+    fakes_.ui.clear();
+    QTest::mouseClick(advanced, Qt::LeftButton);
+    EXPECT_EQ(stubs_[kExternalDataSource]->names().back(), QStringLiteral("advanced"));
+    EXPECT_EQ(fakes_.ui.lastPointer(wizard_.data()), Pointer::Default);
+
+    back();
+    next();
+    EXPECT_FALSE(advanced->isEnabled());
+}
+
+TEST_F(ImportWizardTest, ClosingUnloadsEverySourceAndStoresANewTargetsProperties) {
+    open();
+    walkTo(kTextFile, kResultsPage);
+    EXPECT_TRUE(database::IsListHeld(*dbs_, QStringLiteral("Imported")));
+    const int rebuilds = main_->rebuilds;
+    QTest::mouseClick(button(2), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(wizard_.isNull());
+    EXPECT_EQ(unloads_, 3);
+    EXPECT_FALSE(database::AnyListHeld(*dbs_));
+    EXPECT_EQ(storedCount(QStringLiteral("Imported")), 0);
+    EXPECT_EQ(main_->rebuilds, rebuilds + 1);
+}
+
+TEST_F(ImportWizardTest, EscapeIsTheCancelButton) {
+    open();
+    next();
+    QTest::keyClick(wizard_, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(wizard_.isNull());
+    EXPECT_EQ(unloads_, 3);
+}
+
+TEST_F(ImportWizardTest, GoingBackFromTheResultsPageClosesTheTargetList) {
+    makeList(QStringLiteral("Friends"), {QStringLiteral("anne@example.org")});
+    open();
+    walkTo(kTextFile, kTargetPage);
+    clickOption(Indexed("optTarget", 1));
+    find<QListWidget>(Indexed("lstImport", 1))->setCurrentRow(0);
+    next();
+    ASSERT_EQ(page(), kResultsPage);
+    EXPECT_TRUE(database::IsListHeld(*dbs_, QStringLiteral("Friends")));
+    back();
+    EXPECT_FALSE(database::AnyListHeld(*dbs_));
+    // An existing list that the wizard did not change keeps its properties.
+    EXPECT_EQ(propertiesRows(), 0);
+}
+
+TEST_F(ImportWizardTest, MovingTheMouseOverTheWizardClearsTheToolbarHighlight) {
+    open();
+    QWidget* face = find(Indexed("vseTabFace", 0));
+    QMouseEvent move(QEvent::MouseMove, QPointF(10, 10), face->mapToGlobal(QPointF(10, 10)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(face, &move);
+    EXPECT_EQ(main_->highlightsCleared, 1);
+}
+
+TEST_F(ImportWizardTest, TheWizardIsCentredOverTheMainWindowWithItsPages) {
+    open();
+    EXPECT_EQ(wizard_->windowTitle(), QStringLiteral(" Mail List Import Wizard"));
+    EXPECT_FALSE(wizard_->isModal());
+    const QRect main = main_->window.frameGeometry();
+    EXPECT_EQ(wizard_->x(), main.left() + (main.width() - wizard_->width()) / 2);
+    EXPECT_EQ(wizard_->y(), main.top() + (main.height() - wizard_->height()) / 2);
+    EXPECT_EQ(find<QStackedWidget>(QStringLiteral("vstImport"))->count(), kWizardPages);
+    EXPECT_EQ(button(1)->text(), QStringLiteral("Next >"));
+    EXPECT_EQ(find<QLabel>(Indexed("vseWizLabel", 6))->text(),
+              QStringLiteral("Operation completed. Click on  \"Done\"  to return to the main "
+                             "window."));
+    // Internet News is chosen at start once its import is there.
+    EXPECT_TRUE(find<QRadioButton>(Indexed("optImportType", kInternetNews))->isChecked());
+    EXPECT_EQ(wizard_->TextDelimiter, QString(QChar(u'\0')));
+}
+
+// The launcher: one wizard at a time, the options of imports still to come
+// disabled.
+TEST_F(ImportWizardTest, TheLauncherKeepsOneWizardWithTheImportsThatAreThere) {
+    ImportWizardLauncher launcher(context());
+    frmImport& first = launcher.Show();
+    wizard_ = &first;
+    EXPECT_EQ(fakes_.ui.lastPointer(&main_->window), Pointer::Default);
+    EXPECT_EQ(&launcher.Show(), &first);
+    EXPECT_TRUE(first.isVisible());
+    for (int type = 0; type < kImportTypes; ++type) {
+        const bool there = type == kDirectoryServer || type == kTextFile;
+        EXPECT_EQ(find<QRadioButton>(Indexed("optImportType", type))->isEnabled(), there) << type;
+    }
+    EXPECT_TRUE(find<QRadioButton>(Indexed("optImportType", kTextFile))->isChecked());
+    EXPECT_EQ(first.ImportType, kTextFile);
+
+    launcher.Close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(launcher.wizard(), nullptr);
+    frmImport& second = launcher.Show();
+    wizard_ = &second;
+    EXPECT_NE(launcher.wizard(), nullptr);
+}
+
+}  // namespace
+}  // namespace kestrom::import::test

@@ -1,0 +1,258 @@
+#include "tests/import/wizard_fixture.h"
+
+#include <QFile>
+#include <QTest>
+#include <QTimer>
+
+#include "config/configuration.h"
+#include "database/mail_list_table.h"
+#include "import/text_file_import.h"
+#include "platform/error_catalogue.h"
+#include "platform/kestrom_error.h"
+#include "platform/window_helpers.h"
+#include "platform/wizard_helpers.h"
+
+namespace kestrom::import::test {
+
+using kestrom::test::UiEvent;
+
+void FakeMainWindow::GetMailListTree(QListWidget& list) {
+    list.clear();
+    for (const QString& table : dbs_.ListDb->tableNames()) {
+        if (!database::IsSystemTable(table)) list.addItem(table);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// StubSource
+
+void StubSource::Attach(frmImport&) { calls.push_back({QStringLiteral("attach")}); }
+
+bool StubSource::LeavePage(int oldPage, int newPage) {
+    calls.push_back({QStringLiteral("leave"), oldPage, newPage});
+    return true;
+}
+
+bool StubSource::PreparePage(int page) {
+    calls.push_back({QStringLiteral("prepare"), page});
+    if (page == failPage) {
+        if (failWith != 0) Raise(failWith);
+        return false;
+    }
+    QListWidget* list = nullptr;
+    switch (page) {
+        case kNewsGroupsPage:
+            list = form()->lstImport[0];
+            break;
+        case kDataSourcesPage:
+            list = form()->lstDataSource;
+            break;
+        case kTablesPage:
+            list = form()->lstImport[2];
+            break;
+        case kFieldsPage:
+            list = form()->lstImport[3];
+            break;
+        default:
+            break;
+    }
+    if (list != nullptr) {
+        list->clear();
+        list->addItems(entries);
+    }
+    return true;
+}
+
+void StubSource::StartResults() {
+    calls.push_back({QStringLiteral("start")});
+    if (failPage == kResultsPage && failWith != 0) Raise(failWith);
+    running = !endAtOnce;
+    // A real source ends later, from its own events; the stage the wizard
+    // sets after this call comes first then.
+    if (endAtOnce) {
+        QTimer::singleShot(0, form(), [f = form()] { f->EndImport(); });
+    }
+}
+
+void StubSource::Run() { calls.push_back({QStringLiteral("run")}); }
+
+void StubSource::NetTimer() {
+    ++ticks;
+    if (!ownTimer) ImportSource::NetTimer();
+}
+
+bool StubSource::Unload() {
+    calls.push_back({QStringLiteral("unload")});
+    if (unloads != nullptr) ++*unloads;
+    const bool was = running;
+    running = false;
+    return was;
+}
+
+QStringList StubSource::names() const {
+    QStringList out;
+    for (const Call& c : calls) out << c.what;
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// WizardTest
+
+void WizardTest::SetUp() {
+    ASSERT_TRUE(folder_.isValid());
+    dbs_ = std::make_unique<database::Databases>(folder_.filePath(QStringLiteral("app")));
+    ASSERT_EQ(database::OpenDatabases(*dbs_), 0);
+    store_ =
+        std::make_unique<config::ConfigStore>(folder_.filePath(QStringLiteral("Kestrom.conf")));
+    store_->EnsureInstalledSections();
+    main_ = std::make_unique<FakeMainWindow>(*dbs_);
+    textFile_ = writeFile(QStringLiteral("list.txt"), "Anne <anne@example.org>\nbob@example.net\n");
+}
+
+void WizardTest::TearDown() {
+    closeWizard();
+    main_.reset();
+    if (dbs_) database::CloseDatabases(*dbs_);
+}
+
+ImportSources WizardTest::sources() {
+    ImportSources s = ImportWizardLauncher::StandardImportSources();
+    for (int type : {kInternetNews, kExternalDataSource, kSubscriptions}) {
+        auto stub = std::make_unique<StubSource>();
+        stub->entries = {QStringLiteral("Contacts"), QStringLiteral("email")};
+        stub->unloads = &unloads_;
+        stubs_[type] = stub.get();
+        s[type] = std::move(stub);
+    }
+    return s;
+}
+
+ImportContext WizardTest::context() {
+    return ImportContext{*dbs_, *store_, fakes_.ports(), *main_};
+}
+
+frmImport& WizardTest::open() {
+    wizard_ = new frmImport(context(), sources());
+    wizard_->show();
+    wizard_->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(wizard_));
+    return *wizard_;
+}
+
+QPushButton* WizardTest::button(int index) const {
+    return find<QPushButton>(Indexed("cmdWiz", index));
+}
+
+QLabel* WizardTest::results(int index) const { return find<QLabel>(Indexed("lblResults", index)); }
+
+int WizardTest::page() const {
+    return find<QStackedWidget>(QStringLiteral("vstImport"))->currentIndex();
+}
+
+void WizardTest::click(int index) { QTest::mouseClick(button(index), Qt::LeftButton); }
+
+void WizardTest::chooseType(int type) { clickOption(Indexed("optImportType", type)); }
+
+void WizardTest::clickOption(const QString& name) {
+    auto* option = find<QRadioButton>(name);
+    QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(6, option->height() / 2));
+}
+
+void WizardTest::satisfy(int p) {
+    auto select = [&](const QString& name) {
+        auto* list = find<QListWidget>(name);
+        if (list->count() > 0) list->setCurrentRow(0);
+    };
+    switch (p) {
+        case kNewsServerPage:
+            find<QLineEdit>(Indexed("txtImport", 0))->setText(QStringLiteral("news.example.com"));
+            break;
+        case kDataSourcesPage:
+            select(QStringLiteral("lstDataSource"));
+            break;
+        case kTablesPage:
+            select(Indexed("lstImport", 2));
+            break;
+        case kFieldsPage:
+            select(Indexed("lstImport", 3));
+            break;
+        case kTargetPage:
+            find<QLineEdit>(QStringLiteral("txtTarget"))->setText(QStringLiteral("Imported"));
+            break;
+        case kTextFilePage:
+            find<QLineEdit>(QStringLiteral("txtImpFile"))->setText(textFile_);
+            break;
+        default:
+            break;
+    }
+}
+
+bool WizardTest::waitForDone() {
+    return QTest::qWaitFor(
+        [this] { return wizard_ == nullptr || button(1)->text() == QStringLiteral("&Done"); });
+}
+
+void WizardTest::closeWizard() {
+    if (wizard_) wizard_->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(wizard_.isNull());
+}
+
+QString WizardTest::writeFile(const QString& name, const QByteArray& bytes) {
+    const QString path = folder_.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    file.write(bytes);
+    return path;
+}
+
+void WizardTest::makeList(const QString& name, const QStringList& list) {
+    database::CreateMailListTable(*dbs_->ListDb, name);
+    for (const QString& a : list) {
+        dbs_->ListDb->execute(QStringLiteral("INSERT INTO ") + database::QuoteIdentifier(name) +
+                                  QStringLiteral(" (email_address) VALUES (?1)"),
+                              {a});
+    }
+}
+
+QStringList WizardTest::addresses(const QString& list) {
+    QStringList out;
+    auto rs = dbs_->ListDb->openQuery(
+        QStringLiteral("SELECT email_address FROM ") + database::QuoteIdentifier(list) +
+            QStringLiteral(" ORDER BY email_id"),
+        database::RecordsetType::Snapshot, database::RecordsetOption::ReadOnly);
+    for (; !rs->isEOF(); rs->moveNext())
+        out << rs->field(QStringLiteral("email_address")).toString();
+    return out;
+}
+
+QStringList WizardTest::tables() {
+    QStringList out;
+    for (const QString& t : dbs_->ListDb->tableNames()) {
+        if (!database::IsSystemTable(t)) out << t;
+    }
+    return out;
+}
+
+long WizardTest::storedCount(const QString& list) {
+    const QVariant v = dbs_->MainDb->scalar(
+        QStringLiteral("SELECT lp_count FROM ListProperties WHERE lp_name = ?1"), {list});
+    return v.isValid() && !v.isNull() ? v.toLongLong() : -1;
+}
+
+int WizardTest::propertiesRows() {
+    return dbs_->MainDb->scalar(QStringLiteral("SELECT count(*) FROM ListProperties")).toInt();
+}
+
+UiEvent WizardTest::lastBox() const {
+    const auto boxes = fakes_.ui.boxes();
+    return boxes.empty() ? UiEvent{UiEvent::Kind::Box, {}, {}} : boxes.back();
+}
+
+std::vector<QString> WizardTest::boxTexts() const {
+    std::vector<QString> out;
+    for (const UiEvent& e : fakes_.ui.boxes()) out.push_back(e.text);
+    return out;
+}
+
+}  // namespace kestrom::import::test
