@@ -77,7 +77,7 @@ case "${1:-}" in
   test)
     install_missing "${build_packages[@]}" "${test_packages[@]}"
     configure_and_build build/test -DCMAKE_BUILD_TYPE=Debug \
-      -DKESTROM_TESTS=ON -DKESTROM_SANITIZE=ON -DKESTROM_WERROR=ON
+      -DKESTROM_TESTS=ON -DKESTROM_SANITIZE=ON -DKESTROM_WERROR=ON -DCMAKE_UNITY_BUILD=ON
     cd build/test
     exec ctest --output-on-failure --no-tests=error -j "$(nproc)"
     ;;

@@ -16,7 +16,8 @@ using addresses::AddressTarget;
 using addresses::IsDigitOrLetterRange;
 using addresses::IsValidAddress;
 
-namespace {
+// Named rather than anonymous: FileAddressScan::State holds these types.
+namespace file_scan {
 
 // How FileGetAddress delimits a candidate.
 struct Delimiters {
@@ -148,7 +149,10 @@ void LineScanner::judge(QStringView candidate) {
     if (repaint_) repaint_();
 }
 
-}  // namespace
+}  // namespace file_scan
+
+using file_scan::Delimiters;
+using file_scan::LineScanner;
 
 struct FileAddressScan::State {
     State(QIODevice& f, const QString& delimiter, AddressTarget& target, ImportCounters& counters,

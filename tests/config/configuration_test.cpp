@@ -70,7 +70,7 @@ TEST_F(ConfigurationTest, AMissingProgramSectionIsReportedBySavingTheOptions) {
     EXPECT_FALSE(store.sectionExists(QStringLiteral("Program")));
 }
 
-struct NumberCase {
+struct SettingNumberCase {
     const char* what;
     QVariant stored;  // invalid: no value
     int showTestSend;
@@ -78,7 +78,7 @@ struct NumberCase {
 };
 
 TEST_F(ConfigurationTest, NumericSettingsGiveTheirValueOrTheirFailure) {
-    const NumberCase cases[] = {
+    const SettingNumberCase cases[] = {
         {"1", QStringLiteral("1"), 1, 1},
         {"blank 1", QStringLiteral(" 1"), 1, 1},
         {"1 blank", QStringLiteral("1 "), 1, 1},
@@ -88,7 +88,7 @@ TEST_F(ConfigurationTest, NumericSettingsGiveTheirValueOrTheirFailure) {
         {"too long", Chars(128, u'1'), 0, err::MoreData},
         {"missing", QVariant(), 0, err::NotFound},
     };
-    for (const NumberCase& c : cases) {
+    for (const SettingNumberCase& c : cases) {
         for (const char* name : {"SMTP/ShowTestSend", "SMTP/RemoveOption"}) {
             QSettings(path, QSettings::IniFormat).remove(QString::fromLatin1(name));
             if (c.stored.isValid()) plant(QString::fromLatin1(name), c.stored);

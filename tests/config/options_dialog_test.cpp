@@ -39,7 +39,7 @@ using kestrom::test::FakeHelpViewer;
 using kestrom::test::FakeUi;
 using kestrom::test::UiEvent;
 
-const QString kFriends = QStringLiteral("Friends");
+const QString kFriendsList = QStringLiteral("Friends");
 const QString kFamily = QStringLiteral("Family");
 
 // The main window as the dialog sees it: a window to centre over and a tree
@@ -59,7 +59,7 @@ public:
     void GetMailListTree(QListWidget&) override {}
 
     QMainWindow window;
-    QStringList lists{kFriends, kFamily, QStringLiteral("Clients")};
+    QStringList lists{kFriendsList, kFamily, QStringLiteral("Clients")};
 };
 
 template <typename Widget>
@@ -399,7 +399,7 @@ TEST_F(OptionsDialogTest, AMissingSectionFailsTheLoadAndTheDialogIsNotShown) {
 TEST_F(OptionsDialogTest, OkWritesEveryPageAndTheMarkerButNotTheProfileBoxes) {
     open([&](frmOptions& dialog) {
         FillEveryPage(dialog, Typed());
-        ClickNode(dialog, kFriends);
+        ClickNode(dialog, kFriendsList);
         Type(Box(dialog, 9), QStringLiteral("subscriber"));
         Type(Box(dialog, 10), QStringLiteral("sub-Secret-2"));
         ui.clear();
@@ -464,20 +464,20 @@ TEST_F(OptionsDialogTest, OkThatCannotSaveReportsClosesAndKeepsWhatWasWritten) {
 
 TEST_F(OptionsDialogTest, CommitStoresTheProfileOfTheSelectedList) {
     open([&](frmOptions& dialog) {
-        ClickNode(dialog, kFriends);
+        ClickNode(dialog, kFriendsList);
         Type(Box(dialog, 9), QStringLiteral(" anna "));
         Type(Box(dialog, 10), QStringLiteral(" sub-Secret-2 "));
         ui.clear();
         Click(dialog.cmdSubscribe);
         expectHourglassAround(dialog);
-        EXPECT_EQ(GetSubscribeUser(store, ui, kFriends), QStringLiteral("anna"));
-        EXPECT_EQ(GetSubscribePwd(store, ui, kFriends), QStringLiteral("sub-Secret-2"));
+        EXPECT_EQ(GetSubscribeUser(store, ui, kFriendsList), QStringLiteral("anna"));
+        EXPECT_EQ(GetSubscribePwd(store, ui, kFriendsList), QStringLiteral("sub-Secret-2"));
         EXPECT_FALSE(fileBytes().contains("sub-Secret-2"));
 
         ClickNode(dialog, kFamily);
         EXPECT_EQ(Box(dialog, 9)->text(), QString());
         EXPECT_EQ(Box(dialog, 10)->text(), QString());
-        ClickNode(dialog, kFriends);
+        ClickNode(dialog, kFriendsList);
         EXPECT_EQ(Box(dialog, 9)->text(), QStringLiteral("anna"));
         EXPECT_EQ(Box(dialog, 10)->text(), QStringLiteral("sub-Secret-2"));
 
@@ -488,15 +488,15 @@ TEST_F(OptionsDialogTest, CommitStoresTheProfileOfTheSelectedList) {
         Click(Button(dialog, 1));
     });
     // Committed profiles stay after Cancel.
-    EXPECT_EQ(GetSubscribeUser(store, ui, kFriends), QStringLiteral("anna"));
+    EXPECT_EQ(GetSubscribeUser(store, ui, kFriendsList), QStringLiteral("anna"));
     EXPECT_TRUE(ui.boxes().empty());
 }
 
 TEST_F(OptionsDialogTest, CommitWithAnEmptyUserRemovesTheProfileQuietly) {
-    ASSERT_EQ(PutSubscribeProfile(store, kFriends, QStringLiteral("anna"), QStringLiteral("pw")),
-              0);
+    ASSERT_EQ(
+        PutSubscribeProfile(store, kFriendsList, QStringLiteral("anna"), QStringLiteral("pw")), 0);
     open([&](frmOptions& dialog) {
-        ClickNode(dialog, kFriends);
+        ClickNode(dialog, kFriendsList);
         ASSERT_EQ(Box(dialog, 10)->text(), QStringLiteral("pw"));
         for (const QString& user : {QString(), QStringLiteral("   ")}) {
             Type(Box(dialog, 9), user);
@@ -519,8 +519,8 @@ TEST_F(OptionsDialogTest, CommitWithAnEmptyUserRemovesTheProfileQuietly) {
 }
 
 TEST_F(OptionsDialogTest, CommitOnTheRootOrWithoutASelectionWritesNothing) {
-    ASSERT_EQ(PutSubscribeProfile(store, kFriends, QStringLiteral("anna"), QStringLiteral("pw")),
-              0);
+    ASSERT_EQ(
+        PutSubscribeProfile(store, kFriendsList, QStringLiteral("anna"), QStringLiteral("pw")), 0);
     const QByteArray before = fileBytes();
     open([&](frmOptions& dialog) {
         ShowPage(dialog, 3);
@@ -535,7 +535,7 @@ TEST_F(OptionsDialogTest, CommitOnTheRootOrWithoutASelectionWritesNothing) {
         EXPECT_EQ(ui.beeps(), 1);
         expectHourglassAround(dialog);
 
-        ClickNode(dialog, kFriends);
+        ClickNode(dialog, kFriendsList);
         ClickNode(dialog, QStringLiteral("MAIL LISTS"));
         EXPECT_EQ(Box(dialog, 9)->text(), QString());
         EXPECT_EQ(Box(dialog, 10)->text(), QString());
@@ -549,10 +549,10 @@ TEST_F(OptionsDialogTest, CommitOnTheRootOrWithoutASelectionWritesNothing) {
 }
 
 TEST_F(OptionsDialogTest, AStoreThatFailsAfterLoadingIsReportedByEachHandler) {
-    ASSERT_EQ(PutSubscribeProfile(store, kFriends, QStringLiteral("anna"), QStringLiteral("pw")),
-              0);
+    ASSERT_EQ(
+        PutSubscribeProfile(store, kFriendsList, QStringLiteral("anna"), QStringLiteral("pw")), 0);
     open([&](frmOptions& dialog) {
-        ClickNode(dialog, kFriends);
+        ClickNode(dialog, kFriendsList);
         breakStore();
 
         ui.clear();

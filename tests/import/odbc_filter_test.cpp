@@ -4,18 +4,13 @@
 
 #include "platform/error_catalogue.h"
 #include "platform/kestrom_error.h"
+#include "tests/import/filter_row.h"
 
 namespace kestrom::import {
 namespace {
 
 const QStringList kFields = {QStringLiteral("email"), QStringLiteral("Name"),
                              QStringLiteral("city"), QStringLiteral("age")};
-
-// connector: the box after the row, which joins the next row on.
-FilterRow Row(const QString& field, const QString& op, const QString& value,
-              const QString& connector = QStringLiteral("And")) {
-    return FilterRow{connector, field, op, value};
-}
 
 TEST(OdbcOperators, NineNamesInOrderWithTheirForms) {
     const QStringList names = GetOperatorList();

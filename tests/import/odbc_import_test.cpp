@@ -9,6 +9,7 @@
 #include "database/mail_list_table.h"
 #include "database/recordset_target.h"
 #include "platform/error_catalogue.h"
+#include "tests/import/filter_row.h"
 #include "tests/servers/odbc_sources.h"
 #include "tests/support/fake_target.h"
 #include "tests/support/fakes.h"
@@ -66,12 +67,6 @@ std::unique_ptr<net::OdbcConnection> ConnectContacts() {
 }
 
 OdbcTableEntry Table(const QString& name) { return {name, {QString(), name}}; }
-
-// connector: the box after the row, which joins the next row on.
-FilterRow Row(const QString& field, const QString& op, const QString& value,
-              const QString& connector = QStringLiteral("And")) {
-    return FilterRow{connector, field, op, value};
-}
 
 const QStringList kContactFields = {QStringLiteral("email"), QStringLiteral("name"),
                                     QStringLiteral("age"), QStringLiteral("joined"),
@@ -247,9 +242,9 @@ TEST(OdbcImport, IntoARealMailListInsideABatch) {
     EXPECT_EQ(counters.totalImported, 5);
     EXPECT_EQ(counters.duplicateOrIllegal, 3);  // bob was there, ANN after ann, john-doe
     QStringList stored;
-    const auto rows = dbs.ListDb->openQuery(
-        QStringLiteral("SELECT email_address FROM Friends ORDER BY email_id"),
-        database::RecordsetType::Snapshot);
+    const auto rows =
+        dbs.ListDb->openQuery(QStringLiteral("SELECT email_address FROM Friends ORDER BY email_id"),
+                              database::RecordsetType::Snapshot);
     for (; !rows->isEOF(); rows->moveNext())
         stored.push_back(rows->field(QStringLiteral("email_address")).toString());
     EXPECT_EQ(

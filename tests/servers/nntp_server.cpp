@@ -21,11 +21,6 @@ namespace {
 const QString kBin = QStringLiteral("/usr/lib/news/bin");
 const QString kSystemConfig = QStringLiteral("/etc/news");
 
-bool WriteFile(const QString& path, const QByteArray& text) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
-}
-
 bool CopyTree(const QString& from, const QString& to) {
     if (!QDir().mkpath(to)) return false;
     QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,

@@ -15,13 +15,6 @@ namespace {
 const QString kDriverFolder = QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/");
 const QString kPgBin = QStringLiteral("/usr/lib/postgresql/15/bin/");
 
-bool WriteFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    file.write(bytes);
-    return file.commit();
-}
-
 QByteArray IniText(const std::vector<std::pair<QString, IniEntries>>& sections) {
     QByteArray out;
     for (const auto& [name, entries] : sections) {

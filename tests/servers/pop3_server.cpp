@@ -13,11 +13,6 @@ namespace {
 
 constexpr uid_t kNobody = 65534;
 
-void Write(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(bytes);
-}
-
 QByteArray CrLf(QByteArray text) {
     text.replace("\r\n", "\n");
     text.replace("\n", "\r\n");
@@ -48,9 +43,9 @@ Pop3Server::Pop3Server() {
         GiveToNobody(path);
     }
     const QString users = folder_.file(QStringLiteral("users"));
-    Write(users, (kUser + QStringLiteral(":{PLAIN}") + kPassword +
-                  QStringLiteral(":65534:65534::") + home + QStringLiteral("::\n"))
-                     .toUtf8());
+    WriteFile(users, (kUser + QStringLiteral(":{PLAIN}") + kPassword +
+                      QStringLiteral(":65534:65534::") + home + QStringLiteral("::\n"))
+                         .toUtf8());
     const QString conf = folder_.file(QStringLiteral("dovecot.conf"));
     const QString text = QStringLiteral(
                              "instance_name = kestrom-pop3-%1\n"
@@ -81,7 +76,7 @@ Pop3Server::Pop3Server() {
                              .arg(folder_.path(), certificate_.certificate, certificate_.key, users)
                              .arg(port_)
                              .arg(tlsPort_);
-    Write(conf, text.toUtf8());
+    WriteFile(conf, text.toUtf8());
     QDir().mkpath(folder_.file(QStringLiteral("run")));
     QDir().mkpath(folder_.file(QStringLiteral("state")));
     if (!process_.start(QStringLiteral("/usr/sbin/dovecot"),
@@ -110,7 +105,7 @@ void Pop3Server::setMessages(const QList<QByteArray>& list) {
         // Maildir names sort by their leading time; the index keeps the order.
         const QString path =
             maildir() + QStringLiteral("/new/%1.M%2P1.kestrom").arg(1000000000 + i).arg(i);
-        Write(path, CrLf(list[i]));
+        WriteFile(path, CrLf(list[i]));
         GiveToNobody(path);
     }
 }

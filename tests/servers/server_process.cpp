@@ -5,6 +5,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QSaveFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -66,6 +67,13 @@ bool StopPid(qint64 pid, int timeoutMs) {
         QThread::msleep(20);
     }
     return true;
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.write(bytes);
+    return file.commit();
 }
 
 ServerFolder::ServerFolder() : dir_(QStringLiteral("/tmp/kestrom-server-XXXXXX")) {

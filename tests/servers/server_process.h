@@ -26,6 +26,10 @@ bool IsRunning(qint64 pid);
 // SIGTERM, then SIGKILL after the time; true once the process is gone.
 bool StopPid(qint64 pid, int timeoutMs = 10000);
 
+// Writes the whole file at once (a reader never sees half of it); false
+// when it cannot be written.
+bool WriteFile(const QString& path, const QByteArray& bytes);
+
 // Debian's own Python, with Debian's modules (a python3 on PATH may lack them).
 inline const QString kDebianPython = QStringLiteral("/usr/bin/python3");
 

@@ -232,7 +232,7 @@ TEST_F(ListManagerTest, ARenameWhoseTableStepFailsKeepsEverything) {
     state_->dbs.ListDb->execute(
         QStringLiteral("INSERT INTO Friends (email_address) VALUES ('a@b.com')"));
     auto reader = state_->dbs.ListDb->openQuery(QStringLiteral("SELECT * FROM Friends"),
-                                                    database::RecordsetType::Snapshot);
+                                                database::RecordsetType::Snapshot);
     rename(QStringLiteral("Friends"), [](frmRename& d) { typeNewName(d, QStringLiteral("Pals")); });
     reader.reset();
     ASSERT_EQ(fakes_.ui.boxes().size(), 1u);

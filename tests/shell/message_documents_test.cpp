@@ -9,8 +9,6 @@
 namespace kestrom::shell::test {
 namespace {
 
-const QString kMessages = kMessageRoot;
-
 TEST_F(MainWindowTest, SaveAsksForANameOnceThenReplaces) {
     frmMain& w = open();
     type(subject(), QStringLiteral("Hello"));
@@ -20,7 +18,7 @@ TEST_F(MainWindowTest, SaveAsksForANameOnceThenReplaces) {
     EXPECT_EQ(state_->MessageName, QStringLiteral("Welcome"));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Kestrom  -  [Welcome]"));
     EXPECT_FALSE(w.MessageChanged);
-    EXPECT_EQ(children(kMessages), QStringList{QStringLiteral("Welcome")});
+    EXPECT_EQ(children(kMessageRoot), QStringList{QStringLiteral("Welcome")});
 
     // Save of a named message stores without asking; the caption stays.
     erase(body());
@@ -117,7 +115,7 @@ TEST_F(MainWindowTest, TextsAreStoredAndReadBackAsTheRulesSay) {
         trigger("mnuFile(4)");
         trigger("mnuFile(2)");
         ASSERT_TRUE(body()->toPlainText().isEmpty());
-        QTreeWidgetItem* saved = node(kMessages, c.storedName);
+        QTreeWidgetItem* saved = node(kMessageRoot, c.storedName);
         ASSERT_NE(saved, nullptr) << c.storedName.toStdString();
         doubleClickNode(saved);
         EXPECT_EQ(subject()->text(), c.storedSubject);
@@ -178,7 +176,7 @@ TEST_F(MainWindowTest, NewMessageWithChanges) {
 TEST_F(MainWindowTest, AFailedSaveIsRolledBackAndReported) {
     addMessage(QStringLiteral("Welcome"), QStringLiteral("Hi"), QStringLiteral("Old"));
     frmMain& w = open();
-    doubleClickNode(node(kMessages, QStringLiteral("Welcome")));
+    doubleClickNode(node(kMessageRoot, QStringLiteral("Welcome")));
     erase(body());
     type(body(), QStringLiteral("New text"));
     // Another program holds the main database: the save fails.

@@ -9,7 +9,6 @@ namespace kestrom::shell::test {
 namespace {
 
 const QString kLists = kListRoot;
-const QString kMessages = kMessageRoot;
 
 TEST_F(MainWindowTest, TreeShowsListsAndMessagesButNoEngineTables) {
     for (const char* name : {"Friends", "MSysObjects", "msysACEs", "Customers_1999"}) {
@@ -25,10 +24,10 @@ TEST_F(MainWindowTest, TreeShowsListsAndMessagesButNoEngineTables) {
     EXPECT_EQ(tree()->topLevelItem(1)->text(0), QStringLiteral("MESSAGES"));
     EXPECT_EQ(children(kLists),
               (QStringList{QStringLiteral("Customers_1999"), QStringLiteral("Friends")}));
-    EXPECT_EQ(children(kMessages), QStringList{QStringLiteral("Welcome")});
+    EXPECT_EQ(children(kMessageRoot), QStringList{QStringLiteral("Welcome")});
     EXPECT_TRUE(root(kLists)->isExpanded());
     EXPECT_EQ(NodeKey(node(kLists, QStringLiteral("Friends"))), QStringLiteral("Friends2"));
-    EXPECT_EQ(NodeKey(node(kMessages, QStringLiteral("Welcome"))), QStringLiteral("1Welcome"));
+    EXPECT_EQ(NodeKey(node(kMessageRoot, QStringLiteral("Welcome"))), QStringLiteral("1Welcome"));
     // The same lists, sorted, in every list box of Mail Lists.
     const QStringList sorted = {QStringLiteral("Customers_1999"), QStringLiteral("Friends")};
     EXPECT_EQ(entries(*lstAdmin()), sorted);
@@ -41,7 +40,7 @@ TEST_F(MainWindowTest, EmptyDatabasesStillShowBothRoots) {
     open();
     ASSERT_EQ(tree()->topLevelItemCount(), 2);
     EXPECT_EQ(root(kLists)->childCount(), 0);
-    EXPECT_EQ(root(kMessages)->childCount(), 0);
+    EXPECT_EQ(root(kMessageRoot)->childCount(), 0);
     EXPECT_EQ(lstAdmin()->count(), 0);
 }
 
@@ -79,7 +78,7 @@ TEST_F(MainWindowTest, RecipientsBoxTakesEachListOnce) {
     drop(node(kLists, QStringLiteral("Friends")), recipients());
     drop(node(kLists, QStringLiteral("Friends")), recipients());
     doubleClickNode(node(kLists, QStringLiteral("Family")));
-    drop(node(kMessages, QStringLiteral("Welcome")), recipients());  // wrong kind: ignored
+    drop(node(kMessageRoot, QStringLiteral("Welcome")), recipients());  // wrong kind: ignored
     drop(root(kLists), recipients());
     EXPECT_EQ(entries(*recipients()),
               (QStringList{QStringLiteral("Friends"), QStringLiteral("Family")}));
@@ -110,7 +109,7 @@ TEST_F(MainWindowTest, TheTwelfthMessageIsLoaded) {
                    QStringLiteral("Subject %1").arg(i), QStringLiteral("Body %1").arg(i));
     }
     frmMain& w = open();
-    QTreeWidgetItem* twelfth = node(kMessages, QStringLiteral("12th note"));
+    QTreeWidgetItem* twelfth = node(kMessageRoot, QStringLiteral("12th note"));
     ASSERT_NE(twelfth, nullptr);
     EXPECT_EQ(NodeKey(twelfth), QStringLiteral("1212th note"));
     drop(twelfth, body());
@@ -121,9 +120,9 @@ TEST_F(MainWindowTest, TheTwelfthMessageIsLoaded) {
     EXPECT_FALSE(w.MessageChanged);
 
     // A drop on the attachment names loads too; a root does nothing.
-    drop(node(kMessages, QStringLiteral("1th note")), attachmentNames());
+    drop(node(kMessageRoot, QStringLiteral("1th note")), attachmentNames());
     EXPECT_EQ(body()->toPlainText(), QStringLiteral("Body 1"));
-    drop(root(kMessages), subject());
+    drop(root(kMessageRoot), subject());
     EXPECT_EQ(body()->toPlainText(), QStringLiteral("Body 1"));
     EXPECT_FALSE(w.MessageChanged);
 }
@@ -133,7 +132,7 @@ TEST_F(MainWindowTest, LoadingDiscardsEditsButKeepsTheChangedState) {
     frmMain& w = open();
     type(body(), QStringLiteral("draft"));
     ASSERT_TRUE(w.MessageChanged);
-    doubleClickNode(node(kMessages, QStringLiteral("Welcome")));
+    doubleClickNode(node(kMessageRoot, QStringLiteral("Welcome")));
     EXPECT_EQ(body()->toPlainText(), QStringLiteral("Body"));
     EXPECT_TRUE(w.MessageChanged);
     EXPECT_TRUE(fakes_.ui.boxes().empty());
@@ -153,7 +152,7 @@ TEST_F(MainWindowTest, ClickingNodesSwitchesListProperties) {
     EXPECT_TRUE(action("mnuTools(3)")->isEnabled());
     EXPECT_TRUE(toolButton(10)->isEnabled());
     EXPECT_EQ(w.RefocusControl, tree());
-    clickNode(node(kMessages, QStringLiteral("Welcome")));
+    clickNode(node(kMessageRoot, QStringLiteral("Welcome")));
     EXPECT_FALSE(action("mnuTools(3)")->isEnabled());
     EXPECT_FALSE(toolButton(10)->isEnabled());
     EXPECT_EQ(w.RefocusControl, nullptr);
@@ -195,31 +194,31 @@ TEST_F(MainWindowTest, DeleteKeyOnTheTree) {
     fakes_.ui.clear();
     clickNode(root(kLists));
     pressKey(tree(), Qt::Key_Delete);
-    clickNode(node(kMessages, QStringLiteral("Keep")));
+    clickNode(node(kMessageRoot, QStringLiteral("Keep")));
     pressKey(tree(), Qt::Key_Insert);
     EXPECT_TRUE(fakes_.ui.boxes().empty());
     EXPECT_EQ(fakes_.ui.beeps(), 0);
 
     // The message open in the editor goes from the tree only.
-    doubleClickNode(node(kMessages, QStringLiteral("O'Brien \"quoted\"")));
-    clickNode(node(kMessages, QStringLiteral("O'Brien \"quoted\"")));
+    doubleClickNode(node(kMessageRoot, QStringLiteral("O'Brien \"quoted\"")));
+    clickNode(node(kMessageRoot, QStringLiteral("O'Brien \"quoted\"")));
     fakes_.ui.answers = {Answer::No, Answer::Yes};
     pressKey(tree(), Qt::Key_Delete);
-    EXPECT_EQ(children(kMessages).size(), 2);
-    clickNode(node(kMessages, QStringLiteral("O'Brien \"quoted\"")));
+    EXPECT_EQ(children(kMessageRoot).size(), 2);
+    clickNode(node(kMessageRoot, QStringLiteral("O'Brien \"quoted\"")));
     pressKey(tree(), Qt::Key_Delete);
     boxes = fakes_.ui.boxes();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1].title, QStringLiteral("Delete \"O'BRIEN \"QUOTED\"\""));
     EXPECT_EQ(boxes[1].text, QStringLiteral("Are you sure you wish to delete this message?"));
     EXPECT_EQ(boxes[1].buttons, Buttons::YesNo);
-    EXPECT_EQ(children(kMessages), QStringList{QStringLiteral("Keep")});
+    EXPECT_EQ(children(kMessageRoot), QStringList{QStringLiteral("Keep")});
     EXPECT_EQ(body()->toPlainText(), QStringLiteral("Body"));
     EXPECT_EQ(state_->MessageName, QStringLiteral("O'Brien \"quoted\""));
 
     // Saving it again stores it anew.
     trigger("mnuFile(3)");
-    EXPECT_EQ(children(kMessages).size(), 2);
+    EXPECT_EQ(children(kMessageRoot).size(), 2);
 }
 
 }  // namespace
