@@ -11,6 +11,7 @@ build_packages=(
 )
 test_packages=(
   googletest libgtest-dev
+  python3-ldap
 )
 
 as_root() {
