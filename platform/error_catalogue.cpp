@@ -14,6 +14,14 @@ QString ErrorDescription(int number) {
             return QStringLiteral("Overflow");
         case err::DeviceIo:
             return QStringLiteral("Device I/O error");
+        case err::FileExists:
+            return QStringLiteral("File already exists");
+        case err::DiskFull:
+            return QStringLiteral("Disk full");
+        case err::PermissionDenied:
+            return QStringLiteral("Permission denied");
+        case err::PathFileAccess:
+            return QStringLiteral("Path/File access error");
         case err::ObjectNotSet:
             return QStringLiteral("Object variable not set");
         case err::MoreData:
