@@ -35,20 +35,26 @@ int FakeUi::showModal(QDialog& dialog) {
     return handler(dialog);
 }
 
-QString FakeUi::openFileName(QWidget*, const QString& title, const QString&, const QString&) {
-    events.push_back(UiEvent{UiEvent::Kind::OpenFile, title, {}});
+QString FakeUi::fileDialog(UiEvent::Kind kind, const QString& title, const QString& folder,
+                           const QString& filter) {
+    UiEvent e{kind, title, {}};
+    e.folder = folder;
+    e.filter = filter;
+    events.push_back(e);
     if (fileNames.empty()) return {};
     QString name = fileNames.front();
     fileNames.pop_front();
     return name;
 }
 
-QString FakeUi::saveFileName(QWidget*, const QString& title, const QString&, const QString&) {
-    events.push_back(UiEvent{UiEvent::Kind::SaveFile, title, {}});
-    if (fileNames.empty()) return {};
-    QString name = fileNames.front();
-    fileNames.pop_front();
-    return name;
+QString FakeUi::openFileName(QWidget*, const QString& title, const QString& folder,
+                             const QString& filter) {
+    return fileDialog(UiEvent::Kind::OpenFile, title, folder, filter);
+}
+
+QString FakeUi::saveFileName(QWidget*, const QString& title, const QString& folder,
+                             const QString& filter) {
+    return fileDialog(UiEvent::Kind::SaveFile, title, folder, filter);
 }
 
 std::vector<UiEvent> FakeUi::boxes() const {

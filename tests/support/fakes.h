@@ -28,6 +28,8 @@ struct UiEvent {
     Answer answer = Answer::Ok;    // what the box answered
     const void* window = nullptr;  // the window of a pointer change or modal; nullptr: the screen
     Pointer pointer = Pointer::Default;
+    QString folder = {};  // the folder a file dialog opened in
+    QString filter = {};  // its filter
 };
 
 // Records every box, beep, pointer change and modal window; answers boxes
@@ -57,6 +59,10 @@ public:
     // The last pointer set on a window (nullptr for the screen).
     Pointer lastPointer(const void* window) const;
     void clear() { events.clear(); }
+
+private:
+    QString fileDialog(UiEvent::Kind kind, const QString& title, const QString& folder,
+                       const QString& filter);
 };
 
 class FakeClock final : public Clock {
