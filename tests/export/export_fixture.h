@@ -143,6 +143,24 @@ protected:
         }
     }
 
+    // A folder below the export folder that nobody may write to.
+    QString readOnlyFolder() {
+        const QString folder = out_ + QStringLiteral("/readonly");
+        EXPECT_TRUE(QDir().mkpath(folder));
+        QFile::setPermissions(
+            folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+        return folder;
+    }
+    // The one box shown since the fake was cleared: a warning after a beep.
+    void expectOneWarning(const QString& text, const QString& title) {
+        const auto boxes = fakes_.ui.boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, text);
+        EXPECT_EQ(boxes[0].title, title);
+        EXPECT_EQ(boxes[0].icon, Icon::Exclamation);
+        EXPECT_EQ(fakes_.ui.beeps(), 1);
+    }
+
     // Opens the wizard as the main window does; steps drive it.
     void runWizard(const std::function<void(frmExport&)>& steps) {
         bool shown = false;

@@ -31,12 +31,7 @@ TEST_F(ExportTest, ThePagesFollowTheFormatAndRefuseWhatIsMissing) {
             const char* title;
         };
         auto expectRefused = [&](const Refusal& r) {
-            const auto boxes = fakes_.ui.boxes();
-            ASSERT_EQ(boxes.size(), 1u);
-            EXPECT_EQ(boxes[0].text, QString::fromLatin1(r.text));
-            EXPECT_EQ(boxes[0].title, QString::fromLatin1(r.title));
-            EXPECT_EQ(boxes[0].icon, Icon::Exclamation);
-            EXPECT_EQ(fakes_.ui.beeps(), 1);
+            expectOneWarning(QString::fromLatin1(r.text), QString::fromLatin1(r.title));
             EXPECT_EQ(page(w), r.page);
             if (r.box != nullptr) {
                 EXPECT_EQ(QApplication::focusWidget(),

@@ -273,12 +273,7 @@ TEST_F(ExportTest, LdifFilesThatCannotBeWrittenAreReportedAndTheScratchFileGoes)
             if (c.fullDisk) limit = std::make_unique<FileSizeLimit>(4096);
             SetLdifExport(context, c.file, c.scratchFolder);
         }
-        const auto boxes = fakes_.ui.boxes();
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].text, c.box);
-        EXPECT_EQ(boxes[0].title, QString::fromLatin1(c.title));
-        EXPECT_EQ(boxes[0].icon, Icon::Exclamation);
-        EXPECT_EQ(fakes_.ui.beeps(), 1);
+        expectOneWarning(c.box, QString::fromLatin1(c.title));
         EXPECT_TRUE(ScratchFiles().isEmpty());
     }
     EXPECT_EQ(FileBytes(full).size(), 4096);

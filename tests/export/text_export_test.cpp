@@ -169,12 +169,7 @@ TEST_F(ExportTest, TextFilesThatCannotBeWrittenAreReportedAndTheWizardFinishes) 
             caption = control<QPushButton>(w, QStringLiteral("cmdWiz(1)"))->text();
         });
         EXPECT_EQ(caption, QStringLiteral("&Done"));
-        const auto boxes = fakes_.ui.boxes();
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].text, c.box);
-        EXPECT_EQ(boxes[0].title, QString::fromLatin1(c.title));
-        EXPECT_EQ(boxes[0].icon, Icon::Exclamation);
-        EXPECT_EQ(fakes_.ui.beeps(), 1);
+        expectOneWarning(c.box, QString::fromLatin1(c.title));
     }
     // What reached the disk before it filled stays, as the export wrote it.
     const QByteArray written = FileBytes(full);
