@@ -5,25 +5,37 @@
 
 namespace kestrom::exports {
 
-std::unique_ptr<database::Recordset> OpenExportList(database::Databases& dbs, const QString& name) {
-    return database::Opened(dbs.ListDb)
-        .openTable(Trim(name), database::RecordsetType::Snapshot,
-                   database::RecordsetOption::ReadOnly);
+namespace {
+// Rows a step of the job handles: the slices still end on time, and the
+// step's own cost stays small against the rows'.
+constexpr int kRowsPerStep = 64;
+}  // namespace
+
+ExportList OpenExportList(database::Databases& dbs, const QString& name) {
+    database::Database& lists = database::Opened(dbs.ListDb);
+    const QString table = database::QuoteIdentifier(Trim(name));
+    ExportList list;
+    list.count = static_cast<long>(
+        lists.scalar(QStringLiteral("SELECT count(*) FROM ") + table).toLongLong());
+    list.rows = lists.openQuery(
+        QStringLiteral("SELECT email_address FROM ") + table + QStringLiteral(" ORDER BY rowid"),
+        database::RecordsetType::Snapshot, database::RecordsetOption::ReadOnly);
+    return list;
 }
 
-void ForEachAddress(database::Recordset& list, const ExportContext& context,
+void ForEachAddress(ExportList& list, const ExportContext& context,
                     const std::function<void(const QString& address)>& each) {
-    list.moveLast();
-    const long count = list.recordCount();
+    const long count = list.count;
     context.counters.toExport += count;
     if (context.view.counters) context.view.counters(context.counters);
     if (count < 1) return;
-    list.moveFirst();
     const QString field = QStringLiteral("email_address");
     Job job([&] {
-        if (list.isEOF()) return false;
-        each(list.field(field).toString());
-        list.moveNext();
+        for (int i = 0; i < kRowsPerStep; ++i) {
+            if (list.rows->isEOF()) return false;
+            each(list.rows->field(field).toString());
+            list.rows->moveNext();
+        }
         return true;
     });
     if (context.view.counters) job.setProgress([&] { context.view.counters(context.counters); });

@@ -42,14 +42,19 @@ struct ExportContext {
     ExportView view;
 };
 
-// Opens the Mail List of the lists database for reading.
-std::unique_ptr<database::Recordset> OpenExportList(database::Databases& dbs, const QString& name);
+// A Mail List of the lists database open for an export: its addresses in
+// the order they were added, and how many rows it has.
+struct ExportList {
+    std::unique_ptr<database::Recordset> rows;
+    long count = 0;
+};
+ExportList OpenExportList(database::Databases& dbs, const QString& name);
 
 // Adds the list's row count to the addresses to export, then calls each on
-// every row's email_address as stored, a row a step of a job, so that the
+// every row's email_address as stored, rows a step of a job, so that the
 // window keeps painting; the view's counters are repainted between slices.
 // Errors of each or of the engine reach the caller.
-void ForEachAddress(database::Recordset& list, const ExportContext& context,
+void ForEachAddress(ExportList& list, const ExportContext& context,
                     const std::function<void(const QString& address)>& each);
 
 }  // namespace kestrom::exports

@@ -23,21 +23,97 @@ namespace {
 constexpr int kScratchFailed = err::NothingSelected;  // 998
 constexpr int kOutputFailed = err::AlreadyExists;     // 999
 
-bool IsSafeLdifValue(const QString& value) {
+// A byte LDIF can carry inside a plain value (UTF-8's bytes cannot).
+bool IsPlainByte(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b != 0 && b != '\r' && b != '\n' && b < 0x80;
+}
+
+bool IsSafeLdifValue(QByteArrayView value) {
     if (value.isEmpty()) return true;
-    const char16_t first = value.front().unicode();
-    if (first == u' ' || first == u':' || first == u'<') return false;
-    if (value.back().unicode() == u' ') return false;
-    for (const QChar ch : value) {
-        const char16_t c = ch.unicode();
-        if (c == 0 || c == u'\r' || c == u'\n' || c >= 0x80) return false;
+    const char first = value.front();
+    if (first == ' ' || first == ':' || first == '<' || value.back() == ' ') return false;
+    for (const char c : value) {
+        if (!IsPlainByte(c)) return false;
     }
     return true;
 }
 
-QString PersonDn(const QString& a) {
-    const QString v = EscapeDnValue(a);
-    return QStringLiteral("cn=") + v + QStringLiteral(",mail=") + v;
+bool IsDnSpecial(char c) {
+    switch (c) {
+        case ',':
+        case '+':
+        case '"':
+        case '\\':
+        case '<':
+        case '>':
+        case ';':
+        case '=':
+        case '\0':
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool NeedsDnEscape(QByteArrayView value) {
+    if (value.isEmpty()) return false;
+    if (value.front() == '#' || value.front() == ' ' || value.back() == ' ') return true;
+    for (const char c : value) {
+        if (IsDnSpecial(c)) return true;
+    }
+    return false;
+}
+
+QByteArray EscapeDn(QByteArrayView value) {
+    QByteArray escaped;
+    escaped.reserve(value.size() + 8);
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (c == '\0') {
+            escaped += "\\00";
+            continue;
+        }
+        if (IsDnSpecial(c) || (i == 0 && (c == '#' || c == ' ')) ||
+            (c == ' ' && i == value.size() - 1)) {
+            escaped += '\\';
+        }
+        escaped += c;
+    }
+    return escaped;
+}
+
+// "attr: value", or "attr:: " and the value in base64 when LDIF cannot carry it.
+void PutLine(OutputFile& f, QByteArrayView attr, QByteArrayView value) {
+    f.write(attr);
+    if (IsSafeLdifValue(value)) {
+        f.write(QByteArrayView(": ", 2));
+        f.write(value);
+    } else {
+        f.write(QByteArrayView(":: ", 3));
+        f.write(QByteArray::fromRawData(value.data(), value.size()).toBase64());
+    }
+    f.endLine();
+}
+
+// "attr: cn=a,mail=a" with a as a distinguished name's value, in the safe form.
+QByteArray PersonDnLine(QByteArrayView attr, QByteArrayView a) {
+    QByteArray line;
+    if (!NeedsDnEscape(a) && IsSafeLdifValue(a)) {
+        // Almost every address: written as it is.
+        line.reserve(attr.size() + 2 * a.size() + 12);
+        line += attr;
+        line += ": cn=";
+        line += a;
+        line += ",mail=";
+        line += a;
+        return line;
+    }
+    const QByteArray v = EscapeDn(a);
+    const QByteArray dn = "cn=" + v + ",mail=" + v;
+    line += attr;
+    if (IsSafeLdifValue(dn)) return line + ": " + dn;
+    return line + ":: " + dn.toBase64();
 }
 
 // Removes the scratch file when the export ends, however it ends.
@@ -91,44 +167,6 @@ void EndEarlierEntry(OutputFile& out) {
 
 }  // namespace
 
-QString LdifLine(const QString& attribute, const QString& value) {
-    if (IsSafeLdifValue(value)) return attribute + QStringLiteral(": ") + value;
-    return attribute + QStringLiteral(":: ") + QString::fromLatin1(value.toUtf8().toBase64());
-}
-
-QString EscapeDnValue(const QString& value) {
-    QString escaped;
-    escaped.reserve(value.size() + 8);
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar ch = value[i];
-        switch (ch.unicode()) {
-            case u',':
-            case u'+':
-            case u'"':
-            case u'\\':
-            case u'<':
-            case u'>':
-            case u';':
-            case u'=':
-                escaped += u'\\';
-                escaped += ch;
-                break;
-            case u'\0':
-                escaped += QStringLiteral("\\00");
-                break;
-            case u'#':
-            case u' ':
-                if (i == 0 || (ch == u' ' && i == value.size() - 1)) escaped += u'\\';
-                escaped += ch;
-                break;
-            default:
-                escaped += ch;
-                break;
-        }
-    }
-    return escaped;
-}
-
 QString LdifStamp(const Clock& clock) {
     const QDate today = clock.today();
     return QString::number(today.year()) + QString::number(today.month()) +
@@ -136,14 +174,29 @@ QString LdifStamp(const Clock& clock) {
            QString::number(static_cast<long>(clock.secondsSinceMidnight()));
 }
 
-int PutLdifPerson(OutputFile& f, const QString& a) {
+int PutLdifPerson(OutputFile& f, QByteArrayView a) {
     try {
-        f.writeLine(LdifLine(QStringLiteral("dn"), PersonDn(a)));
-        f.writeLine(LdifLine(QStringLiteral("cn"), a));
-        f.writeLine(LdifLine(QStringLiteral("givenname"), a));
-        f.writeLine(u"ObjectClass: top");
-        f.writeLine(u"ObjectClass: person");
-        f.writeLine(LdifLine(QStringLiteral("mail"), a));
+        if (!NeedsDnEscape(a) && IsSafeLdifValue(a)) {
+            // Almost every address: seven lines as they read, no checks line by line.
+            f.write(QByteArrayView("dn: cn=", 7));
+            f.write(a);
+            f.write(QByteArrayView(",mail=", 6));
+            f.write(a);
+            f.write(QByteArrayView("\r\ncn: ", 6));
+            f.write(a);
+            f.write(QByteArrayView("\r\ngivenname: ", 13));
+            f.write(a);
+            f.write(QByteArrayView("\r\nObjectClass: top\r\nObjectClass: person\r\nmail: "));
+            f.write(a);
+            f.write(QByteArrayView("\r\n\r\n", 4));
+            return 0;
+        }
+        f.write(PersonDnLine("dn", a));
+        f.endLine();
+        PutLine(f, "cn", a);
+        PutLine(f, "givenname", a);
+        f.write(QByteArrayView("ObjectClass: top\r\nObjectClass: person\r\n"));
+        PutLine(f, "mail", a);
         f.endLine();
         return 0;
     } catch (const KestromError& e) {
@@ -151,29 +204,30 @@ int PutLdifPerson(OutputFile& f, const QString& a) {
     }
 }
 
-QString GetLdifMember(const QString& a) { return LdifLine(QStringLiteral("member"), PersonDn(a)); }
+QByteArray GetLdifMember(QByteArrayView a) { return PersonDnLine("member", a); }
 
 int PutLdifGroup(OutputFile& f, const QString& g) {
     try {
-        f.writeLine(LdifLine(QStringLiteral("dn"), QStringLiteral("cn=") + EscapeDnValue(g)));
-        f.writeLine(LdifLine(QStringLiteral("cn"), g));
-        f.writeLine(u"ObjectClass: top");
-        f.writeLine(u"ObjectClass: groupOfNames");
+        const QByteArray name = g.toUtf8();
+        const QByteArray dn = "cn=" + (NeedsDnEscape(name) ? EscapeDn(name) : name);
+        PutLine(f, "dn", dn);
+        PutLine(f, "cn", name);
+        f.write(QByteArrayView("ObjectClass: top\r\nObjectClass: groupOfNames\r\n"));
         return 0;
     } catch (const KestromError& e) {
         return StatusOf(e);
     }
 }
 
-int PutLdifList(database::Recordset& list, OutputFile& out, OutputFile& s,
-                const ExportContext& context) {
+int PutLdifList(ExportList& list, OutputFile& out, OutputFile& s, const ExportContext& context) {
     try {
         ForEachAddress(list, context, [&](const QString& address) {
-            const QString a = Trim(address);
+            const QByteArray a = Trim(address).toUtf8();
             RaiseIfFailed(PutLdifPerson(out, a));
-            const QString m = GetLdifMember(a);
+            const QByteArray m = GetLdifMember(a);
             if (!m.isEmpty()) {
-                s.writeLine(m);
+                s.write(m);
+                s.endLine();
                 ++context.counters.exported;
             }
         });
@@ -233,9 +287,9 @@ void SetLdifExport(const ExportContext& context, const QString& ldifFile,
         {
             database::Workspace::Batch batch(context.dbs.workspace);
             for (const QString& name : context.lists) {
-                std::unique_ptr<database::Recordset> list = OpenExportList(context.dbs, name);
+                ExportList list = OpenExportList(context.dbs, name);
                 if (context.view.listName) context.view.listName(u'"' + Trim(name) + u'"');
-                RaiseIfFailed(PutLdifList(*list, *out, *s, context));
+                RaiseIfFailed(PutLdifList(list, *out, *s, context));
             }
         }
         s->flush();

@@ -3,6 +3,7 @@
 // The LDIF export: one person entry per address, then one group entry that
 // lists them all as members.
 
+#include <QByteArray>
 #include <QString>
 
 #include "export/export_run.h"
@@ -11,28 +12,26 @@ namespace kestrom::exports {
 
 class OutputFile;
 
-// "attr: value", or "attr:: " and the value's UTF-8 in base64 when LDIF
-// cannot carry it as it is (a leading space, ":" or "<", a trailing space,
-// anything outside ASCII, NUL, CR or LF).
-QString LdifLine(const QString& attribute, const QString& value);
-// The value as an attribute value of a distinguished name: "," "+" """ "\"
-// "<" ">" ";" "=" escaped with "\", and a leading "#" or space and a trailing
-// space as well.
-QString EscapeDnValue(const QString& value);
-
 // Year, month, day and the seconds since midnight, without leading zeros:
 // 5 March 1999 at 10:00:05 gives "19993536005".
 QString LdifStamp(const Clock& clock);
 
-// The seven lines of a person entry, the last one empty.
-int PutLdifPerson(OutputFile& f, const QString& a);
-// "member: cn=a,mail=a" (in LDIF's safe form); empty on failure.
-QString GetLdifMember(const QString& a);
+// Lines are written in LDIF's safe form: a value it cannot carry as it is
+// (a leading space, ":" or "<", a trailing space, anything outside ASCII,
+// NUL, CR or LF) goes in base64 ("attr:: ..."), and an address inside a
+// distinguished name has "," "+" """ "\" "<" ">" ";" "=" escaped with "\",
+// and a leading "#" or space and a trailing space as well. The address a is
+// UTF-8.
+
+// The seven lines of a person entry, "dn: cn=a,mail=a" first, the last one
+// empty.
+int PutLdifPerson(OutputFile& f, QByteArrayView a);
+// The member line "member: cn=a,mail=a", without its line end.
+QByteArray GetLdifMember(QByteArrayView a);
 // The group entry's four heading lines.
 int PutLdifGroup(OutputFile& f, const QString& g);
 // A person entry per row into out, its member line into the scratch file s.
-int PutLdifList(database::Recordset& list, OutputFile& out, OutputFile& s,
-                const ExportContext& context);
+int PutLdifList(ExportList& list, OutputFile& out, OutputFile& s, const ExportContext& context);
 // Copies the scratch file to the end of out.
 int PutGroupFile(OutputFile& out, OutputFile& s);
 

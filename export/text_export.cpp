@@ -9,7 +9,7 @@
 
 namespace kestrom::exports {
 
-int PutTextList(database::Recordset& list, OutputFile& f, const QString& delimiter,
+int PutTextList(ExportList& list, OutputFile& f, const QString& delimiter,
                 const ExportContext& context) {
     try {
         const bool newLine = delimiter == QStringView(kNewLineDelimiter);
@@ -40,9 +40,9 @@ void SetTextImport(const ExportContext& context, const QString& textFile,
         if (!f) Raise(err::AlreadyExists);
         database::Workspace::Batch batch(context.dbs.workspace);
         for (const QString& name : context.lists) {
-            std::unique_ptr<database::Recordset> list = OpenExportList(context.dbs, name);
+            ExportList list = OpenExportList(context.dbs, name);
             if (context.view.listName) context.view.listName(u'"' + Trim(name) + u'"');
-            RaiseIfFailed(PutTextList(*list, *f, delimiter, context));
+            RaiseIfFailed(PutTextList(list, *f, delimiter, context));
         }
         f->close();
     } catch (const KestromError& e) {

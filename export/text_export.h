@@ -17,7 +17,7 @@ inline constexpr const char16_t* kNewLineDelimiter = u"CRLF";
 // to a line counted over the whole export (so its first line holds eleven),
 // every line ending with CR LF; or one to a line for the new-line
 // delimiter. 0, or the number of the failure.
-int PutTextList(database::Recordset& list, OutputFile& f, const QString& delimiter,
+int PutTextList(ExportList& list, OutputFile& f, const QString& delimiter,
                 const ExportContext& context);
 
 // Appends the chosen lists to the text file; reports its own failures.
