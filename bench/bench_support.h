@@ -1,11 +1,14 @@
 #pragma once
 
-// Small helpers for the benchmarks: wall time and the process's peak memory.
+// Small helpers for the benchmarks: wall time, the process's peak memory,
+// and a Ui that asks nobody.
 
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
+
+#include "platform/ui.h"
 
 namespace kestrom::bench {
 
@@ -32,5 +35,22 @@ double Best(int runs, Action&& action) {
     }
     return best;
 }
+
+// Answers every box with its default, shows no window.
+class QuietUi final : public Ui {
+public:
+    Answer messageBox(const QString&, const QString&, Icon, Buttons, Answer answer) override {
+        return answer;
+    }
+    void beep() override {}
+    void setPointer(QWidget*, Pointer) override {}
+    int showModal(QDialog&) override { return 0; }
+    QString openFileName(QWidget*, const QString&, const QString&, const QString&) override {
+        return {};
+    }
+    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override {
+        return {};
+    }
+};
 
 }  // namespace kestrom::bench

@@ -19,23 +19,6 @@ using namespace kestrom;
 
 namespace {
 
-// Answers every box with its default, shows no window.
-class QuietUi final : public Ui {
-public:
-    Answer messageBox(const QString&, const QString&, Icon, Buttons, Answer answer) override {
-        return answer;
-    }
-    void beep() override {}
-    void setPointer(QWidget*, Pointer) override {}
-    int showModal(QDialog&) override { return 0; }
-    QString openFileName(QWidget*, const QString&, const QString&, const QString&) override {
-        return {};
-    }
-    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override {
-        return {};
-    }
-};
-
 void Fill(database::Databases& dbs, int lists, int messages, int bodyLength) {
     dbs.workspace.BeginTrans();
     for (int i = 0; i < lists; ++i) {
@@ -68,7 +51,7 @@ int main(int argc, char** argv) {
     Fill(state.dbs, 1000, 1000, 64000);
     database::CloseDatabases(state.dbs);
 
-    QuietUi ui;
+    bench::QuietUi ui;
     SystemClock clock;
     ThreadPause pause;
     SystemRandom random;
