@@ -79,6 +79,14 @@ inline QJsonArray ReadLdif(const QString& path) {
     return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
 }
 
+// The box of an export that a full disk stopped.
+inline QString FullDiskBox(const QString& path) {
+    return QStringLiteral(
+               "Error 61: Disk full (File too large). The export stopped part-way: what "
+               "was written before the failure stays in  \"") +
+           path + QStringLiteral("\".");
+}
+
 // While it lives, no file of the process may grow past the size; writes
 // beyond it fail as on a full disk.
 class FileSizeLimit {

@@ -250,15 +250,7 @@ TEST_F(ExportTest, LdifFilesThatCannotBeWrittenAreReportedAndTheScratchFileGoes)
          QStringLiteral("Cannot open temporary output file. This file\n"
                         "may be in use by Another application."),
          "Mail List Export"},
-        {"a full disk",
-         full,
-         {},
-         false,
-         true,
-         QStringLiteral("Error 61: Disk full (File too large). The export stopped part-way: what "
-                        "was written before the failure stays in  \"") +
-             full + QStringLiteral("\"."),
-         "SetTextImport()"},
+        {"a full disk", full, {}, false, true, FullDiskBox(full), "SetTextImport()"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

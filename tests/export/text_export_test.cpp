@@ -141,11 +141,7 @@ TEST_F(ExportTest, TextFilesThatCannotBeWrittenAreReportedAndTheWizardFinishes) 
          QStringLiteral("Cannot open Text File  \"") + readOnly + QStringLiteral("/list.txt") +
              cannotOpen,
          "Mail List Export"},
-        {"a full disk", full, false, true,
-         QStringLiteral("Error 61: Disk full (File too large). The export stopped part-way: what "
-                        "was written before the failure stays in  \"") +
-             full + QStringLiteral("\"."),
-         "SetTextImport()"},
+        {"a full disk", full, false, true, FullDiskBox(full), "SetTextImport()"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
