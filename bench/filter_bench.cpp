@@ -2,7 +2,7 @@
 // every list also in the next one (some in other letter case), into a new
 // list: DoFilter (a lookup and an insert per row, slices of a job, commits
 // shared in a batch) against the limit of one transaction with one prepared
-// INSERT OR IGNORE per row read.
+// INSERT OR IGNORE per row read. Rows per second count the rows read.
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -106,9 +106,15 @@ Result Limit(const QString& folder, long n) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const long n = argc > 1 ? std::atol(argv[1]) : 100000L;
-    QTemporaryDir a, b;
-    const Result contract = Contract(a.path(), n);
-    const Result limit = Limit(b.path(), n);
+    // Best of three, the two taking turns, so a busy machine weighs on both.
+    Result contract{1e300, 0}, limit{1e300, 0};
+    for (int run = 0; run < 3; ++run) {
+        QTemporaryDir a, b;
+        const Result c = Contract(a.path(), n);
+        const Result l = Limit(b.path(), n);
+        if (c.seconds < contract.seconds) contract = c;
+        if (l.seconds < limit.seconds) limit = l;
+    }
     const double rowsRead = 3.0 * static_cast<double>(n);
     std::printf("%-22s %12s %12s %12s %8s %s\n", "filter", "DoFilter/s", "limit/s", "rows", "ratio",
                 "peak MiB");

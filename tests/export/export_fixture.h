@@ -71,7 +71,7 @@ inline QList<QByteArray> Lines(const QByteArray& bytes) {
 inline QJsonArray ReadLdif(const QString& path) {
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(READ_LDIF), path});
-    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
+    if (!python.waitForFinished(30000) || python.exitCode() != 0) {
         ADD_FAILURE() << "the LDIF parser refused " << path.toStdString() << ": "
                       << python.readAllStandardError().toStdString();
         return {};
