@@ -16,6 +16,7 @@ test_packages=(
   inn2 openssl
   desktop-file-utils
   python3-aiosmtpd dovecot-pop3d
+  python3-ldap
 )
 # The benchmarks send to a loopback SMTP server and time curl beside us.
 bench_packages=(

@@ -17,6 +17,7 @@
 #include <fstream>
 
 #include "bench/bench_support.h"
+#include "bench/quiet_ui.h"
 #include "database/address_store.h"
 #include "database/mail_list_table.h"
 #include "database/recordset_target.h"
@@ -51,23 +52,7 @@ double ResidentMiB() {
     return static_cast<double>(resident) * 4096.0 / (1024.0 * 1024.0);
 }
 
-// Answers nothing and counts what would have been shown.
-class QuietUi final : public Ui {
-public:
-    Answer messageBox(const QString& text, const QString&, Icon, Buttons, Answer a) override {
-        std::printf("box: %s\n", qPrintable(text));
-        return a;
-    }
-    void beep() override {}
-    void setPointer(QWidget*, Pointer) override {}
-    int showModal(QDialog&) override { return 0; }
-    QString openFileName(QWidget*, const QString&, const QString&, const QString&) override {
-        return {};
-    }
-    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override {
-        return {};
-    }
-};
+using bench::QuietUi;
 
 void MakeSource(const QString& folder, long rows) {
     const QString db = folder + QStringLiteral("/source.db");

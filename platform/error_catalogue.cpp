@@ -16,6 +16,10 @@ QString ErrorDescription(int number) {
             return QStringLiteral("File not found");
         case err::DeviceIo:
             return QStringLiteral("Device I/O error");
+        case err::FileExists:
+            return QStringLiteral("File already exists");
+        case err::DiskFull:
+            return QStringLiteral("Disk full");
         case err::PermissionDenied:
             return QStringLiteral("Permission denied");
         case err::FileAccess:

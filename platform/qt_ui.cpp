@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
+#include <QRegularExpression>
 #include <QTextBrowser>
 #include <QUrl>
 #include <algorithm>
@@ -165,7 +166,17 @@ QString QtUi::openFileName(QWidget* parent, const QString& title, const QString&
 
 QString QtUi::saveFileName(QWidget* parent, const QString& title, const QString& folder,
                            const QString& filter) {
-    return QFileDialog::getSaveFileName(parent, title, folder, filter);
+    // A name typed without an extension takes the first filter's; the files
+    // chosen here are appended to, so choosing an existing one asks nothing.
+    QFileDialog dialog(parent, title, folder, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    static const QRegularExpression firstPattern(QStringLiteral(R"(\(\*\.([A-Za-z0-9]+)[ ;)])"));
+    const QRegularExpressionMatch m = firstPattern.match(filter);
+    if (m.hasMatch()) dialog.setDefaultSuffix(m.captured(1));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().front();
 }
 
 QtHelpViewer::QtHelpViewer(QString helpFile) : helpFile_(std::move(helpFile)) {}

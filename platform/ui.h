@@ -27,7 +27,9 @@ public:
     virtual void setPointer(QWidget* window, Pointer pointer) = 0;
     // Shows the dialog modal and returns its result code.
     virtual int showModal(QDialog& dialog) = 0;
-    // Empty text when the user cancels.
+    // Empty text when the user cancels. A save dialog asks nothing about an
+    // existing file and gives a name typed without an extension the first
+    // filter's.
     virtual QString openFileName(QWidget* parent, const QString& title, const QString& folder,
                                  const QString& filter) = 0;
     virtual QString saveFileName(QWidget* parent, const QString& title, const QString& folder,

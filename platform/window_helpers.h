@@ -31,6 +31,10 @@ void FitToContents(QWidget& window, int leastWidth, int leastHeight);
 // click, which would otherwise place the cursor after the selection.
 void SelectAllOnFocus(QLineEdit& box);
 
+// Enables or disables a box that takes input, white while it does and the
+// button face while it does not.
+void SetInputLook(QWidget& control, bool enabled);
+
 // Sets a progress bar's value, kept within its range.
 void SetProgressValue(QProgressBar& bar, int value);
 

@@ -40,10 +40,11 @@ int FakeUi::showModal(QDialog& dialog) {
     return handler(dialog);
 }
 
-QString FakeUi::openFileName(QWidget*, const QString& title, const QString& folder,
-                             const QString&) {
-    UiEvent e{UiEvent::Kind::OpenFile, title, {}};
+QString FakeUi::fileDialog(UiEvent::Kind kind, const QString& title, const QString& folder,
+                           const QString& filter) {
+    UiEvent e{kind, title, {}};
     e.folder = folder;
+    e.filter = filter;
     record(e);
     if (fileNames.empty()) return {};
     QString name = fileNames.front();
@@ -51,15 +52,14 @@ QString FakeUi::openFileName(QWidget*, const QString& title, const QString& fold
     return name;
 }
 
+QString FakeUi::openFileName(QWidget*, const QString& title, const QString& folder,
+                             const QString& filter) {
+    return fileDialog(UiEvent::Kind::OpenFile, title, folder, filter);
+}
+
 QString FakeUi::saveFileName(QWidget*, const QString& title, const QString& folder,
-                             const QString&) {
-    UiEvent e{UiEvent::Kind::SaveFile, title, {}};
-    e.folder = folder;
-    record(e);
-    if (fileNames.empty()) return {};
-    QString name = fileNames.front();
-    fileNames.pop_front();
-    return name;
+                             const QString& filter) {
+    return fileDialog(UiEvent::Kind::SaveFile, title, folder, filter);
 }
 
 std::vector<UiEvent> FakeUi::boxes() const {

@@ -28,7 +28,8 @@ struct UiEvent {
     Answer answer = Answer::Ok;    // what the box answered
     const void* window = nullptr;  // the window of a pointer change or modal; nullptr: the screen
     Pointer pointer = Pointer::Default;
-    QString folder = {};  // where a file dialog opened
+    QString folder = {};  // the folder a file dialog opened in
+    QString filter = {};  // its filter
 };
 
 // Records every box, beep, pointer change and modal window; answers boxes
@@ -63,6 +64,8 @@ public:
 
 private:
     void record(const UiEvent& e);
+    QString fileDialog(UiEvent::Kind kind, const QString& title, const QString& folder,
+                       const QString& filter);
 };
 
 class FakeClock final : public Clock {

@@ -1,0 +1,417 @@
+#include "export/export_wizard.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "export/ldif_export.h"
+#include "export/text_export.h"
+#include "platform/error_report.h"
+#include "platform/kestrom_error.h"
+#include "platform/main_window_link.h"
+#include "platform/text.h"
+#include "platform/ui.h"
+#include "platform/window_helpers.h"
+#include "platform/wizard_helpers.h"
+
+namespace kestrom::exports {
+
+namespace {
+
+const QString kWizardTitle = QStringLiteral("Mail List Export Wizard");
+const QString kPlaceholder = QStringLiteral("lstExport");
+
+QString Quoted(const char* text) { return u'"' + QString::fromLatin1(text) + u'"'; }
+
+// "Addresses to export" and "Total exported" show their number after a blank.
+QString ResultNumber(long n) { return u' ' + QString::number(n); }
+
+QString FolderOf(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash < 0 ? QString() : path.left(slash);
+}
+
+}  // namespace
+
+QString ResolveExportPath(const QString& name, const QString& folder) {
+    if (name.isEmpty() || QDir::isAbsolutePath(name)) return name;
+    return QDir(folder.isEmpty() ? QDir::homePath() : folder).filePath(name);
+}
+
+frmExport::frmExport(database::Databases& dbs, Ui& ui, const Clock& clock, MainWindowLink& link)
+    : QDialog(link.mainWindow(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                     Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      dbs_(dbs),
+      ui_(ui),
+      clock_(clock),
+      link_(link) {
+    setObjectName(QStringLiteral("frmExport"));
+    setWindowTitle(kWizardTitle);
+    setModal(true);
+    build();
+    setFixedSize(Twips(6168), Twips(4320));
+    CentreOver(*this, link.mainWindow());
+}
+
+void frmExport::buildPage(int page, const QString& text) {
+    vseTabFace[page] = new QWidget(vstExport);
+    vseTabFace[page]->setObjectName(Indexed("vseTabFace", page));
+    auto* row = new QHBoxLayout(vseTabFace[page]);
+    picWiz1[page] = new QLabel(vseTabFace[page]);
+    picWiz1[page]->setObjectName(Indexed("picWiz1", page));
+    picWiz1[page]->setFixedSize(Twips(1800), Twips(3000));
+    picWiz1[page]->setFrameShape(QFrame::Panel);
+    row->addWidget(picWiz1[page], 0, Qt::AlignTop);
+    auto* column = new QVBoxLayout;
+    vseWizLabel[page] = new QLabel(text, vseTabFace[page]);
+    vseWizLabel[page]->setObjectName(Indexed("vseWizLabel", page));
+    vseWizLabel[page]->setWordWrap(true);
+    column->addWidget(vseWizLabel[page]);
+    row->addLayout(column, 1);
+    vstExport->addWidget(vseTabFace[page]);
+}
+
+void frmExport::build() {
+    auto* layout = new QVBoxLayout(this);
+    vstExport = new QStackedWidget(this);
+    vstExport->setObjectName(QStringLiteral("vstExport"));
+    layout->addWidget(vstExport, 1);
+
+    buildPage(0, QStringLiteral("This Wizard will help you to export email  addresses from one or "
+                                "several of your Kestrom Mail LIsts to a supported external file "
+                                "format , so that you can send broadcasts from your existing "
+                                "Internet email client software."));
+    buildPage(1, QStringLiteral("Choose the output file format for the Mail List Export, then "
+                                "click on  ") +
+                     Quoted("Next") + QStringLiteral("  to continue."));
+    buildPage(2, QStringLiteral("Enter the name of the Export File and select a delimiter type.  "
+                                "Click on ") +
+                     Quoted("Next") + QStringLiteral(" to continue."));
+    buildPage(3, QStringLiteral("Enter the name of the Export File,  then click on ") +
+                     Quoted("Next") + QStringLiteral(" to continue."));
+    buildPage(4, QStringLiteral("Choose the Mail List(s) you want to export,  then click on ") +
+                     Quoted("Next") + QStringLiteral(" to continue."));
+    buildPage(5, QString());
+    auto column = [this](int page) {
+        return static_cast<QVBoxLayout*>(
+            static_cast<QHBoxLayout*>(vseTabFace[page]->layout())->itemAt(1)->layout());
+    };
+
+    // Format.
+    optExport[0] =
+        new QRadioButton(QStringLiteral("Lightweight Directory Interchange (LDIF)"), vseTabFace[1]);
+    optExport[1] = new QRadioButton(QStringLiteral("Delimited Text"), vseTabFace[1]);
+    for (int i = 0; i < 2; ++i) {
+        optExport[i]->setObjectName(Indexed("optExport", i));
+        column(1)->addWidget(optExport[i]);
+        connect(optExport[i], &QRadioButton::clicked, this, [this, i] { optExport_Click(i); });
+    }
+    optExport[0]->setChecked(true);
+    column(1)->addStretch(1);
+
+    // Text file and delimiter.
+    auto fileRow = [this](QWidget* page, QLineEdit*& box, QPushButton*& browse, const char* boxName,
+                          const char* buttonName) {
+        auto* row = new QHBoxLayout;
+        box = new QLineEdit(page);
+        box->setObjectName(QString::fromLatin1(boxName));
+        SelectAllOnFocus(*box);
+        browse = new QPushButton(QStringLiteral("&Browse..."), page);
+        browse->setObjectName(QString::fromLatin1(buttonName));
+        row->addWidget(box, 1);
+        row->addWidget(browse);
+        return row;
+    };
+    column(2)->addLayout(
+        fileRow(vseTabFace[2], txtExpFile, cmdExpFile, "txtExpFile", "cmdExpFile"));
+    fraDelimiter = new QGroupBox(QStringLiteral("Delimiter"), vseTabFace[2]);
+    fraDelimiter->setObjectName(QStringLiteral("fraDelimiter"));
+    auto* delimiters = new QGridLayout(fraDelimiter);
+    const char* const delimiterCaptions[] = {
+        "Tab", "Comma", "Other:", "Semicolon", "Colon", "New Line"};
+    for (int i = 0; i < 6; ++i) {
+        optDelim[i] = new QRadioButton(QString::fromLatin1(delimiterCaptions[i]), fraDelimiter);
+        optDelim[i]->setObjectName(Indexed("optDelim", i));
+        delimiters->addWidget(optDelim[i], i % 3, (i / 3) * 2);
+        connect(optDelim[i], &QRadioButton::clicked, this, [this, i] { optDelim_Click(i); });
+    }
+    optDelim[0]->setChecked(true);
+    txtDelim = new QLineEdit(fraDelimiter);
+    txtDelim->setObjectName(QStringLiteral("txtDelim"));
+    txtDelim->setMaximumWidth(Twips(600));
+    SelectAllOnFocus(*txtDelim);
+    SetInputLook(*txtDelim, false);
+    delimiters->addWidget(txtDelim, 2, 1);
+    connect(txtDelim, &QLineEdit::textChanged, this, [this] { txtDelim_Change(); });
+    column(2)->addWidget(fraDelimiter);
+    column(2)->addStretch(1);
+
+    // LDIF file.
+    column(3)->addLayout(fileRow(vseTabFace[3], txtLdif, cmdLdif, "txtLdif", "cmdLdif"));
+    column(3)->addStretch(1);
+    connect(cmdExpFile, &QPushButton::clicked, this, [this] { cmdExpFile_MouseUp(); });
+    connect(cmdLdif, &QPushButton::clicked, this, [this] { cmdLdif_MouseUp(); });
+
+    // Mail Lists.
+    lstExport = new QListWidget(vseTabFace[4]);
+    lstExport->setObjectName(QStringLiteral("lstExport"));
+    lstExport->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lstExport->addItem(kPlaceholder);
+    column(4)->addWidget(lstExport, 1);
+
+    // Results.
+    fraResults = new QGroupBox(QStringLiteral("Export results"), vseTabFace[5]);
+    fraResults->setObjectName(QStringLiteral("fraResults"));
+    auto* results = new QGridLayout(fraResults);
+    const char* const resultTexts[] = {
+        "Addresses to export :", "0", "Total exported:", "0", "Mail List:", ""};
+    for (int i = 0; i < 6; ++i) {
+        lblResults[i] = new QLabel(QString::fromLatin1(resultTexts[i]), fraResults);
+        lblResults[i]->setObjectName(Indexed("lblResults", i));
+        results->addWidget(lblResults[i], i / 2, i % 2);
+    }
+    lblResults[1]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblResults[3]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    column(5)->addWidget(fraResults);
+    column(5)->addStretch(1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    const char* const captions[] = {"< Back", "Next >", "Cancel"};
+    for (int i = 0; i < 3; ++i) {
+        cmdWiz[i] = new QPushButton(QString::fromLatin1(captions[i]), this);
+        cmdWiz[i]->setObjectName(Indexed("cmdWiz", i));
+        cmdWiz[i]->setAutoDefault(false);
+        buttons->addWidget(cmdWiz[i]);
+        connect(cmdWiz[i], &QPushButton::clicked, this, [this, i] { cmdWiz_Click(i); });
+    }
+    cmdWiz[0]->setEnabled(false);
+    layout->addLayout(buttons);
+}
+
+void frmExport::SwitchTo(int page) {
+    bool cancel = false;
+    vstExport_Switch(vstExport->currentIndex(), page, cancel);
+    if (!cancel) vstExport->setCurrentIndex(page);
+}
+
+void frmExport::cmdWiz_Click(int Index) {
+    try {
+        const int page = vstExport->currentIndex();
+        if (Index == 2) {
+            reject();
+        } else if (Index == 1) {
+            switch (page) {
+                case 0:
+                    SwitchTo(1);
+                    break;
+                case 1:
+                    if (ExportKind == 0) {
+                        SwitchTo(3);
+                    } else {
+                        if (Delimiter.isEmpty()) {
+                            optDelim[0]->setChecked(true);
+                            optDelim_Click(0);
+                        }
+                        SwitchTo(2);
+                    }
+                    break;
+                case 2:
+                case 3:
+                    SwitchTo(4);
+                    break;
+                case 4:
+                    SwitchTo(5);
+                    break;
+                default:
+                    if (cmdWiz[1]->text() == u"&Done") {
+                        accept();
+                    } else {
+                        RunExport();
+                    }
+                    break;
+            }
+        } else {
+            switch (page) {
+                case 2:
+                case 3:
+                    SwitchTo(1);
+                    break;
+                case 4:
+                    SwitchTo(ExportKind == 0 ? 3 : 2);
+                    break;
+                default:
+                    if (page > 0) SwitchTo(page - 1);
+                    break;
+            }
+        }
+    } catch (const KestromError& e) {
+        ReportError(ui_, e, QStringLiteral("cmdWiz_Click()"));
+    }
+}
+
+void frmExport::vstExport_Switch(int OldTab, int NewTab, bool& Cancel) {
+    ui_.setPointer(this, Pointer::Hourglass);
+    auto refuse = [&](const QString& text, const QString& title, QWidget* focus) {
+        ui_.beep();
+        ui_.messageBox(text, title, Icon::Exclamation);
+        if (focus != nullptr) focus->setFocus();
+        Cancel = true;
+    };
+    try {
+        if (OldTab == 0) cmdWiz[0]->setEnabled(true);
+        if (OldTab == 2 && NewTab == 4) {
+            const QString name = Trim(txtExpFile->text());
+            if (name.isEmpty()) {
+                refuse(QStringLiteral("You must choose an Export File before proceeding."),
+                       kWizardTitle, txtExpFile);
+            } else {
+                TextFile =
+                    name.right(4).toLower() == u".txt" ? name : name + QStringLiteral(".txt");
+                TextFile = ResolveExportPath(TextFile, TextFolder);
+            }
+        }
+        if (OldTab == 3 && NewTab == 4) {
+            const QString name = Trim(txtLdif->text());
+            if (name.isEmpty()) {
+                refuse(QStringLiteral("You must choose an Export File before proceeding."),
+                       kWizardTitle, txtLdif);
+            } else {
+                LdifFile = ResolveExportPath(name, LdifFolder);
+            }
+        }
+        if (OldTab == 4 && NewTab == 5 && lstExport->selectedItems().isEmpty()) {
+            refuse(QStringLiteral("You must select one or more Mail Lists before proceeding."),
+                   kWizardTitle, lstExport);
+        }
+        if (OldTab == 5 && NewTab < 5) cmdWiz[1]->setText(QStringLiteral("&Next >"));
+        if (!Cancel) {
+            if (NewTab == 0) cmdWiz[0]->setEnabled(false);
+            if (NewTab == 4 && !listsFilled_) {
+                link_.GetMailListTree(*lstExport);
+                if (lstExport->count() == 0) {
+                    refuse(QStringLiteral("There are no Mail Lists to export. Use the Mail\n"
+                                          "List Import Wizard to create Kestrom Mail Lists."),
+                           QStringLiteral("Mail List Export"), nullptr);
+                } else {
+                    listsFilled_ = true;
+                }
+            }
+            if (NewTab == 5 && !Cancel) SetWizardStage(*this, 2);
+        }
+    } catch (const KestromError& e) {
+        ReportError(ui_, e, QStringLiteral("vstExport_Switch()"));
+        Cancel = true;
+    }
+    ui_.setPointer(this, Pointer::Default);
+}
+
+void frmExport::optExport_Click(int Index) { ExportKind = Index; }
+
+void frmExport::optDelim_Click(int Index) {
+    if (Index == 2) {
+        SetInputLook(*txtDelim, true);
+        return;
+    }
+    SetInputLook(*txtDelim, false);
+    static const char16_t* const delimiters[] = {u"\t", u",", nullptr,
+                                                 u";",  u":", kNewLineDelimiter};
+    Delimiter = QString::fromUtf16(delimiters[Index]);
+}
+
+void frmExport::txtDelim_Change() { Delimiter = Trim(txtDelim->text()); }
+
+void frmExport::cmdExpFile_MouseUp() {
+    ChooseFile(*txtExpFile, TextFile, TextFolder,
+               QStringLiteral("Text File (*.txt);;All Files (*)"));
+}
+
+void frmExport::cmdLdif_MouseUp() {
+    ChooseFile(*txtLdif, LdifFile, LdifFolder, QStringLiteral("LDIF File (*.ldif);;All Files (*)"));
+}
+
+void frmExport::ChooseFile(QLineEdit& box, QString& file, QString& folder, const QString& filter) {
+    const QString chosen = Trim(ui_.saveFileName(
+        this, QStringLiteral("Export File"), folder.isEmpty() ? QDir::homePath() : folder, filter));
+    if (chosen.isEmpty()) return;
+    box.setText(chosen);
+    file = chosen;
+    folder = FolderOf(chosen);
+}
+
+QStringList frmExport::selectedLists() const {
+    QStringList lists;
+    for (int i = 0; i < lstExport->count(); ++i) {
+        if (lstExport->item(i)->isSelected()) lists << lstExport->item(i)->text();
+    }
+    return lists;
+}
+
+void frmExport::showCounters(const ExportCounters& counters) {
+    lblResults[1]->setText(ResultNumber(counters.toExport));
+    lblResults[3]->setText(ResultNumber(counters.exported));
+    fraResults->repaint();
+}
+
+void frmExport::RunExport() {
+    ui_.setPointer(this, Pointer::Hourglass);
+    SetWizardStage(*this, 0);
+    running_ = true;
+    lblResults[4]->setVisible(true);
+    lblResults[5]->setVisible(true);
+    ExportView view;
+    view.listName = [this](const QString& name) {
+        lblResults[5]->setText(name);
+        lblResults[5]->repaint();
+    };
+    view.counters = [this](const ExportCounters& counters) { showCounters(counters); };
+    view.formattingGroup = [this] {
+        lblResults[4]->setVisible(false);
+        lblResults[5]->setText(QStringLiteral("Formatting group. Please wait."));
+        lblResults[5]->repaint();
+    };
+    view.hideListName = [this] { lblResults[5]->setVisible(false); };
+    const ExportContext context{dbs_, ui_, clock_, selectedLists(), counters_, view};
+    if (ExportKind == 0) {
+        SetLdifExport(context, LdifFile);
+    } else {
+        SetTextImport(context, TextFile, Delimiter);
+    }
+    showCounters(counters_);
+    running_ = false;
+    SetWizardStage(*this, 3);
+    ui_.setPointer(this, Pointer::Default);
+}
+
+void frmExport::reject() {
+    if (!running_) QDialog::reject();
+}
+
+void frmExport::closeEvent(QCloseEvent* event) {
+    if (running_) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void ShowExportWizard(database::Databases& dbs, Ui& ui, const Clock& clock, MainWindowLink& link) {
+    QWidget* main = link.mainWindow();
+    ui.setPointer(main, Pointer::Hourglass);
+    {
+        frmExport wizard(dbs, ui, clock, link);
+        ui.showModal(wizard);
+    }
+    ui.setPointer(main, Pointer::Default);
+}
+
+}  // namespace kestrom::exports

@@ -1,0 +1,108 @@
+#include "filters/filter_window.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+
+#include "platform/kestrom_error.h"
+#include "platform/ui.h"
+#include "platform/window_helpers.h"
+
+namespace kestrom::filters {
+
+frmFilter::frmFilter(database::Databases& dbs, Ui& ui, const Clock& clock, FilterState& state,
+                     QStringList sources, QWidget* mainWindow)
+    : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::MSWindowsFixedSizeDialogHint),
+      dbs_(dbs),
+      ui_(ui),
+      clock_(clock),
+      state_(state),
+      sources_(std::move(sources)) {
+    setObjectName(QStringLiteral("frmFilter"));
+    setWindowTitle(QStringLiteral("Filters"));
+    setModal(true);
+
+    auto* grid = new QGridLayout(this);
+    imgFilter = new QLabel(this);
+    imgFilter->setObjectName(QStringLiteral("imgFilter"));
+    imgFilter->setFixedSize(Twips(480), Twips(480));
+    grid->addWidget(imgFilter, 0, 0, 3, 1, Qt::AlignTop);
+
+    const char* const captions[] = {
+        "Source Mail List:", "Filtered addresses:  ", "Duplicates removed:  "};
+    const int captionIndex[] = {0, 1, 4};
+    const int valueIndex[] = {2, 3, 5};
+    for (int row = 0; row < 3; ++row) {
+        QLabel*& caption = lblFilter[captionIndex[row]];
+        QLabel*& value = lblFilter[valueIndex[row]];
+        caption = new QLabel(QString::fromLatin1(captions[row]), this);
+        caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        value = new QLabel(this);
+        value->setMinimumWidth(Twips(2400));
+        grid->addWidget(caption, row, 1);
+        grid->addWidget(value, row, 2);
+    }
+    lblFilter[5]->setText(QStringLiteral("0"));
+    for (int i = 0; i < 6; ++i) lblFilter[i]->setObjectName(Indexed("lblFilter", i));
+
+    pbFilter = new QProgressBar(this);
+    pbFilter->setObjectName(QStringLiteral("pbFilter"));
+    pbFilter->setRange(0, 100);
+    pbFilter->setValue(0);
+    grid->addWidget(pbFilter, 3, 0, 1, 3);
+
+    tmrFilter = new QTimer(this);
+    tmrFilter->setObjectName(QStringLiteral("tmrFilter"));
+    tmrFilter->setInterval(500);
+    tmrFilter->setSingleShot(true);
+    connect(tmrFilter, &QTimer::timeout, this, &frmFilter::tmrFilter_Timer);
+
+    setFixedSize(Twips(5400), Twips(2100));
+    Form_Load(mainWindow);
+}
+
+frmFilter::~frmFilter() { Form_Unload(); }
+
+void frmFilter::Form_Load(QWidget* mainWindow) {
+    CentreOver(*this, mainWindow);
+    ui_.setPointer(this, Pointer::Hourglass);
+    tmrFilter->start();
+}
+
+void frmFilter::Form_Unload() {
+    // The copy's record sets go with the window; closing never fails here.
+    database::CloseTable(state_.target);
+}
+
+void frmFilter::tmrFilter_Timer() {
+    tmrFilter->stop();
+    if (started_) return;
+    started_ = true;
+    try {
+        RaiseIfFailed(DoFilter(dbs_, ui_, clock_, state_, sources_,
+                               [this](const FilterProgress& p) { ShowProgress(p); }));
+    } catch (const KestromError&) {
+        // DoFilter has reported it; the window closes all the same.
+    }
+    Form_Unload();
+    finished_ = true;
+    ui_.setPointer(this, Pointer::Default);
+    done(QDialog::Accepted);
+}
+
+void frmFilter::ShowProgress(const FilterProgress& progress) {
+    lblFilter[2]->setText(progress.source);
+    lblFilter[3]->setText(QString::number(progress.filtered));
+    lblFilter[5]->setText(QString::number(progress.duplicates));
+    SetProgressValue(*pbFilter, progress.percent);
+    repaint();
+}
+
+void frmFilter::closeEvent(QCloseEvent* event) {
+    if (!finished_) event->ignore();
+}
+
+}  // namespace kestrom::filters

@@ -1,0 +1,269 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/fsuid.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <functional>
+#include <memory>
+
+#include "database/engine.h"
+#include "database/list_database.h"
+#include "database/mail_list_table.h"
+#include "export/export_wizard.h"
+#include "platform/window_helpers.h"
+#include "tests/support/fake_main_window.h"
+#include "tests/support/fakes.h"
+
+namespace kestrom::exports::test {
+
+// The addresses of a generated list: "name.1@example.com" and so on.
+inline QStringList Numbered(const QString& name, int count) {
+    QStringList out;
+    for (int i = 1; i <= count; ++i) {
+        out << name.toLower() + u'.' + QString::number(i) + QStringLiteral("@example.com");
+    }
+    return out;
+}
+
+inline QByteArray FileBytes(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+inline void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// The file's lines without their CR LF; empty when the file does not end
+// with one.
+inline QList<QByteArray> Lines(const QByteArray& bytes) {
+    if (!bytes.endsWith("\r\n")) return {};
+    QList<QByteArray> lines = bytes.left(bytes.size() - 2).split('\r');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (!lines[i].startsWith('\n')) return {};
+        lines[i].remove(0, 1);
+    }
+    return lines;
+}
+
+// An LDIF file as python-ldap's parser reads it; empty when it refuses it.
+inline QJsonArray ReadLdif(const QString& path) {
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(READ_LDIF), path});
+    if (!python.waitForFinished(30000) || python.exitCode() != 0) {
+        ADD_FAILURE() << "the LDIF parser refused " << path.toStdString() << ": "
+                      << python.readAllStandardError().toStdString();
+        return {};
+    }
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+}
+
+// The box of an export that a full disk stopped.
+inline QString FullDiskBox(const QString& path) {
+    return QStringLiteral(
+               "Error 61: Disk full (File too large). The export stopped part-way: what "
+               "was written before the failure stays in  \"") +
+           path + QStringLiteral("\".");
+}
+
+// While it lives, no file of the process may grow past the size; writes
+// beyond it fail as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit small = saved_;
+        small.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, SIG_DFL);
+    }
+
+private:
+    rlimit saved_{};
+};
+
+// While it lives, file permissions bind this thread as they bind a user:
+// root checks them as nobody.
+class AsOrdinaryUser {
+public:
+    AsOrdinaryUser() : root_(::geteuid() == 0) {
+        if (root_) ::setfsuid(65534);
+    }
+    ~AsOrdinaryUser() {
+        if (root_) ::setfsuid(0);
+    }
+
+private:
+    bool root_;
+};
+
+// Real database files, a stand-in main window, the fakes, and a folder for
+// the exported files that every user may enter.
+class ExportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder_.isValid());
+        QFile::setPermissions(folder_.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                  QFile::ExeOwner | QFile::ReadOther |
+                                                  QFile::ExeOther);
+        dbs_ = std::make_unique<database::Databases>(folder_.path() + QStringLiteral("/app"));
+        ASSERT_EQ(database::OpenDatabases(*dbs_), 0);
+        link_ = std::make_unique<kestrom::test::FakeMainWindow>(*dbs_);
+        out_ = folder_.path() + QStringLiteral("/out");
+        ASSERT_TRUE(QDir().mkpath(out_));
+    }
+    void TearDown() override {
+        link_.reset();
+        database::CloseDatabases(*dbs_);
+    }
+
+    void makeList(const QString& name, const QStringList& addresses) {
+        database::CreateMailListTable(*dbs_->ListDb, name);
+        for (const QString& a : addresses) {
+            dbs_->ListDb->execute(QStringLiteral("INSERT INTO ") + database::QuoteIdentifier(name) +
+                                      QStringLiteral(" (email_address) VALUES (?1)"),
+                                  {a});
+        }
+    }
+
+    // A folder below the export folder that nobody may write to.
+    QString readOnlyFolder() {
+        const QString folder = out_ + QStringLiteral("/readonly");
+        EXPECT_TRUE(QDir().mkpath(folder));
+        QFile::setPermissions(
+            folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+        return folder;
+    }
+    // The one box shown since the fake was cleared: a warning after a beep.
+    void expectOneWarning(const QString& text, const QString& title) {
+        const auto boxes = fakes_.ui.boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, text);
+        EXPECT_EQ(boxes[0].title, title);
+        EXPECT_EQ(boxes[0].icon, Icon::Exclamation);
+        EXPECT_EQ(fakes_.ui.beeps(), 1);
+    }
+
+    // Opens the wizard as the main window does; steps drive it.
+    void runWizard(const std::function<void(frmExport&)>& steps) {
+        bool shown = false;
+        fakes_.ui.modals.push_back([&](QDialog& dialog) {
+            shown = true;
+            auto& wizard = static_cast<frmExport&>(dialog);
+            wizard.show();
+            wizard.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&wizard));
+            steps(wizard);
+            return wizard.result();
+        });
+        ShowExportWizard(*dbs_, fakes_.ui, fakes_.clock, *link_);
+        EXPECT_TRUE(shown);
+    }
+
+    template <class T>
+    static T* control(frmExport& w, const QString& name) {
+        T* c = w.findChild<T*>(name);
+        EXPECT_NE(c, nullptr) << name.toStdString();
+        return c;
+    }
+    // Clicked near its left end, where an option button has its circle.
+    static void click(frmExport& w, const QString& name) {
+        QAbstractButton* button = control<QAbstractButton>(w, name);
+        QTest::mouseClick(button, Qt::LeftButton, {},
+                          QPoint(std::min(8, button->width() / 2), button->height() / 2));
+    }
+    static void next(frmExport& w) { click(w, QStringLiteral("cmdWiz(1)")); }
+    static void back(frmExport& w) { click(w, QStringLiteral("cmdWiz(0)")); }
+    static int page(frmExport& w) {
+        return control<QStackedWidget>(w, QStringLiteral("vstExport"))->currentIndex();
+    }
+    static void type(frmExport& w, const QString& box, const QString& text) {
+        QLineEdit* edit = control<QLineEdit>(w, box);
+        edit->clear();
+        QTest::keyClicks(edit, text);
+    }
+    static void selectLists(frmExport& w, const QStringList& names) {
+        QListWidget* box = control<QListWidget>(w, QStringLiteral("lstExport"));
+        for (const QString& name : names) {
+            const QList<QListWidgetItem*> items = box->findItems(name, Qt::MatchExactly);
+            ASSERT_EQ(items.size(), 1) << name.toStdString();
+            box->scrollToItem(items.front());
+            QTest::mouseClick(box->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                              box->visualItemRect(items.front()).center());
+        }
+    }
+    static QString label(frmExport& w, const QString& name) {
+        return control<QLabel>(w, name)->text();
+    }
+
+    // A whole text export: file name typed, delimiter option clicked (with
+    // the Other box's text when given), lists selected, run, Done.
+    void exportText(const QString& file, int delimiter, const QStringList& lists,
+                    const std::function<void(frmExport&)>& onDelimiterPage = {}) {
+        runWizard([&](frmExport& w) {
+            next(w);
+            click(w, QStringLiteral("optExport(1)"));
+            next(w);
+            ASSERT_EQ(page(w), 2);
+            type(w, QStringLiteral("txtExpFile"), file);
+            click(w, Indexed("optDelim", delimiter));
+            if (onDelimiterPage) onDelimiterPage(w);
+            finish(w, lists);
+        });
+    }
+    void exportLdif(const QString& file, const QStringList& lists) {
+        runWizard([&](frmExport& w) {
+            next(w);
+            next(w);
+            ASSERT_EQ(page(w), 3);
+            type(w, QStringLiteral("txtLdif"), file);
+            finish(w, lists);
+        });
+    }
+    // From a file page: lists, ready, run, Done.
+    static void finish(frmExport& w, const QStringList& lists) {
+        next(w);
+        ASSERT_EQ(page(w), 4);
+        selectLists(w, lists);
+        next(w);
+        ASSERT_EQ(page(w), 5);
+        next(w);
+        EXPECT_EQ(control<QPushButton>(w, QStringLiteral("cmdWiz(1)"))->text(),
+                  QStringLiteral("&Done"));
+        next(w);
+        EXPECT_EQ(w.result(), QDialog::Accepted);
+    }
+
+    QTemporaryDir folder_;
+    std::unique_ptr<database::Databases> dbs_;
+    kestrom::test::FakePorts fakes_;
+    std::unique_ptr<kestrom::test::FakeMainWindow> link_;
+    QString out_;
+};
+
+}  // namespace kestrom::exports::test
