@@ -117,9 +117,8 @@ frmOptions::frmOptions(ConfigStore& store, Ui& ui, HelpViewer& help, MainWindowL
     layout->addWidget(vstOpts);
     layout->addLayout(buttons);
 
-    // Desktop fonts here run wider than the design's: tighter margins keep the
-    // captions whole in the designed size, which grows only where they still
-    // would not fit.
+    // Desktop fonts run wide: tighter margins keep the captions whole in the
+    // dialog's own size, which grows only where they still would not fit.
     for (QLayout* inner : findChildren<QLayout*>()) {
         if (inner->contentsMargins() != QMargins()) inner->setContentsMargins(4, 4, 4, 4);
     }

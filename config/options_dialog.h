@@ -48,7 +48,7 @@ public:
     QTabWidget* vstOpts = nullptr;
     std::array<QWidget*, 4> vseTabFace{};
     std::array<QGroupBox*, 6> vseFrame{};
-    // 0 to 10 as the design has them; then the SMTP port, user and password
+    // 0 to 10 as the dialog always had them; then the SMTP port, user and password
     // (11 to 13), the POP3 port (14), the remove requests address (15), the
     // news port, user and password (16 to 18) and the trusted certificates
     // file (19).

@@ -144,8 +144,8 @@ QString ErrorDescription(int number) {
 }
 
 namespace {
-// The last error turned into a status, like the error object of the design's
-// language: one per thread, read back only for the same number.
+// The last error turned into a status, kept as an error object would be:
+// one per thread, read back only for the same number.
 thread_local int lastNumber = 0;
 thread_local QString lastDescription;
 }  // namespace

@@ -4,7 +4,7 @@
 
 namespace kestrom {
 
-// The design's trim: blanks (the space character) only. Tabs and line breaks
+// The program's trim: blanks (the space character) only. Tabs and line breaks
 // stay, which QString::trimmed() would remove.
 QString Trim(const QString& text);
 QString LTrim(const QString& text);

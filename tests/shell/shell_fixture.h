@@ -25,7 +25,7 @@ namespace kestrom::shell::test {
 // A main window over fresh databases and settings in a temporary folder,
 // with every later window counted as there and the fakes for the ports.
 // Tests reach the window as a user does: controls and actions found by
-// their design names, clicked, typed into and triggered.
+// their object names, clicked, typed into and triggered.
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -41,7 +41,7 @@ protected:
         ASSERT_EQ(StoreMessage(state_->dbs, name, subject, body), 0);
     }
 
-    // A control or action of the main window by its design name.
+    // A control or action of the main window by its object name.
     template <class T>
     T* find(const QString& name) const {
         T* found = main_->findChild<T*>(name);
