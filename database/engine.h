@@ -118,10 +118,10 @@ private:
     int joined_ = 0;  // levels of the workspace this file has begun
 };
 
-// A cursor over rows: positioned on the
-// first row after opening, moved first, last and next, with an end test, a
-// row count that is exact after moving to the last row, a find on a bound
-// value, and adding or editing rows by field name.
+// A cursor over rows: positioned on the first row after opening, moved
+// first, last and next, with an end test, a row count that is exact after
+// moving to the last row, a find on a bound value, and adding or editing
+// rows by field name.
 class Recordset {
 public:
     ~Recordset();
