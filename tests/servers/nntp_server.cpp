@@ -157,6 +157,8 @@ bool InnServer::prepare() {
         {QStringLiteral("doinnwatch"), QStringLiteral("false")},
         {QStringLiteral("status"), QStringLiteral("0")},
         {QStringLiteral("timer"), QStringLiteral("0")},
+        // A busy test machine must not make the readers refuse.
+        {QStringLiteral("nnrpdloadlimit"), QStringLiteral("0")},
         {QStringLiteral("tlscertfile"), cert.certificate},
         {QStringLiteral("tlskeyfile"), cert.key},
     };
