@@ -162,6 +162,9 @@ bool InnServer::prepare() {
         {QStringLiteral("doinnwatch"), QStringLiteral("false")},
         {QStringLiteral("status"), QStringLiteral("0")},
         {QStringLiteral("timer"), QStringLiteral("0")},
+        // Readers are refused above a load average of 16 by default: a busy
+        // build machine would fail the tests.
+        {QStringLiteral("nnrpdloadlimit"), QStringLiteral("0")},
         {QStringLiteral("tlscertfile"), cert.certificate},
         {QStringLiteral("tlskeyfile"), cert.key},
     };
