@@ -275,6 +275,59 @@ TEST_F(CommandsTest, ClosingTheWindowCancelsABroadcastFirst) {
     }
 }
 
+// Closing the progress window while the recipients are still being read
+// ends the broadcast there: no connection, nothing marked.
+TEST_F(CommandsTest, ClosingTheProgressWindowWhileTheListsAreReadSendsNothing) {
+    QStringList many;
+    for (int i = 0; i < 3000; ++i) many << QStringLiteral("member%1@example.net").arg(i);
+    makeList(QStringLiteral("Friends"), many);
+    ScriptedPeer silent(Silent());
+    usePort(silent.port());
+    frmMain& w = openWired();
+    type(body(), QStringLiteral("Hello"));
+    addRecipients({QStringLiteral("Friends")});
+    QTimer::singleShot(0, &w, [this] {
+        ASSERT_TRUE(broadcast_->sendWindow);
+        broadcast_->sendWindow->close();
+    });
+    trigger("mnuFile(6)");
+    EXPECT_FALSE(broadcast_->tmrNet->isActive());
+    ASSERT_TRUE(waitForBroadcastEnd());
+    QTest::qWait(100);
+    EXPECT_EQ(silent.connections(), 0);
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join(u'\n').toStdString();
+    EXPECT_TRUE(addresses(QStringLiteral("Friends"), true).isEmpty());
+    EXPECT_EQ(fakes_.ui.lastPointer(&w), Pointer::Default);
+    EXPECT_TRUE(sendEnabled());
+}
+
+// A send that fails is reported by the broadcast, then once more by the
+// File menu; nothing goes out and Send is there for another try.
+TEST_F(CommandsTest, AFailedSendIsReportedAgainAsAFileError) {
+    makeList(QStringLiteral("Friends"), {QStringLiteral("ann@example.net")});
+    const QString missing = folder_.filePath(QStringLiteral("Gone.PDF"));
+    frmMain& w = openWired();
+    fakes_.ui.fileNames = {missing};
+    fakes_.ui.modals.push_back([](QDialog& dialog) {
+        auto& attach = static_cast<mail::frmAttach&>(dialog);
+        QTest::mouseClick(attach.cmdAttach[0], Qt::LeftButton);
+        QTest::mouseClick(attach.cmdAttach[2], Qt::LeftButton);
+        return attach.result();
+    });
+    click(QStringLiteral("cmdAttach"));
+    type(body(), QStringLiteral("Hello"));
+    addRecipients({QStringLiteral("Friends")});
+    trigger("mnuFile(6)");
+    ASSERT_TRUE(waitForBroadcastEnd());
+    const QString error = QStringLiteral("Error 53: File not found: ") + missing;
+    EXPECT_EQ(boxes(), QStringList({QStringLiteral("Send|") + error,
+                                    QStringLiteral("File Error|") + error}));
+    EXPECT_EQ(server_->transactionCount(), 0);
+    EXPECT_TRUE(addresses(QStringLiteral("Friends"), true).isEmpty());
+    EXPECT_EQ(fakes_.ui.lastPointer(&w), Pointer::Default);
+    EXPECT_TRUE(sendEnabled());
+}
+
 // "&Process remove requests" deletes every requested address from every
 // list in any case, and says so when there is nothing to do.
 TEST_F(CommandsTest, ProcessRemoveRequestsFromTheListManager) {
