@@ -5,6 +5,8 @@
 #include "config/config_store.h"
 #include "config/options_dialog.h"
 #include "database/list_database.h"
+#include "import/wizard_launcher.h"
+#include "net/mail_client.h"
 #include "platform/kestrom_error.h"
 #include "shell/main_window.h"
 #include "shell/splash.h"
@@ -40,15 +42,28 @@ bool Application::start() {
 
 shell::frmMain* Application::loadMain() {
     shell::AvailableWindows windows;
+    windows.send = true;
     windows.newMailList = true;
     windows.listProperties = true;
+    windows.importWizard = true;
+    windows.attachments = true;
+    windows.processRemoves = true;
     windows.showOptions = [this] { config::ShowOptionsDialog(state_.store, ui_, help_, *main_); };
-    main_ = std::make_unique<shell::frmMain>(
-        state_, Ports{ui_, clock_, pause_, random_, help_, shell_}, std::move(windows));
+    const Ports ports{ui_, clock_, pause_, random_, help_, shell_};
+    main_ = std::make_unique<shell::frmMain>(state_, ports, std::move(windows));
     main_->hideSplash = [this] {
         if (splash_) splash_->hide();
     };
+    broadcast_ = std::make_unique<mail::Broadcast>(
+        mail::MailContext{state_.dbs, state_.store, ports, *main_, send_,
+                          [] { return std::make_unique<net::MailClient>(); }});
+    main_->SetBroadcast(broadcast_.get());
+    importWizard_ = std::make_unique<import::ImportWizardLauncher>(
+        import::ImportContext{state_.dbs, state_.store, ports, *main_});
+    main_->SetImportWizard(importWizard_.get());
     if (!main_->Form_Load()) {
+        importWizard_.reset();
+        broadcast_.reset();
         main_.reset();
         return nullptr;
     }

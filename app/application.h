@@ -2,11 +2,15 @@
 
 #include <memory>
 
+#include "mail/broadcast.h"
 #include "platform/instance_lock.h"
 #include "platform/ports.h"
 #include "platform/qt_ui.h"
 #include "shell/app_state.h"
 
+namespace kestrom::import {
+class ImportWizardLauncher;
+}
 namespace kestrom::shell {
 class frmIntro;
 class frmMain;
@@ -15,7 +19,7 @@ class frmMain;
 namespace kestrom::app {
 
 // Owns everything the program runs on: the ports, the application-wide
-// state, the splash and the main window.
+// state, the splash, the main window, the broadcast and the import wizard.
 class Application {
 public:
     Application();
@@ -37,6 +41,10 @@ private:
     InstanceLock instance_;
     std::unique_ptr<shell::frmIntro> splash_;
     std::unique_ptr<shell::frmMain> main_;
+    // They act for the main window: made after it, they go before it.
+    mail::SendState send_;
+    std::unique_ptr<mail::Broadcast> broadcast_;
+    std::unique_ptr<import::ImportWizardLauncher> importWizard_;
 };
 
 }  // namespace kestrom::app

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include "config/configuration.h"
@@ -98,10 +99,13 @@ int Broadcast::SendCurrentMessage() {
     c_.host.setSendBusy(true);
     accepted_ = 0;
     markFailed_ = false;
+    stopped_ = false;
     file_.reset();
     Ui& ui = c_.ports.ui;
     try {
         RaiseIfFailed(GetToList());
+        // Stopped while the lists were read: nothing is to be sent.
+        if (stopped_) return 0;
         message_ = OutgoingMessage{};
         RaiseIfFailed(SetMessageHeader(c_.store, ui, c_.ports.clock, c_.ports.random,
                                        c_.host.subject(), message_));
@@ -142,16 +146,9 @@ int Broadcast::GetToList() {
     RecipientCount = 0;
     if (sendWindow) delete sendWindow;
     sendWindow = new frmSend(c_.host.mainWindow());
-    connect(sendWindow, &frmSend::closedByUser, this, [this] {
-        // Closing the progress window ends the broadcast; what the server
-        // accepted stays marked.
-        tmrNet->stop();
-        mitMail->Reset();
-        if (accepted_ > 0) UpdateSentCounts();
-        unloadSendWindow();
-        c_.host.refreshLists();
-        pointer(Pointer::Default);
-    });
+    // Closing the progress window ends the broadcast; what the server
+    // accepted stays marked.
+    connect(sendWindow, &frmSend::closedByUser, this, &Broadcast::stop);
     const QStringList names = c_.host.recipientLists();
     sendWindow->vseSend->setText(QStringLiteral("Adding recipients from Mail List ") +
                                  (names.isEmpty() ? QString() : Trim(names.first())) +
@@ -165,7 +162,9 @@ int Broadcast::GetToList() {
         job.setProgress([&] {
             if (sendWindow) SetProgressValue(*sendWindow->pbSend, builder.bar());
         });
-        job.exec();
+        listJob_ = &job;
+        const auto forget = qScopeGuard([this] { listJob_ = nullptr; });
+        if (!job.exec()) return 0;
         recipients_ = std::move(builder.result());
         SendLists = recipients_.lists;
         RecipientCount = static_cast<int>(recipients_.addresses.size());
@@ -294,6 +293,24 @@ void Broadcast::tmrNet_Timer() {
         return;
     }
     ++NetTicks;
+}
+
+void Broadcast::Cancel() {
+    if (!c_.state.SendBusy) return;
+    stop();
+    c_.state.SendBusy = false;
+    finish();
+}
+
+void Broadcast::stop() {
+    stopped_ = true;
+    if (listJob_ != nullptr) listJob_->cancel();
+    tmrNet->stop();
+    mitMail->Reset();
+    if (accepted_ > 0) UpdateSentCounts();
+    unloadSendWindow();
+    c_.host.refreshLists();
+    pointer(Pointer::Default);
 }
 
 void Broadcast::UpdateSentCounts() { mail::UpdateSentCounts(c_.dbs, c_.ports.clock, SendLists); }

@@ -22,6 +22,10 @@
 
 class QTimer;
 
+namespace kestrom {
+class Job;
+}
+
 namespace kestrom::mail {
 
 class frmSend;
@@ -64,6 +68,11 @@ public:
     // Confirms, prepares the message and starts connecting; 0 or the error
     // number (already shown) for the menu command to report again.
     int SendCurrentMessage();
+    // Ends a running broadcast at once, without a message (the main window
+    // closes): the recipient list stops being read, the connection is
+    // dropped, and what the server accepted stays marked and counted.
+    void Cancel();
+    bool IsBusy() const { return c_.state.SendBusy; }
 
     // The running broadcast's values.
     int RecipientCount = 0;
@@ -87,6 +96,8 @@ public:
 private:
     int GetToList();
     void UpdateSentCounts();
+    // Stops whatever runs and releases frmSend; what was accepted is counted.
+    void stop();
     // Hides and releases frmSend; after the pause SendBusy ends.
     void unloadSendWindow();
     void finish();
@@ -99,6 +110,8 @@ private:
     std::unique_ptr<MessageFile> file_;
     int accepted_ = 0;
     bool markFailed_ = false;
+    Job* listJob_ = nullptr;  // while the recipient list is read
+    bool stopped_ = false;
     QTimer* labelTimer_ = nullptr;
     QString shownRecipient_;
 };

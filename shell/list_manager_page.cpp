@@ -19,6 +19,7 @@
 #include "database/address_tool.h"
 #include "database/db_tool.h"
 #include "database/list_dialogs.h"
+#include "mail/removes_window.h"
 #include "platform/error_catalogue.h"
 #include "platform/error_report.h"
 #include "platform/kestrom_error.h"
@@ -172,6 +173,12 @@ void ListManagerPage::cmdList_Click(int Index) {
             return;
         }
         name = selectedList();
+        if (RefusedWhileHeld(
+                name, Index == 1 ? QStringLiteral("Rename List") : QStringLiteral("Delete List"))) {
+            ports_.ui.setPointer(main, Pointer::Default);
+            lstAdmin->setFocus();
+            return;
+        }
     }
     bool deleted = false;
     try {
@@ -289,12 +296,45 @@ void ListManagerPage::cmdAdTool_Click(int Index) {
     ports_.ui.setPointer(main, Pointer::Default);
 }
 
+bool ListManagerPage::RefusedWhileHeld(const QString& name, const QString& title) {
+    if (!database::IsListHeld(state_.dbs, name)) return false;
+    ports_.ui.beep();
+    ports_.ui.messageBox(QStringLiteral("The Mail List  \"") + Trim(name) +
+                             QStringLiteral("\"  is open in the Mail List Import Wizard.\n"
+                                            "Finish the import or close the wizard, then try "
+                                            "again."),
+                         title, Icon::Exclamation);
+    return true;
+}
+
+bool ListManagerPage::DatabaseToolRefused() {
+    QString text;
+    if (database::AnyListHeld(state_.dbs)) {
+        text = QStringLiteral(
+            "A Mail List is open in the Mail List Import Wizard.\n"
+            "Finish the import or close the wizard, then try again.");
+    } else if (isSending && isSending()) {
+        text = QStringLiteral(
+            "A message is being sent to the Mail Lists.\n"
+            "Wait until the broadcast has ended, then try again.");
+    } else {
+        return false;
+    }
+    ports_.ui.beep();
+    ports_.ui.messageBox(text, QStringLiteral("Database Tool"), Icon::Exclamation);
+    return true;
+}
+
 void ListManagerPage::cmdData_Click(int Index) {
     QWidget* main = main_.mainWindow();
     ports_.ui.setPointer(main, Pointer::Hourglass);
     if (Index == database::kCompact || Index == database::kRepair) {
-        database::frmDBTool tool(state_.dbs, Index, ports_.ui, main);
-        ports_.ui.showModal(tool);
+        if (!DatabaseToolRefused()) {
+            database::frmDBTool tool(state_.dbs, Index, ports_.ui, main);
+            ports_.ui.showModal(tool);
+        }
+    } else if (Index == 3) {
+        mail::ProcessRemoveRequests(state_.dbs, ports_, main);
     }
     ports_.ui.setPointer(main, Pointer::Default);
 }

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <array>
+#include <functional>
 
 #include "platform/ports.h"
 
@@ -43,6 +44,9 @@ public:
 
     void SetAdminInstructions();
 
+    // True while a broadcast runs: the Database Tool then waits.
+    std::function<bool()> isSending;
+
 Q_SIGNALS:
     // The list control the List Properties command acts for, or nullptr
     // when no Mail List is selected any more.
@@ -66,6 +70,11 @@ private:
     void RenameMailList(const QString& name);
     int DeleteMailList(const QString& name);
     QString selectedList() const;
+    // A list held open by an import is neither renamed nor deleted, and
+    // the Database Tool does not close the files under an import or a
+    // broadcast; true after saying so.
+    bool RefusedWhileHeld(const QString& name, const QString& title);
+    bool DatabaseToolRefused();
 
     AppState& state_;
     Ports ports_;

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QShortcutEvent>
 #include <QTabWidget>
 #include <QToolBar>
@@ -20,6 +21,9 @@
 
 #include "config/options.h"
 #include "database/list_dialogs.h"
+#include "import/wizard_launcher.h"
+#include "mail/attachments_dialog.h"
+#include "mail/broadcast.h"
 #include "pictures/pictures.h"
 #include "platform/error_catalogue.h"
 #include "platform/error_report.h"
@@ -293,6 +297,7 @@ void frmMain::wirePages() {
     connect(send, &SendPage::recipientsDoubleClicked, this, &frmMain::lstMail_DblClick);
     connect(send, &SendPage::droppedOnRecipients, this, &frmMain::lstMail_DragDrop);
     connect(send, &SendPage::droppedOnText, this, &frmMain::txtSend_DragDrop);
+    connect(send->cmdAttach, &QPushButton::clicked, this, &frmMain::cmdAttach_Click);
 
     ListManagerPage* lists = listManagerPage;
     connect(lists, &ListManagerPage::listPropertiesTarget, this,
@@ -300,7 +305,12 @@ void frmMain::wirePages() {
     connect(lists, &ListManagerPage::newMailListRequested, mnuFile[0], &QAction::trigger);
     connect(lists, &ListManagerPage::mailListRenamed, this, &frmMain::MailListRenamed);
     connect(lists, &ListManagerPage::mailListDeleted, this, &frmMain::MailListDeleted);
+    lists->isSending = [this] { return broadcast_ && broadcast_->IsBusy(); };
 }
+
+void frmMain::SetBroadcast(mail::Broadcast* broadcast) { broadcast_ = broadcast; }
+
+void frmMain::SetImportWizard(import::ImportWizardLauncher* launcher) { importWizard_ = launcher; }
 
 void frmMain::SetToolbarButton(int index, bool enabled) {
     CoolBarAction[index]->setEnabled(enabled);
@@ -308,7 +318,7 @@ void frmMain::SetToolbarButton(int index, bool enabled) {
 
 void frmMain::SetSendCommand(bool enabled) {
     sendWanted_ = enabled;
-    SetToolbarButton(1, enabled && windows_.send);
+    SetToolbarButton(1, enabled && windows_.send && !sendBusy_);
 }
 
 void frmMain::SetListPropertiesTarget(QWidget* control) {
@@ -368,6 +378,9 @@ bool frmMain::Form_Unload() {
     } catch (const KestromError& e) {
         report(e);
     }
+    // Nothing may run on the databases once they close.
+    if (broadcast_) broadcast_->Cancel();
+    if (importWizard_ != nullptr) importWizard_->Close();
     try {
         RaiseIfFailed(database::CloseDatabases(state_.dbs));
     } catch (const KestromError& e) {
@@ -399,7 +412,10 @@ void frmMain::mnuFile_Click(int Index) {
                 break;
             }
             case 6:
-                break;  // sending comes with the broadcast
+                if (!windows_.send || !broadcast_) break;
+                ports_.ui.setPointer(this, Pointer::Hourglass);
+                RaiseIfFailed(broadcast_->SendCurrentMessage());
+                break;
             case 8:
                 close();
                 break;
@@ -450,6 +466,9 @@ void frmMain::mnuEdit_Click(int Index) {
 
 void frmMain::mnuTools_Click(int Index) {
     switch (Index) {
+        case 0:
+            if (windows_.importWizard && importWizard_ != nullptr) importWizard_->Show();
+            break;
         case 3:
             if (!windows_.listProperties) break;
             state_.PropertiesDialogOpen = true;
@@ -468,7 +487,7 @@ void frmMain::mnuTools_Click(int Index) {
             ports_.ui.setPointer(this, Pointer::Default);
             break;
         default:
-            break;  // the wizards come with the import and export
+            break;  // the export wizard comes with the export
     }
 }
 
@@ -533,6 +552,40 @@ void frmMain::txtSend_Change(int Index) {
     } else {
         mnuEdit[0]->setEnabled(true);
     }
+}
+
+void frmMain::cmdAttach_Click() {
+    if (windows_.attachments) mail::cmdAttach_Click(*this, ports_.ui);
+}
+
+// ---------------------------------------------------------------------------
+// What the sending windows read and change
+
+QStringList frmMain::recipientLists() {
+    QStringList names;
+    for (int i = 0; i < sendPage->lstMail->count(); ++i)
+        names << sendPage->lstMail->item(i)->text();
+    return names;
+}
+
+QString frmMain::subject() { return sendPage->txtSubject->text(); }
+
+QString frmMain::body() { return sendPage->txtBody->toPlainText(); }
+
+QString frmMain::attachmentList() { return sendPage->txtAttachments->text(); }
+
+void frmMain::setAttachmentList(const QString& list) { sendPage->txtAttachments->setText(list); }
+
+QString frmMain::messageName() { return state_.MessageName; }
+
+void frmMain::setSendBusy(bool busy) {
+    sendBusy_ = busy;
+    SetToolbarButton(1, sendWanted_ && windows_.send && !busy);
+}
+
+void frmMain::refreshLists() {
+    sendPage->lstMail->viewport()->update();
+    sendPage->tvResList->viewport()->update();
 }
 
 void frmMain::SetCaption() {

@@ -5,6 +5,7 @@
 #include <array>
 #include <functional>
 
+#include "mail/send_host.h"
 #include "platform/main_window_link.h"
 #include "platform/ports.h"
 #include "shell/app_state.h"
@@ -18,6 +19,13 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+namespace kestrom::import {
+class ImportWizardLauncher;
+}
+namespace kestrom::mail {
+class Broadcast;
+}
+
 namespace kestrom::shell {
 
 class FiltersPage;
@@ -28,7 +36,7 @@ class SendPage;
 // that run between them. Every command is one QAction, named after its menu
 // item ("mnuFile(6)"); the toolbar buttons ("CoolBar(1)") run the same
 // actions.
-class frmMain : public QMainWindow, public MainWindowLink {
+class frmMain : public QMainWindow, public MainWindowLink, public mail::SendHost {
     Q_OBJECT
 
 public:
@@ -41,11 +49,26 @@ public:
     // Called before the first-run question shows the Options dialog.
     std::function<void()> hideSplash;
 
-    // MainWindowLink
+    // The broadcast and the import wizard the commands run. The application
+    // owns them; they need this window, so they come after it is made.
+    void SetBroadcast(mail::Broadcast* broadcast);
+    void SetImportWizard(import::ImportWizardLauncher* launcher);
+
+    // MainWindowLink and SendHost
     QWidget* mainWindow() override { return this; }
     void GetResourceList() override;
     void GetMailListTree(QTreeWidget& tree) override;
     void GetMailListTree(QListWidget& list) override;
+
+    // SendHost
+    QStringList recipientLists() override;
+    QString subject() override;
+    QString body() override;
+    QString attachmentList() override;
+    void setAttachmentList(const QString& list) override;
+    QString messageName() override;
+    void setSendBusy(bool busy) override;
+    void refreshLists() override;
 
     // Menus, by the index of their items (separators included).
     std::array<QAction*, 9> mnuFile{};
@@ -81,6 +104,7 @@ private Q_SLOTS:
     void mnuHelp_Click(int Index);
     void vsTab_Switch(int OldTab, int NewTab);
     void txtSend_Change(int Index);
+    void cmdAttach_Click();
 
     // Resource tree and recipients box.
     void tvResList_NodeClick(QTreeWidgetItem* Node);
@@ -124,7 +148,10 @@ private:
     AvailableWindows windows_;
     int currentTab_ = 0;
     bool loaded_ = false;
-    bool sendWanted_ = false;
+    bool sendWanted_ = false;  // what the body and the recipients ask for
+    bool sendBusy_ = false;
+    QPointer<mail::Broadcast> broadcast_;
+    import::ImportWizardLauncher* importWizard_ = nullptr;
 };
 
 // The tip text shown for a control of the main window; empty suppresses the

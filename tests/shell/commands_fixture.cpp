@@ -1,0 +1,159 @@
+#include "tests/shell/commands_fixture.h"
+
+#include <QDialog>
+#include <QFile>
+
+#include "config/server_settings.h"
+#include "database/mail_lists.h"
+#include "mail/send_window.h"
+#include "net/mail_client.h"
+#include "shell/tree_nodes.h"
+#include "tests/support/event_loop.h"
+
+namespace kestrom::shell::test {
+
+void CommandsTest::SetUp() {
+    MainWindowTest::SetUp();
+    ASSERT_TRUE(server_->isRunning()) << server_->output().toStdString();
+    server_->clear();
+    setSmtp("SmtpHost", QStringLiteral("127.0.0.1"));
+    setSmtp("FromName", QStringLiteral("Ann Example"));
+    setSmtp("FromAddr", QStringLiteral("ann@example.org"));
+    setSmtp("ShowTestSend", QStringLiteral(" 0"));
+    usePort(server_->plainPort());
+    fakes_.ui.onEvent = [this](const kestrom::test::UiEvent& e) {
+        if (e.kind == kestrom::test::UiEvent::Kind::Modal) {
+            modalsShown_ << static_cast<const QDialog*>(e.window)->objectName();
+        }
+    };
+}
+
+void CommandsTest::TearDown() {
+    launcher_.reset();
+    broadcast_.reset();
+    MainWindowTest::TearDown();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+frmMain& CommandsTest::openWired() {
+    frmMain& w = open();
+    broadcast_ = std::make_unique<mail::Broadcast>(
+        mail::MailContext{state_->dbs, state_->store, fakes_.ports(), w, send_,
+                          [this] {
+                              auto client = std::make_unique<net::MailClient>();
+                              client->setTimeouts(timeouts_);
+                              return std::unique_ptr<net::MailTransport>(std::move(client));
+                          },
+                          1000, 20});
+    w.SetBroadcast(broadcast_.get());
+    launcher_ = std::make_unique<import::ImportWizardLauncher>(
+        import::ImportContext{state_->dbs, state_->store, fakes_.ports(), w});
+    w.SetImportWizard(launcher_.get());
+    return w;
+}
+
+void CommandsTest::reopen() {
+    launcher_.reset();
+    broadcast_.reset();
+    main_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    database::CloseDatabases(state_->dbs);
+    ASSERT_EQ(database::OpenDatabases(state_->dbs), 0);
+    fakes_.ui.clear();
+    modalsShown_.clear();
+    send_ = {};
+    openWired();
+}
+
+void CommandsTest::setSmtp(const char* name, const QString& value) {
+    state_->store.writeValue(QStringLiteral("SMTP"), QString::fromLatin1(name), value);
+}
+
+void CommandsTest::usePort(quint16 port) {
+    config::ServerConnection c;
+    c.port = port;
+    ASSERT_EQ(config::PutServerConnection(state_->store, config::Server::Smtp, c), 0);
+    ASSERT_EQ(config::PutTrustedCertificates(state_->store, {}), 0);
+}
+
+void CommandsTest::useSecureServer() {
+    config::ServerConnection c;
+    c.port = server_->startTlsPort();
+    c.security = config::Security::StartTls;
+    c.user = servers::SmtpServer::kUser;
+    c.password = servers::SmtpServer::kPassword;
+    ASSERT_EQ(config::PutServerConnection(state_->store, config::Server::Smtp, c), 0);
+    ASSERT_EQ(config::PutTrustedCertificates(state_->store, server_->certificate()), 0);
+    // The certificate names localhost.
+    setSmtp("SmtpHost", QStringLiteral("localhost"));
+}
+
+void CommandsTest::makeList(const QString& name, const QStringList& list) {
+    database::Database& db = *state_->dbs.ListDb;
+    database::CreateMailListTable(db, name);
+    for (const QString& a : list) {
+        db.execute(QStringLiteral("INSERT INTO ") + database::QuoteIdentifier(name) +
+                       QStringLiteral(" (email_address) VALUES (?1)"),
+                   {a});
+    }
+    database::SetProperties(state_->dbs, fakes_.ui, fakes_.clock, name);
+}
+
+void CommandsTest::addRemoveRequest(const QString& address) {
+    state_->dbs.MainDb->execute(
+        QStringLiteral("INSERT INTO Remove (Removes, DateEntered) VALUES (?1, '1/2/26')"),
+        {address});
+}
+
+QStringList CommandsTest::removeRequests() {
+    QStringList out;
+    auto rs =
+        state_->dbs.MainDb->openQuery(QStringLiteral("SELECT Removes FROM Remove ORDER BY rowid"),
+                                      database::RecordsetType::Snapshot);
+    for (; !rs->isEOF(); rs->moveNext()) out << rs->field(QStringLiteral("Removes")).toString();
+    return out;
+}
+
+QStringList CommandsTest::addresses(const QString& list, bool sentOnly) {
+    QStringList out;
+    auto rs = state_->dbs.ListDb->openQuery(
+        QStringLiteral("SELECT email_address, email_sent FROM ") + database::QuoteIdentifier(list) +
+            QStringLiteral(" ORDER BY email_id"),
+        database::RecordsetType::Snapshot, database::RecordsetOption::ReadOnly);
+    for (; !rs->isEOF(); rs->moveNext()) {
+        if (sentOnly && rs->field(QStringLiteral("email_sent")).toInt() != -1) continue;
+        out << rs->field(QStringLiteral("email_address")).toString();
+    }
+    return out;
+}
+
+QVariant CommandsTest::property(const QString& list, const char* field) {
+    return state_->dbs.MainDb->scalar(QStringLiteral("SELECT ") + QString::fromLatin1(field) +
+                                          QStringLiteral(" FROM ListProperties WHERE lp_name = ?1"),
+                                      {list});
+}
+
+QString CommandsTest::writeFile(const QString& name, const QByteArray& bytes) {
+    const QString path = folder_.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    file.write(bytes);
+    return path;
+}
+
+void CommandsTest::addRecipients(const QStringList& lists) {
+    for (const QString& list : lists) doubleClickNode(node(kListRoot, list));
+}
+
+bool CommandsTest::waitForBroadcastEnd() {
+    return kestrom::test::WaitUntil(
+        [this] { return !broadcast_->IsBusy() && !broadcast_->sendWindow; }, 30000);
+}
+
+QStringList CommandsTest::boxes() const {
+    QStringList out;
+    for (const auto& b : fakes_.ui.boxes()) out << b.title + u'|' + b.text;
+    return out;
+}
+
+}  // namespace kestrom::shell::test
