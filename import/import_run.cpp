@@ -7,7 +7,12 @@ namespace kestrom::import {
 
 bool CheckedTarget::IsAbsent(const QString& address) {
     const bool absent = target_.IsAbsent(address);
-    RaiseIfFailed(target_.lookupError());
+    try {
+        RaiseIfFailed(target_.lookupError());
+    } catch (const KestromError& e) {
+        if (!failure_) failure_ = e;
+        throw;
+    }
     return absent;
 }
 

@@ -24,15 +24,17 @@ namespace kestrom::import {
 
 // The open target list for a run: a lookup that fails throws its error,
 // where the list would otherwise count every later address as one already
-// there.
+// there. The first failure is kept for callers that swallow it.
 class CheckedTarget final : public addresses::AddressTarget {
 public:
     explicit CheckedTarget(database::RecordsetTarget& target) : target_(target) {}
     bool IsAbsent(const QString& address) override;
     int Add(const QString& address) override;
+    const std::optional<KestromError>& failure() const { return failure_; }
 
 private:
     database::RecordsetTarget& target_;
+    std::optional<KestromError> failure_;
 };
 
 // An import loop run as a Job, everything it writes in one batch (or in the
