@@ -34,6 +34,13 @@ using kestrom::test::servers::SqliteSource;
 const QString kHostile = QStringLiteral("x'; DROP TABLE members; --");
 const int kManyRows = 50000;
 
+// A table, its fields and a value outside ASCII, on both servers.
+const QString kForeignTable = QStringLiteral("Kunden \u00dcbersicht");
+const QString kForeignRows = QStringLiteral(
+    "CREATE TABLE \"Kunden \u00dcbersicht\" (\"E-Mail\" text, \"Stra\u00dfe\" text);"
+    "INSERT INTO \"Kunden \u00dcbersicht\" VALUES ('joerg@example.com', 'Hauptstra\u00dfe'),"
+    " ('anna@example.com', 'Gasse');");
+
 // The same rows on both servers: the city picks five of them, and the
 // address field holds an address in angle brackets, a text without one,
 // a NULL and a duplicate in capitals.
@@ -54,10 +61,9 @@ const QString& SqliteFile() {
         QFile::remove(p);
         EXPECT_TRUE(SqliteExec(
             p, QStringLiteral("CREATE TABLE members (email TEXT, name TEXT, city TEXT);") +
-                   kMembersRows +
+                   kMembersRows + kForeignRows +
                    QStringLiteral(
                        "CREATE TABLE other (v TEXT);"
-                       "CREATE TABLE doomed (email TEXT);"
                        "CREATE TABLE many (email TEXT);"
                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
                        "%1) INSERT INTO many SELECT 'user' || i || '@example.com' FROM n;")
@@ -90,7 +96,7 @@ protected:
         ASSERT_TRUE(pg.isValid()) << pg.why().toStdString();
         ASSERT_TRUE(pg.psql(
             QStringLiteral("CREATE TABLE members (email text, name text, city text);") +
-            kMembersRows +
+            kMembersRows + kForeignRows +
             QStringLiteral("CREATE TABLE other (v text);"
                            "CREATE TABLE many AS SELECT 'user' || i || '@example.com' AS email"
                            " FROM generate_series(1, %1) AS i;")
@@ -170,10 +176,17 @@ protected:
         QTest::mouseClick(d.cmdOpts[0], Qt::LeftButton);
         return d.result();
     }
+    // Typed as a user would; QTest types ASCII only, the rest is pasted.
     static void type(QLineEdit* box, const QString& text) {
         box->selectAll();
         QTest::keyClick(box, Qt::Key_Delete);
-        QTest::keyClicks(box, text);
+        bool ascii = true;
+        for (QChar ch : text) ascii = ascii && ch.unicode() < 128;
+        if (ascii) {
+            QTest::keyClicks(box, text);
+        } else {
+            box->insert(text);
+        }
     }
 
     // Next on the results page, then the end of the run.
@@ -259,6 +272,30 @@ TEST_F(OdbcWizardTest, AFilteredTableGoesIntoANewMailList) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(wizard_.isNull());
         fakes_.ui.clear();
+    }
+}
+
+// Names and values outside ASCII reach the statement as they are; only the
+// status label shows the table in capitals.
+TEST_F(OdbcWizardTest, NamesAndValuesOutsideAsciiComeThrough) {
+    const std::pair<QString, QString> cases[] = {{kSqliteName, QStringLiteral("ForeignSqlite")},
+                                                 {kPostgresName, QStringLiteral("ForeignPg")}};
+    for (const auto& [source, target] : cases) {
+        SCOPED_TRACE(source.toStdString());
+        openAtDataSources();
+        chooseTableAndField(source, kForeignTable, QStringLiteral("E-Mail"));
+        EXPECT_EQ(entries(Indexed("lstImport", 3)),
+                  (QStringList{QStringLiteral("E-Mail"), QStringLiteral("Stra\u00dfe")}));
+        advanced([](frmOdbcOpts& d) {
+            return fill(d, {{QStringLiteral("Stra\u00dfe"), QStringLiteral("Equals"),
+                             QStringLiteral("Hauptstra\u00dfe")}});
+        });
+        toResults(target);
+        run();
+        EXPECT_EQ(addresses(target), QStringList{QStringLiteral("joerg@example.com")});
+        EXPECT_EQ(results(10)->text(), QStringLiteral("KUNDEN \u00dcBERSICHT"));
+        EXPECT_TRUE(fakes_.ui.boxes().empty()) << boxTexts().front().toStdString();
+        closeWizard();
     }
 }
 
