@@ -166,29 +166,16 @@ protected:
     }
     static int fill(frmOdbcOpts& d, const std::vector<Typed>& rows) {
         for (size_t r = 0; r < rows.size(); ++r) {
-            type(d.cboFields[r]->lineEdit(), rows[r].field);
-            type(d.cboOps[r]->lineEdit(), rows[r].op);
-            type(d.txtValue[r], rows[r].value);
+            TypeInto(*d.cboFields[r]->lineEdit(), rows[r].field);
+            TypeInto(*d.cboOps[r]->lineEdit(), rows[r].op);
+            TypeInto(*d.txtValue[r], rows[r].value);
             if (r > 0 && !rows[r].connector.isEmpty()) {
-                type(d.cboAndOr[r - 1]->lineEdit(), rows[r].connector);
+                TypeInto(*d.cboAndOr[r - 1]->lineEdit(), rows[r].connector);
             }
         }
         QTest::mouseClick(d.cmdOpts[0], Qt::LeftButton);
         return d.result();
     }
-    // Typed as a user would; QTest types ASCII only, the rest is pasted.
-    static void type(QLineEdit* box, const QString& text) {
-        box->selectAll();
-        QTest::keyClick(box, Qt::Key_Delete);
-        bool ascii = true;
-        for (QChar ch : text) ascii = ascii && ch.unicode() < 128;
-        if (ascii) {
-            QTest::keyClicks(box, text);
-        } else {
-            box->insert(text);
-        }
-    }
-
     // Next on the results page, then the end of the run.
     void run() {
         next();

@@ -60,16 +60,7 @@ protected:
         chooseType(kTextFile);
         next();
         ASSERT_EQ(page(), kTextFilePage);
-        auto* box = find<QLineEdit>(QStringLiteral("txtImpFile"));
-        box->clear();
-        // Typed as a user would; QTest types ASCII only, the rest is pasted.
-        bool ascii = true;
-        for (QChar ch : path) ascii = ascii && ch.unicode() < 128;
-        if (ascii) {
-            QTest::keyClicks(box, path);
-        } else {
-            box->insert(path);
-        }
+        TypeInto(*find<QLineEdit>(QStringLiteral("txtImpFile")), path);
         clickOption(Indexed("optDelim", delimiter));
         if (delimiter == 6) QTest::keyClicks(find<QLineEdit>(QStringLiteral("txtDelim")), other);
         toResults(target);

@@ -16,6 +16,18 @@ namespace kestrom::import::test {
 
 using kestrom::test::UiEvent;
 
+void TypeInto(QLineEdit& box, const QString& text) {
+    box.selectAll();
+    QTest::keyClick(&box, Qt::Key_Delete);
+    bool ascii = true;
+    for (QChar ch : text) ascii = ascii && ch.unicode() < 128;
+    if (ascii) {
+        QTest::keyClicks(&box, text);
+    } else {
+        box.insert(text);
+    }
+}
+
 void FakeMainWindow::GetMailListTree(QListWidget& list) {
     list.clear();
     for (const QString& table : dbs_.ListDb->tableNames()) {

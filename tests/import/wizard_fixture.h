@@ -25,6 +25,10 @@
 
 namespace kestrom::import::test {
 
+// Replaces the box's text as a user would type it; QTest types ASCII only,
+// the rest is pasted.
+void TypeInto(QLineEdit& box, const QString& text);
+
 // The main window as the wizard sees it: a window to centre over, the Mail
 // Lists of the real lists database, and a count of what was asked of it.
 class FakeMainWindow final : public MainWindowLink {
