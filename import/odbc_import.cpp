@@ -17,16 +17,21 @@ bool IsDefaultSchema(const QString& schema) { return schema.isEmpty() || schema 
 
 }  // namespace
 
+std::vector<OdbcTableEntry> OdbcTables(net::OdbcConnection& connection) {
+    std::vector<OdbcTableEntry> tables;
+    for (net::OdbcTable& t : connection.tables()) {
+        QString label = IsDefaultSchema(t.schema) ? t.name : t.schema + u'.' + t.name;
+        tables.push_back({std::move(label), std::move(t)});
+    }
+    return tables;
+}
+
 int GetOdbcTables(net::OdbcConnection& connection, std::vector<OdbcTableEntry>& tables) {
     tables.clear();
     try {
-        for (net::OdbcTable& t : connection.tables()) {
-            QString label = IsDefaultSchema(t.schema) ? t.name : t.schema + u'.' + t.name;
-            tables.push_back({std::move(label), std::move(t)});
-        }
+        tables = OdbcTables(connection);
         return 0;
     } catch (const KestromError& error) {
-        tables.clear();
         return StatusOf(error);
     }
 }

@@ -28,7 +28,8 @@ struct OdbcTableEntry {
     net::OdbcTable table;
 };
 
-// The application-wide values of the data source import.
+// The application-wide values of the data source import. The flags of the
+// pages (listed, loaded, done) are the wizard's own.
 struct OdbcImportState {
     std::vector<OdbcSource> sources;
     std::unique_ptr<net::OdbcConnection> connection;
@@ -38,11 +39,10 @@ struct OdbcImportState {
     QString sourceField;
     FilterClause filterClause;
     FilterRows filterRows;
-    bool dataSourcesListed = false;
-    bool tablesLoaded = false;
-    bool importDone = false;
 };
 
+// The tables of the connection; a failure throws with the driver's message.
+std::vector<OdbcTableEntry> OdbcTables(net::OdbcConnection& connection);
 // Fills the table list from the connection: 0, or the error number.
 int GetOdbcTables(net::OdbcConnection& connection, std::vector<OdbcTableEntry>& tables);
 
@@ -83,6 +83,8 @@ public:
     bool Step();
     // 0 when addresses were recognised, else the error number reported.
     int status() const { return status_; }
+    // The last row has been read, or the run has failed.
+    bool ended() const { return ended_; }
 
 private:
     void start();

@@ -46,28 +46,11 @@ int OpenForReading(QFile& file, const QString& path) {
 
 }  // namespace
 
-// The target list for the scan: a lookup that fails ends the scan with its
-// error, where the list would otherwise count every later address as one
-// already there.
-class TextFileSource::LookupChecked final : public addresses::AddressTarget {
-public:
-    explicit LookupChecked(database::RecordsetTarget& target) : target_(target) {}
-    bool IsAbsent(const QString& address) override {
-        const bool absent = target_.IsAbsent(address);
-        RaiseIfFailed(target_.lookupError());
-        return absent;
-    }
-    int Add(const QString& address) override { return target_.Add(address); }
-
-private:
-    database::RecordsetTarget& target_;
-};
-
 TextFileSource::TextFileSource() = default;
 
 TextFileSource::~TextFileSource() { stop(); }
 
-bool TextFileSource::running() const { return job_ != nullptr; }
+bool TextFileSource::running() const { return job_.running(); }
 
 void TextFileSource::Run() {
     frmImport& f = *form();
@@ -94,25 +77,20 @@ void TextFileSource::GetFileAddrs(const QString& path, const QString& delimiter)
         finishRun();
         return;
     }
-    sink_ = std::make_unique<LookupChecked>(*f.Target());
+    sink_ = std::make_unique<CheckedTarget>(*f.Target());
     scan_ = std::make_unique<FileAddressScan>(*file_, delimiter, *sink_, f.Counters);
-    workspace_ = &f.dbs().workspace;
-    // Inside an operation that batches already, its batch is shared.
-    batchOpen_ = !workspace_->inBatch();
-    if (batchOpen_) workspace_->BeginBatch();
-    job_ = new Job([this] { return scan_->Step(); }, this);
-    job_->setProgress([this] { form()->ShowCounters(); });
-    connect(job_, &Job::finished, this, &TextFileSource::scanEnded);
-    job_->start();
+    job_.start(
+        f.dbs().workspace, [this] { return scan_->Step(); }, [this] { form()->ShowCounters(); },
+        [this](const ImportJob::Outcome& outcome) { scanEnded(outcome); });
 }
 
-void TextFileSource::scanEnded() {
+void TextFileSource::scanEnded(const ImportJob::Outcome& outcome) {
     frmImport& f = *form();
     const int count = scan_->result();
-    const std::exception_ptr failure = job_->error();
-    job_->deleteLater();
-    job_ = nullptr;
-    endBatch(true);
+    const std::exception_ptr failure = outcome.failure;
+    // What the last commit held stays either way.
+    if (outcome.commitError)
+        ReportError(f.ui(), *outcome.commitError, QStringLiteral("GetFileAddrs()"));
     f.ShowCounters();
     const QString name = QFileInfo(path_).fileName();
     try {
@@ -149,25 +127,8 @@ void TextFileSource::finishRun() {
     f.ui().setPointer(&f, Pointer::Default);
 }
 
-void TextFileSource::endBatch(bool report) {
-    if (!batchOpen_) return;
-    batchOpen_ = false;
-    try {
-        workspace_->EndBatch();
-    } catch (const KestromError& e) {
-        // What the last commit held stays either way.
-        if (report) ReportError(form()->ui(), e, QStringLiteral("GetFileAddrs()"));
-    }
-}
-
 bool TextFileSource::stop() {
-    if (job_ == nullptr) return false;
-    // Deleted at once: a slice still queued must not reach a closing window.
-    disconnect(job_, nullptr, this, nullptr);
-    job_->cancel();
-    delete job_.data();
-    job_ = nullptr;
-    endBatch(false);
+    if (!job_.stop()) return false;
     scan_.reset();
     sink_.reset();
     file_.reset();

@@ -4,22 +4,13 @@
 // list, read line by line as a job.
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <memory>
 
+#include "import/import_run.h"
 #include "import/import_source.h"
 
 class QFile;
-
-namespace kestrom {
-class Job;
-class KestromError;
-}  // namespace kestrom
-
-namespace kestrom::database {
-class Workspace;
-}  // namespace kestrom::database
 
 namespace kestrom::import {
 
@@ -43,20 +34,16 @@ public:
     void GetFileAddrs(const QString& path, const QString& delimiter);
 
 private:
-    class LookupChecked;
-    void scanEnded();
+    void scanEnded(const ImportJob::Outcome& outcome);
     // Stops the job and ends the batch, silently; false when none ran.
     bool stop();
-    void endBatch(bool report);
     void finishRun();
 
     QString path_;
     std::unique_ptr<QFile> file_;
-    std::unique_ptr<LookupChecked> sink_;
+    std::unique_ptr<CheckedTarget> sink_;
     std::unique_ptr<FileAddressScan> scan_;
-    QPointer<Job> job_;
-    database::Workspace* workspace_ = nullptr;
-    bool batchOpen_ = false;  // the batch is this run's own
+    ImportJob job_{this};
 };
 
 }  // namespace kestrom::import

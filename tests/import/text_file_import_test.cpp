@@ -60,39 +60,17 @@ protected:
         chooseType(kTextFile);
         next();
         ASSERT_EQ(page(), kTextFilePage);
-        auto* box = find<QLineEdit>(QStringLiteral("txtImpFile"));
-        box->clear();
-        // Typed as a user would; QTest types ASCII only, the rest is pasted.
-        bool ascii = true;
-        for (QChar ch : path) ascii = ascii && ch.unicode() < 128;
-        if (ascii) {
-            QTest::keyClicks(box, path);
-        } else {
-            box->insert(path);
-        }
+        TypeInto(*find<QLineEdit>(QStringLiteral("txtImpFile")), path);
         clickOption(Indexed("optDelim", delimiter));
         if (delimiter == 6) QTest::keyClicks(find<QLineEdit>(QStringLiteral("txtDelim")), other);
-        next();
-        ASSERT_EQ(page(), kTargetPage);
-        find<QLineEdit>(QStringLiteral("txtTarget"))->setText(target);
-        next();
-        ASSERT_EQ(page(), kResultsPage);
+        toResults(target);
     }
     // Next on the results page, then the end of the run.
     void run() {
         next();
         waitForEnd();
     }
-    void waitForEnd() {
-        ASSERT_TRUE(QTest::qWaitFor(
-            [this] { return wizard_.isNull() || button(1)->text() == u"&Done"; }, 120000));
-    }
-    // Addresses found, duplicate/illegal, percentage, imported.
-    QStringList figures() const {
-        QStringList out;
-        for (int i = 4; i <= 7; ++i) out << results(i)->text();
-        return out;
-    }
+    void waitForEnd() { ASSERT_TRUE(waitForDone(120000)); }
     // A file of the given number of distinct addresses, one a line.
     QString manyAddresses(const QString& name, int count) {
         QByteArray bytes;

@@ -16,6 +16,18 @@ namespace kestrom::import::test {
 
 using kestrom::test::UiEvent;
 
+void TypeInto(QLineEdit& box, const QString& text) {
+    box.selectAll();
+    QTest::keyClick(&box, Qt::Key_Delete);
+    bool ascii = true;
+    for (QChar ch : text) ascii = ascii && ch.unicode() < 128;
+    if (ascii) {
+        QTest::keyClicks(&box, text);
+    } else {
+        box.insert(text);
+    }
+}
+
 void FakeMainWindow::GetMailListTree(QListWidget& list) {
     list.clear();
     for (const QString& table : dbs_.ListDb->tableNames()) {
@@ -131,8 +143,10 @@ ImportContext WizardTest::context() {
     return ImportContext{*dbs_, *store_, fakes_.ports(), *main_};
 }
 
-frmImport& WizardTest::open() {
-    wizard_ = new frmImport(context(), sources());
+frmImport& WizardTest::open() { return open(sources()); }
+
+frmImport& WizardTest::open(ImportSources s) {
+    wizard_ = new frmImport(context(), std::move(s));
     wizard_->show();
     wizard_->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(wizard_));
@@ -187,9 +201,24 @@ void WizardTest::satisfy(int p) {
     }
 }
 
-bool WizardTest::waitForDone() {
+bool WizardTest::waitForDone(int timeoutMs) {
     return QTest::qWaitFor(
-        [this] { return wizard_ == nullptr || button(1)->text() == QStringLiteral("&Done"); });
+        [this] { return wizard_ == nullptr || button(1)->text() == QStringLiteral("&Done"); },
+        timeoutMs);
+}
+
+void WizardTest::toResults(const QString& target) {
+    next();
+    ASSERT_EQ(page(), kTargetPage);
+    find<QLineEdit>(QStringLiteral("txtTarget"))->setText(target);
+    next();
+    ASSERT_EQ(page(), kResultsPage);
+}
+
+QStringList WizardTest::figures() const {
+    QStringList out;
+    for (int i = 4; i <= 7; ++i) out << results(i)->text();
+    return out;
 }
 
 void WizardTest::closeWizard() {

@@ -25,6 +25,10 @@
 
 namespace kestrom::import::test {
 
+// Replaces the box's text as a user would type it; QTest types ASCII only,
+// the rest is pasted.
+void TypeInto(QLineEdit& box, const QString& text);
+
 // The main window as the wizard sees it: a window to centre over, the Mail
 // Lists of the real lists database, and a count of what was asked of it.
 class FakeMainWindow final : public MainWindowLink {
@@ -98,6 +102,8 @@ public:  // for the cases of a table, which get the fixture as an argument
     ImportSources sources();
     ImportContext context();
     frmImport& open();
+    // The wizard over the given sources.
+    frmImport& open(ImportSources sources);
 
     template <class Widget = QWidget>
     Widget* find(const QString& name) const {
@@ -118,7 +124,12 @@ public:  // for the cases of a table, which get the fixture as an argument
     // Fills in what the page asks for before Next may leave it.
     void satisfy(int page);
     // Waits, answering events, until the import has ended.
-    bool waitForDone();
+    bool waitForDone(int timeoutMs = 5000);
+    // Next from the page before the target page, a new list of the name,
+    // Next to the results page.
+    void toResults(const QString& target);
+    // Addresses found, duplicate/illegal, percentage, imported, as shown.
+    QStringList figures() const;
     // Closes the wizard and lets its deletion happen.
     void closeWizard();
 
