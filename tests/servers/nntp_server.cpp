@@ -162,6 +162,9 @@ bool InnServer::prepare() {
         {QStringLiteral("doinnwatch"), QStringLiteral("false")},
         {QStringLiteral("status"), QStringLiteral("0")},
         {QStringLiteral("timer"), QStringLiteral("0")},
+        // Readers are refused while the load average is above this; a busy
+        // build machine passes the default of 16.
+        {QStringLiteral("nnrpdloadlimit"), QStringLiteral("0")},
         {QStringLiteral("tlscertfile"), cert.certificate},
         {QStringLiteral("tlskeyfile"), cert.key},
     };
