@@ -28,7 +28,7 @@ public:
     // left open when the main window closes the databases.
     void Close();
 
-    // The sources built so far: the text file import.
+    // The sources built so far: the Internet News and text file imports.
     static ImportSources StandardImportSources();
 
 private:
