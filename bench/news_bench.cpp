@@ -197,6 +197,8 @@ public:
     void SetWizardButtons(bool) override {}
     void SetWizardStage(int) override {}
     void SetNetTimer(bool) override {}
+    bool CountNetTick(const std::function<void()>&) override { return false; }
+    void ReportUnknownHost() override {}
     void ShowGroupList(const QStringList&) override {}
     void UncheckGetList() override {}
     void ShowCounters(const import::ImportCounters& c) override { counters = c; }

@@ -326,13 +326,7 @@ void frmImport::vstImport_Switch(int OldTab, int NewTab, bool& Cancel) {
                 Cancel = true;
                 break;
             case err::HostNotFound:
-                ui().beep();
-                ui().messageBox(QStringLiteral("News Server  \"") + Trim(txtImport[0]->text()) +
-                                    QStringLiteral("\"  is not known to your \nInternet Domain "
-                                                   "Name Service."),
-                                kKestromImport, Icon::Exclamation);
-                tmrNet->stop();
-                SetWizardButtons(*this, 3, true);
+                ReportUnknownNewsHost();
                 break;
             case err::ObjectNotSet:
             case err::ObjectInvalid:
@@ -347,6 +341,16 @@ void frmImport::vstImport_Switch(int OldTab, int NewTab, bool& Cancel) {
         }
         ui().setPointer(this, Pointer::Default);
     }
+}
+
+void frmImport::ReportUnknownNewsHost() {
+    ui().beep();
+    ui().messageBox(QStringLiteral("News Server  \"") + Trim(txtImport[0]->text()) +
+                        QStringLiteral("\"  is not known to your \nInternet Domain Name Service."),
+                    kKestromImport, Icon::Exclamation);
+    tmrNet->stop();
+    SetWizardButtons(*this, 3, true);
+    ui().setPointer(this, Pointer::Default);
 }
 
 void frmImport::Refuse(const QString& text, const QString& title) {
@@ -595,9 +599,10 @@ void frmImport::EndImport() {
     ui().setPointer(this, Pointer::Default);
 }
 
-void frmImport::CountNetTick() {
+bool frmImport::CountNetTick(const std::function<void()>& beforeMessage) {
     if (TickCount == 15) {
         tmrNet->stop();
+        if (beforeMessage) beforeMessage();
         ui().messageBox(
             QStringLiteral("Kestrom is unable to connect to the Network Server at this\n"
                            "time. If you use a modem to connect to the network, try\n"
@@ -605,9 +610,10 @@ void frmImport::CountNetTick() {
                            "You should also make sure that the server name on the\n"
                            "Options->Servers Tab is valid."),
             QStringLiteral("Connection timed out"), Icon::Exclamation);
-    } else {
-        ++TickCount;
+        return true;
     }
+    ++TickCount;
+    return false;
 }
 
 void frmImport::tmrNet_Timer() {

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QString>
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "import/import_counters.h"
@@ -158,8 +159,12 @@ public:
     // closed, its properties stored, the tree of Mail Lists rebuilt,
     // SetWizardStage -1, the normal pointer.
     void EndImport();
-    // The connection time-out: the sixteenth tick shows its message.
-    void CountNetTick();
+    // The connection time-out: the sixteenth tick stops tmrNet, runs
+    // `beforeMessage` and shows its message; true for that tick.
+    bool CountNetTick(const std::function<void()>& beforeMessage = {});
+    // A news server that is not known (11001): its message, tmrNet
+    // stopped, the three buttons enabled, the normal pointer.
+    void ReportUnknownNewsHost();
 
     database::Databases& dbs() const { return context_.dbs; }
     config::ConfigStore& store() const { return context_.store; }

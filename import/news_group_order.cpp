@@ -1,6 +1,7 @@
 #include "import/news_group_order.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "platform/text.h"
 
@@ -17,19 +18,16 @@ void GroupOrder::KillGroupArrayNode(int position) {
 
 void GroupOrder::Follow(const std::vector<int>& selected, int clicked, bool plainClick) {
     if (plainClick && selected.size() == 1) return Restart(selected.front());
-    const auto isSelected = [&](int row) {
-        return std::find(selected.begin(), selected.end(), row) != selected.end();
-    };
-    for (const int row : std::vector<int>(positions_)) {
-        if (!isSelected(row)) KillGroupArrayNode(row);
-    }
-    const auto isOrdered = [&](int row) {
-        return std::find(positions_.begin(), positions_.end(), row) != positions_.end();
-    };
+    // Sets, so that selecting every row of a long list stays linear.
+    const std::unordered_set<int> isSelected(selected.begin(), selected.end());
+    positions_.erase(std::remove_if(positions_.begin(), positions_.end(),
+                                    [&](int row) { return !isSelected.count(row); }),
+                     positions_.end());
+    std::unordered_set<int> ordered(positions_.begin(), positions_.end());
     for (const int row : selected) {
-        if (row != clicked && !isOrdered(row)) positions_.push_back(row);
+        if (row != clicked && ordered.insert(row).second) positions_.push_back(row);
     }
-    if (isSelected(clicked) && !isOrdered(clicked)) positions_.push_back(clicked);
+    if (isSelected.count(clicked) && ordered.insert(clicked).second) positions_.push_back(clicked);
 }
 
 int FindGroupByPrefix(const QStringList& groups, const QString& text) {

@@ -1,5 +1,6 @@
 #include "import/news_session.h"
 
+#include <QTimer>
 #include <cstdlib>
 #include <memory>
 
@@ -40,15 +41,6 @@ net::Security SecurityOf(config::Security security) {
     return net::Security::None;
 }
 
-QString TimeoutText() {
-    return QStringList{QStringLiteral("Kestrom is unable to connect to the Network Server at this"),
-                       QStringLiteral("time. If you use a modem to connect to the network, try"),
-                       QStringLiteral("re-dialing, then run the Import Mail List Wizard again."),
-                       QStringLiteral("You should also make sure that the server name on the"),
-                       QStringLiteral("Options->Servers Tab is valid.")}
-        .join(QStringLiteral("\n\r"));
-}
-
 }  // namespace
 
 NewsSession::NewsSession(database::Databases& dbs, const config::ConfigStore& store, Ui& ui,
@@ -74,8 +66,10 @@ NewsSession::~NewsSession() { stopJob(); }
 // ---------------------------------------------------------------------------
 // The group page
 
+bool NewsSession::Busy() const { return (step_ != kNewsIdle && step_ != kNewsQuitting) || job_; }
+
 void NewsSession::PrepareGroupPage(bool download, const QString& serverName) {
-    if (groupListLoaded_ || step_ != kNewsIdle || job_) return;
+    if (groupListLoaded_ || Busy()) return;
     pages_.SetWizardButtons(false);
     ui_.setPointer(window_, Pointer::Hourglass);
     if (download) {
@@ -183,7 +177,7 @@ void NewsSession::finishDownload(int status) {
 // The harvest
 
 void NewsSession::StartHarvest(const QString& serverName, addresses::AddressTarget& target) {
-    if (step_ != kNewsIdle || job_) return;
+    if (Busy()) return;
     target_ = &target;
     counters_ = {};
     pages_.ShowCounters(counters_);
@@ -193,7 +187,14 @@ void NewsSession::StartHarvest(const QString& serverName, addresses::AddressTarg
     pages_.ShowNewsgroupLabel();
     pages_.SetWizardStage(1);
     pages_.SetWizardStage(0);
-    if (order_.isEmpty()) return endHarvest();
+    if (order_.isEmpty()) {
+        // Ended from the event loop, after the wizard has set its stage.
+        step_ = kNewsStopped;
+        QTimer::singleShot(0, this, [this] {
+            if (step_ == kNewsStopped) endHarvest();
+        });
+        return;
+    }
     step_ = kNewsConnecting;
     pages_.SetNetTimer(true);
     connectTo(serverName);
@@ -345,11 +346,7 @@ void NewsSession::connectFailed(int status) {
     const KestromError failure = ErrorOf(status);
     stopAll();
     if (status == err::HostNotFound) {
-        ui_.beep();
-        ui_.messageBox(QStringLiteral("News Server  \"") + news_.host() +
-                           QStringLiteral("\"  is not known to your \n\rInternet Domain Name "
-                                          "Service."),
-                       QStringLiteral("Kestrom Import"), Icon::Exclamation);
+        pages_.ReportUnknownHost();
     } else {
         ReportError(ui_, failure, kDoneTitle);
     }
@@ -357,16 +354,13 @@ void NewsSession::connectFailed(int status) {
 }
 
 void NewsSession::tmrNet_Timer() {
-    if (ticks_ < 15) {
-        ++ticks_;
-        return;
-    }
-    // The timer stops before the box, so that the box shows once.
-    pages_.SetNetTimer(false);
     const bool connecting = step_ == kNewsConnecting;
-    if (connecting) stopAll();
-    ui_.messageBox(TimeoutText(), QStringLiteral("Connection timed out"), Icon::Exclamation);
-    if (connecting) giveBack();
+    // The connection closes before the message, so that nothing it reports
+    // late shows a second box.
+    const bool timedOut = pages_.CountNetTick([&] {
+        if (connecting) stopAll();
+    });
+    if (timedOut && connecting) giveBack();
 }
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "import/import_counters.h"
 #include "import/news_group_order.h"
@@ -44,6 +45,12 @@ public:
     virtual void SetWizardStage(int stage) = 0;
     // tmrNet, the connection timer.
     virtual void SetNetTimer(bool enabled) = 0;
+    // A tick of tmrNet, counted by the wizard's connection time-out: true
+    // when this tick timed out. `beforeMessage` runs once the timer has
+    // stopped, before the time-out's message shows.
+    virtual bool CountNetTick(const std::function<void()>& beforeMessage) = 0;
+    // The wizard's report of a news server that is not known (11001).
+    virtual void ReportUnknownHost() = 0;
     // lstImport(0): the rows of the group list, in this order (the list does
     // not sort them again: the selected-group order holds their rows).
     virtual void ShowGroupList(const QStringList& groups) = 0;
@@ -115,6 +122,9 @@ public:
     // A tick of tmrNet while it runs for the news import.
     void tmrNet_Timer();
     int step() const { return step_; }
+    // A download, a harvest or the loading of the stored list is under way.
+    // Saying goodbye to the server is not: a new connection replaces it.
+    bool Busy() const;
     // Closing the wizard: stops whatever runs; nothing is reported. Call it
     // while the component and the wizard's parts still exist.
     void Cancel();
@@ -153,7 +163,6 @@ private:
 
     int step_ = kNewsIdle;
     int groupMode_ = 0;  // 0 downloading the list, 1 harvesting
-    int ticks_ = 0;      // tmrNet ticks while the wizard is open
     bool groupListLoaded_ = false;
     QStringList groups_;
     GroupOrder order_;

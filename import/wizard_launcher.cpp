@@ -1,5 +1,6 @@
 #include "import/wizard_launcher.h"
 
+#include "import/news_import.h"
 #include "import/odbc_import_source.h"
 #include "import/text_file_import.h"
 #include "platform/main_window_link.h"
@@ -33,6 +34,7 @@ void ImportWizardLauncher::Close() {
 
 ImportSources ImportWizardLauncher::StandardImportSources() {
     ImportSources sources;
+    sources[kInternetNews] = std::make_unique<NewsImportSource>();
     sources[kExternalDataSource] = std::make_unique<OdbcImportSource>();
     sources[kTextFile] = std::make_unique<TextFileSource>();
     return sources;

@@ -23,6 +23,9 @@ SUBSYSTEM = {"addresses", "config", "net", "database", "shell", "platform", "pic
 for user in ("import", "mail", "requests", "filters", "export"):
     BELOW[user] = set(SUBSYSTEM)
 BELOW["app"] = set(BELOW) | {"import", "mail", "requests", "filters", "export"}
+# The main window sits on top of every windows library: it opens the wizards
+# and dialogs, which reach back only through the link it implements.
+ON_TOP = {"shell"}
 
 WIDGETS = re.compile(r"#include <(QtWidgets/)?Q(Widget|Dialog|Label|LineEdit|PushButton|"
                      r"ListWidget|TreeWidget|ComboBox|MainWindow|Application|MessageBox|"
@@ -60,13 +63,14 @@ def main():
                 continue
             unit = f"{folder}/{path.stem}"
             logic = unit in logic_units
+            reach = BELOW["app"] if folder in ON_TOP and unit in windows_units else allowed
             for number, line in enumerate(path.read_text().splitlines(), 1):
                 where = f"{path.relative_to(ROOT)}:{number}"
                 m = OURS.search(line)
                 if m:
                     target = m.group(1)
                     included = f"{target}/{pathlib.Path(m.group(2)).with_suffix('')}"
-                    if target != folder and target not in allowed:
+                    if target != folder and target not in reach:
                         offences.append(f"{where}: {folder} reaches up to {target}")
                     if logic and included in windows_units:
                         offences.append(f"{where}: logic includes the windows unit {included}")

@@ -510,12 +510,11 @@ TEST_F(ImportWizardTest, TheLauncherKeepsOneWizardWithTheImportsThatAreThere) {
     EXPECT_EQ(&launcher.Show(), &first);
     EXPECT_TRUE(first.isVisible());
     for (int type = 0; type < kImportTypes; ++type) {
-        const bool there =
-            type == kDirectoryServer || type == kExternalDataSource || type == kTextFile;
+        const bool there = type != kSubscriptions;
         EXPECT_EQ(find<QRadioButton>(Indexed("optImportType", type))->isEnabled(), there) << type;
     }
-    EXPECT_TRUE(find<QRadioButton>(Indexed("optImportType", kExternalDataSource))->isChecked());
-    EXPECT_EQ(first.ImportType, kExternalDataSource);
+    EXPECT_TRUE(find<QRadioButton>(Indexed("optImportType", kInternetNews))->isChecked());
+    EXPECT_EQ(first.ImportType, kInternetNews);
 
     launcher.Close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

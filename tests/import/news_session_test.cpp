@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <atomic>
 
 #include "config/config_store.h"
 #include "config/server_settings.h"
@@ -40,9 +41,20 @@ public:
         log << QStringLiteral("buttons %1").arg(enabled);
     }
     void SetWizardStage(int stage) override { log << QStringLiteral("stage %1").arg(stage); }
-    void SetNetTimer(bool enabled) override {
-        timer = enabled;
-        if (!enabled) boxesWhenTimerStopped = static_cast<int>(ui_.boxes().size());
+    void SetNetTimer(bool enabled) override { timer = enabled; }
+    // The wizard's count: the tick given by timeoutTick times out.
+    bool CountNetTick(const std::function<void()>& beforeMessage) override {
+        if (++ticks < timeoutTick) return false;
+        timer = false;
+        beforeMessage();
+        ui_.messageBox(QStringLiteral("timed out"), QStringLiteral("wizard"), Icon::Exclamation);
+        return true;
+    }
+    void ReportUnknownHost() override {
+        ui_.beep();
+        ui_.messageBox(QStringLiteral("unknown host"), QStringLiteral("wizard"), Icon::Exclamation);
+        buttons = true;
+        timer = false;
     }
     void ShowGroupList(const QStringList& shown) override { groups = shown; }
     void UncheckGetList() override { log << QStringLiteral("uncheck"); }
@@ -56,14 +68,15 @@ public:
 
     bool buttons = true;
     bool timer = false;
-    int boxesWhenTimerStopped = -1;
+    int ticks = 0;
+    int timeoutTick = 16;
     int ends = 0;
     QStringList groups;
     ImportCounters counters;
     QStringList log;
 
 private:
-    test::FakeUi& ui_;
+    Ui& ui_;
 };
 
 class Progress final : public NewsProgress {
@@ -275,9 +288,7 @@ TEST_F(NewsSessionTest, FailedConnectsAndRefusalsGiveTheButtonsBack) {
                         "connection."),
          true},
         {"unknown host", QStringLiteral("no-such-host.invalid"), nullptr,
-         QStringLiteral("Kestrom Import: News Server  \"no-such-host.invalid\"  is not known to "
-                        "your \n\rInternet Domain Name Service."),
-         true},
+         QStringLiteral("wizard: unknown host"), true},
         {"502 greeting", QStringLiteral("127.0.0.1"), NewsReader({}, "502 go away\r\n"),
          QStringLiteral("Contacting News Server...: You do not have permission to access News "
                         "host  \"127.0.0.1\"."),
@@ -391,31 +402,35 @@ TEST_F(NewsSessionTest, ConnectionDroppedInTheArticleDataEndsTheImportWithWhatCa
     EXPECT_EQ(session_->step(), kNewsIdle);
 }
 
-// The sixteenth tick of tmrNet while connecting shows the timeout once (its
-// timer stopped first) and gives everything back; a second attempt while
-// the wizard is open times out at its first tick.
-TEST_F(NewsSessionTest, ConnectionTimeoutShowsOnceAndGivesTheButtonsBack) {
-    ScriptedPeer peer([](PeerConnection& c, int) { c.readLine(3000); });  // never greets
+// When the wizard's connection time-out runs out while connecting, the
+// connection closes before the message shows (nothing the component reports
+// late can add a box), and everything is given back.
+TEST_F(NewsSessionTest, ConnectionTimeoutClosesTheConnectionBeforeItsMessage) {
+    std::atomic<bool> clientClosed{false};
+    ScriptedPeer peer([&](PeerConnection& c, int) {
+        c.readLine(3000);  // never greets
+        clientClosed = !c.isOpen();
+    });
     useServer(peer.port());
-    client_.setTimeout(60s);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        SCOPED_TRACE(attempt);
-        ports_.ui.clear();
-        session_->PrepareGroupPage(true, QStringLiteral("127.0.0.1"));
-        ASSERT_TRUE(pages_.timer);
-        for (int tick = 0; tick < (attempt == 0 ? 15 : 0); ++tick) session_->tmrNet_Timer();
-        EXPECT_TRUE(ports_.ui.boxes().empty());
-        EXPECT_EQ(session_->step(), kNewsConnecting);
-        session_->tmrNet_Timer();
-        ASSERT_EQ(ports_.ui.boxes().size(), 1u);
-        EXPECT_EQ(ports_.ui.boxes()[0].title, QStringLiteral("Connection timed out"));
-        EXPECT_TRUE(ports_.ui.boxes()[0].text.startsWith(
-            QStringLiteral("Kestrom is unable to connect to the Network Server at this\n\rtime.")));
-        EXPECT_EQ(pages_.boxesWhenTimerStopped, 0);
-        EXPECT_EQ(session_->step(), kNewsIdle);
-        EXPECT_TRUE(pages_.buttons);
-        EXPECT_FALSE(progress_.getNews);
-    }
+    int stepAtMessage = -1;
+    ports_.ui.onEvent = [&](const test::UiEvent& e) {
+        if (e.kind == test::UiEvent::Kind::Box) stepAtMessage = session_->step();
+    };
+    session_->PrepareGroupPage(true, QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(pages_.timer);
+    for (int tick = 0; tick < 15; ++tick) session_->tmrNet_Timer();
+    EXPECT_TRUE(ports_.ui.boxes().empty());
+    EXPECT_EQ(session_->step(), kNewsConnecting);
+    session_->tmrNet_Timer();
+    EXPECT_EQ(onlyBox(), QStringLiteral("wizard: timed out"));
+    EXPECT_EQ(stepAtMessage, kNewsIdle);
+    EXPECT_TRUE(pages_.buttons);
+    EXPECT_FALSE(pages_.timer);
+    EXPECT_FALSE(progress_.getNews);
+    EXPECT_FALSE(session_->GroupListLoaded());
+    EXPECT_EQ(ports_.ui.lastPointer(nullptr), Pointer::Default);
+    EXPECT_TRUE(WaitUntil([&] { return clientClosed.load(); }, 2000));
+    ports_.ui.onEvent = nullptr;
 }
 
 TEST_F(NewsSessionTest, StoredListIsLoadedWhenNotDownloading) {
