@@ -46,6 +46,7 @@ shell::frmMain* Application::loadMain() {
     windows.newMailList = true;
     windows.listProperties = true;
     windows.importWizard = true;
+    windows.exportWizard = true;
     windows.attachments = true;
     windows.processRemoves = true;
     windows.showOptions = [this] { config::ShowOptionsDialog(state_.store, ui_, help_, *main_); };

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdio>
 
-
 namespace kestrom::bench {
 
 inline double Seconds(std::chrono::steady_clock::time_point since) {

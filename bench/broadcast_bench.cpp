@@ -17,9 +17,9 @@
 
 #include "bench/bench_support.h"
 #include "bench/quiet_ui.h"
-#include "database/mail_list_table.h"
 #include "config/server_settings.h"
 #include "database/engine.h"
+#include "database/mail_list_table.h"
 #include "database/mail_lists.h"
 #include "mail/broadcast.h"
 #include "mail/recipients.h"

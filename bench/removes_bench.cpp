@@ -13,9 +13,9 @@
 
 #include "bench/bench_support.h"
 #include "bench/quiet_ui.h"
-#include "database/mail_list_table.h"
 #include "database/engine.h"
 #include "database/list_database.h"
+#include "database/mail_list_table.h"
 #include "mail/remove_processing.h"
 #include "platform/clock.h"
 #include "platform/ui.h"

@@ -43,7 +43,7 @@ QComboBox* DropDown(const QString& name, QWidget* parent) {
 FiltersPage::FiltersPage(database::Databases& dbs, Ui& ui, const Clock& clock, MainWindowLink& link,
                          QWidget* parent)
     : QWidget(parent), dbs_(dbs), ui_(ui), clock_(clock), link_(link) {
-    setObjectName(QStringLiteral("FiltersPage"));
+    setObjectName(Indexed(u"vsTabFace", 1));
     build();
 }
 

@@ -60,7 +60,7 @@ int GroupTakeOver::Open() {
     try {
         auto names = database::Opened(dbs_.MainDb)
                          .openQuery(QStringLiteral("SELECT group_name FROM DefaultNewsGroups"),
-                                        database::RecordsetType::Snapshot);
+                                    database::RecordsetType::Snapshot);
         for (; !names->isEOF(); names->moveNext()) {
             stored_.insert(FoldedHash(names->field(kGroupField).toString()));
         }

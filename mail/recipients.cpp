@@ -25,8 +25,7 @@ void ToListBuilder::openNext() {
     database::Database& lists = database::Opened(dbs_.ListDb);
     const QString table = database::QuoteIdentifier(current_);
     count_ = lists.scalar(QStringLiteral("SELECT count(*) FROM ") + table).toLongLong();
-    rows_ =
-        lists.openQuery(QStringLiteral("SELECT email_id, email_address FROM ") + table +
+    rows_ = lists.openQuery(QStringLiteral("SELECT email_id, email_address FROM ") + table +
                                 QStringLiteral(" ORDER BY email_id"),
                             database::RecordsetType::Snapshot, database::RecordsetOption::ReadOnly);
     result_.lists.push_back({current_, 0});

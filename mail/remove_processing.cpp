@@ -16,7 +16,7 @@ RemoveRun::RemoveRun(database::Databases& dbs, Ui& ui, const Clock& clock)
     auto rs =
         database::Opened(dbs_.MainDb)
             .openQuery(QStringLiteral("SELECT Removes FROM Remove"),
-                           database::RecordsetType::Snapshot, database::RecordsetOption::ReadOnly);
+                       database::RecordsetType::Snapshot, database::RecordsetOption::ReadOnly);
     for (; !rs->isEOF(); rs->moveNext())
         requests_ << rs->field(QStringLiteral("Removes")).toString();
     if (requests_.isEmpty()) Raise(err::AlreadyExists);

@@ -49,7 +49,7 @@ inline constexpr int UnrecognizedFormat = 3343;
 inline constexpr int OpenedExclusively = 3356;
 inline constexpr int ObjectInvalid = 3420;
 inline constexpr int OdbcFileRefused = 3423;  // no ODBC driver opens this kind of file
-inline constexpr int EngineError = 3000;  // any other engine failure
+inline constexpr int EngineError = 3000;      // any other engine failure
 // Network connections: the sockets' numbers, then the mail and news
 // components' own. The components share some numbers with meanings of
 // their own.

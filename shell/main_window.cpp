@@ -21,6 +21,8 @@
 
 #include "config/options.h"
 #include "database/list_dialogs.h"
+#include "export/export_wizard.h"
+#include "filters/filters_page.h"
 #include "import/wizard_launcher.h"
 #include "mail/attachments_dialog.h"
 #include "mail/broadcast.h"
@@ -30,7 +32,6 @@
 #include "platform/kestrom_error.h"
 #include "platform/window_helpers.h"
 #include "shell/about_dialog.h"
-#include "shell/filters_page.h"
 #include "shell/list_manager_page.h"
 #include "shell/send_page.h"
 
@@ -134,7 +135,7 @@ frmMain::frmMain(AppState& state, Ports ports, AvailableWindows windows)
     vsTab = new QTabWidget(central);
     vsTab->setObjectName(QStringLiteral("vsTab"));
     sendPage = new SendPage(windows_.attachments, vsTab);
-    filtersPage = new FiltersPage(vsTab);
+    filtersPage = new filters::FiltersPage(state_.dbs, ports_.ui, ports_.clock, *this, vsTab);
     listManagerPage = new ListManagerPage(state_, ports_, *this, windows_, vsTab);
     const QStringList captions = QStringLiteral("&Send|&Filters|&List Manager").split(u'|');
     vsTab->addTab(sendPage, captions[0]);
@@ -299,6 +300,17 @@ void frmMain::wirePages() {
     connect(send, &SendPage::droppedOnText, this, &frmMain::txtSend_DragDrop);
     connect(send->cmdAttach, &QPushButton::clicked, this, &frmMain::cmdAttach_Click);
 
+    // The Filters page's Mail List boxes answer as the List Manager's does.
+    connect(filtersPage, &filters::FiltersPage::listSelected, this,
+            [this](QListWidget* list, const QString& name) {
+                state_.CurrentListName = name;
+                SetListPropertiesTarget(list);
+            });
+    connect(filtersPage, &filters::FiltersPage::listDoubleClicked, mnuTools[3], &QAction::trigger);
+    connect(filtersPage, &filters::FiltersPage::listFocusLost, this, [this] {
+        if (!state_.PropertiesDialogOpen) SetListPropertiesTarget(nullptr);
+    });
+
     ListManagerPage* lists = listManagerPage;
     connect(lists, &ListManagerPage::listPropertiesTarget, this,
             [this](QWidget* control) { SetListPropertiesTarget(control); });
@@ -334,6 +346,7 @@ bool frmMain::Form_Load() {
         CentreOnScreen(*this);
         RaiseIfFailed(database::OpenDatabases(state_.dbs));
         GetResourceList();
+        filtersPage->Prepare();
         listManagerPage->SetAdminInstructions();
         state_.MessageName = QStringLiteral("untitled");
         SetCaption();
@@ -469,6 +482,10 @@ void frmMain::mnuTools_Click(int Index) {
         case 0:
             if (windows_.importWizard && importWizard_ != nullptr) importWizard_->Show();
             break;
+        case 1:
+            if (windows_.exportWizard)
+                exports::ShowExportWizard(state_.dbs, ports_.ui, ports_.clock, *this);
+            break;
         case 3:
             if (!windows_.listProperties) break;
             state_.PropertiesDialogOpen = true;
@@ -487,7 +504,7 @@ void frmMain::mnuTools_Click(int Index) {
             ports_.ui.setPointer(this, Pointer::Default);
             break;
         default:
-            break;  // the export wizard comes with the export
+            break;
     }
 }
 

@@ -22,13 +22,15 @@ class QTreeWidgetItem;
 namespace kestrom::import {
 class ImportWizardLauncher;
 }
+namespace kestrom::filters {
+class FiltersPage;
+}
 namespace kestrom::mail {
 class Broadcast;
 }
 
 namespace kestrom::shell {
 
-class FiltersPage;
 class ListManagerPage;
 class SendPage;
 
@@ -85,7 +87,7 @@ public:
 
     QTabWidget* vsTab = nullptr;
     SendPage* sendPage = nullptr;
-    FiltersPage* filtersPage = nullptr;
+    filters::FiltersPage* filtersPage = nullptr;
     ListManagerPage* listManagerPage = nullptr;
 
     // Window state.

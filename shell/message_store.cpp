@@ -19,7 +19,7 @@ int StoreMessage(Databases& dbs, const QString& name, const QString& subject, co
         std::unique_ptr<Recordset> rs =
             Opened(dbs.MainDb)
                 .openTable(QStringLiteral("Messages"), RecordsetType::Updatable,
-                               RecordsetOption::DenyWrite);
+                           RecordsetOption::DenyWrite);
         const bool found = rs->findFirst(QStringLiteral("msg_name"), name);
         database::InTransaction(dbs.workspace, [&] {
             if (found) {
@@ -76,7 +76,7 @@ int GetResNodes(Databases& dbs, Ui& ui, int kind,
         std::unique_ptr<Recordset> rs =
             Opened(dbs.MainDb)
                 .openQuery(QStringLiteral("SELECT msg_name, msg_subj, msg_body FROM Messages"),
-                               RecordsetType::Snapshot, RecordsetOption::ReadOnly);
+                           RecordsetType::Snapshot, RecordsetOption::ReadOnly);
         for (; !rs->isEOF(); rs->moveNext()) {
             const MessageRecord record{
                 Trim(rs->field(QStringLiteral("msg_name")).toString().left(kNameLength)),

@@ -7,10 +7,10 @@
 #include <QPlainTextEdit>
 #include <QTreeWidget>
 
+#include "filters/filters_page.h"
 #include "platform/error_report.h"
 #include "platform/kestrom_error.h"
 #include "platform/text.h"
-#include "shell/filters_page.h"
 #include "shell/list_manager_page.h"
 #include "shell/main_window.h"
 #include "shell/message_store.h"
@@ -105,10 +105,7 @@ void frmMain::GetMesgTree(QTreeWidget& tree) {
     }
 }
 
-void frmMain::RefreshFilterLists() {
-    GetMailListTree(*filtersPage->lstFilter[0]);
-    GetMailListTree(*filtersPage->lstFilter[1]);
-}
+void frmMain::RefreshFilterLists() { filtersPage->RefreshFilterLists(); }
 
 // ---------------------------------------------------------------------------
 // Gestures on the tree

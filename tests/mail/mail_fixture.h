@@ -9,8 +9,8 @@
 
 #include "config/config_store.h"
 #include "database/engine.h"
-#include "database/mail_list_table.h"
 #include "database/list_database.h"
+#include "database/mail_list_table.h"
 #include "database/mail_lists.h"
 #include "tests/support/fakes.h"
 
