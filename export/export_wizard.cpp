@@ -15,6 +15,7 @@
 
 #include "export/ldif_export.h"
 #include "export/text_export.h"
+#include "pictures/pictures.h"
 #include "platform/error_report.h"
 #include "platform/kestrom_error.h"
 #include "platform/main_window_link.h"
@@ -70,6 +71,9 @@ void frmExport::buildPage(int page, const QString& text) {
     picWiz1[page]->setObjectName(Indexed("picWiz1", page));
     picWiz1[page]->setFixedSize(Twips(1800), Twips(3000));
     picWiz1[page]->setFrameShape(QFrame::Panel);
+    picWiz1[page]->setScaledContents(true);
+    picWiz1[page]->setPixmap(
+        pictures::Pixmap(QStringLiteral("export-wizard"), QSize(Twips(1800), Twips(3000))));
     row->addWidget(picWiz1[page], 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
     vseWizLabel[page] = new QLabel(text, vseTabFace[page]);

@@ -6,6 +6,7 @@
 #include <QProgressBar>
 #include <QTimer>
 
+#include "pictures/pictures.h"
 #include "platform/kestrom_error.h"
 #include "platform/ui.h"
 #include "platform/window_helpers.h"
@@ -29,6 +30,7 @@ frmFilter::frmFilter(database::Databases& dbs, Ui& ui, const Clock& clock, Filte
     imgFilter = new QLabel(this);
     imgFilter->setObjectName(QStringLiteral("imgFilter"));
     imgFilter->setFixedSize(Twips(480), Twips(480));
+    imgFilter->setPixmap(pictures::Pixmap(QStringLiteral("mail-list"), imgFilter->size()));
     grid->addWidget(imgFilter, 0, 0, 3, 1, Qt::AlignTop);
 
     const char* const captions[] = {

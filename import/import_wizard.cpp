@@ -16,6 +16,7 @@
 #include "database/list_database.h"
 #include "database/mail_lists.h"
 #include "database/recordset_target.h"
+#include "pictures/pictures.h"
 #include "platform/error_catalogue.h"
 #include "platform/error_report.h"
 #include "platform/kestrom_error.h"
@@ -74,6 +75,7 @@ frmImport::frmImport(ImportContext context, ImportSources sources)
       sources_(std::move(sources)) {
     setObjectName(QStringLiteral("frmImport"));
     setWindowTitle(u' ' + kWizardTitle);
+    setWindowIcon(pictures::Icon(QStringLiteral("import-wizard-icon"), QSize(16, 16)));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
     setMouseTracking(true);

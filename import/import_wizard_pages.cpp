@@ -18,7 +18,7 @@
 #include "config/configuration.h"
 #include "database/mail_lists.h"
 #include "import/import_wizard.h"
-#include "import/wizard_picture.h"
+#include "pictures/pictures.h"
 #include "platform/window_helpers.h"
 
 namespace kestrom::import {
@@ -78,7 +78,8 @@ QWidget* frmImport::makePage(int page, int label, const QString& instruction) {
     frameLayout->setContentsMargins(1, 1, 1, 1);
     picWiz2[page] = Named(new QLabel(picWiz1[page]), Indexed("picWiz2", page));
     picWiz2[page]->setScaledContents(true);
-    picWiz2[page]->setPixmap(WizardPicture(QSize(Twips(1500) - 4, Twips(3300))));
+    picWiz2[page]->setPixmap(
+        pictures::Pixmap(QStringLiteral("import-wizard"), QSize(Twips(1500) - 4, Twips(3300))));
     frameLayout->addWidget(picWiz2[page]);
     row->addWidget(picWiz1[page]);
 

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "pictures/pictures.h"
 #include "platform/error_catalogue.h"
 #include "platform/error_report.h"
 #include "platform/kestrom_error.h"
@@ -24,7 +25,7 @@ frmTestSend::frmTestSend(MailContext& context, QWidget& owner, QString address)
     setCursor(Qt::WaitCursor);
     imgSend = new QLabel(this);
     imgSend->setObjectName(QStringLiteral("imgSend"));
-    imgSend->setPixmap(QPixmap(QStringLiteral(":/pictures/filecopy.gif")));
+    imgSend->setPixmap(pictures::Pixmap(QStringLiteral("send"), QSize(48, 48)));
     vseSend = new QLabel(this);
     vseSend->setObjectName(QStringLiteral("vseSend"));
     pbSend = new QProgressBar(this);
