@@ -39,11 +39,6 @@ const QString kKestromImport = QStringLiteral("Kestrom Import");
 // The background of an enabled and of a disabled box.
 const QColor kWindowWhite(0xFF, 0xFF, 0xFF);
 
-QString SelectedText(const QListWidget& list) {
-    const QList<QListWidgetItem*> selected = list.selectedItems();
-    return selected.isEmpty() ? QString() : selected.first()->text();
-}
-
 void SetBoxEnabled(QWidget& box, bool enabled) {
     QPalette palette = box.palette();
     palette.setColor(QPalette::Base,

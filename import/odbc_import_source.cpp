@@ -11,6 +11,7 @@
 #include "platform/error_report.h"
 #include "platform/kestrom_error.h"
 #include "platform/text.h"
+#include "platform/window_helpers.h"
 #include "platform/wizard_helpers.h"
 
 namespace kestrom::import {
@@ -18,11 +19,6 @@ namespace kestrom::import {
 namespace {
 
 const QString kRunTitle = QStringLiteral("GetOdbcImport()");
-
-QString SelectedText(const QListWidget& list) {
-    const QList<QListWidgetItem*> selected = list.selectedItems();
-    return selected.isEmpty() ? QString() : selected.first()->text();
-}
 
 QStringList Entries(const QListWidget& list) {
     QStringList out;

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QLayout>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QScreen>
 #include <QTimer>
@@ -14,6 +15,11 @@ namespace kestrom {
 
 QString Indexed(QStringView name, int index) {
     return name.toString() + u'(' + QString::number(index) + u')';
+}
+
+QString SelectedText(const QListWidget& list) {
+    const QList<QListWidgetItem*> selected = list.selectedItems();
+    return selected.isEmpty() ? QString() : selected.first()->text();
 }
 
 void CentreOver(QWidget& window, const QWidget* owner) {

@@ -4,6 +4,7 @@
 #include <QStringView>
 
 class QLineEdit;
+class QListWidget;
 class QProgressBar;
 class QWidget;
 
@@ -17,6 +18,9 @@ QString Indexed(QStringView name, int index);
 inline QString Indexed(const char* name, int index) {
     return Indexed(QString::fromLatin1(name), index);
 }
+
+// The text of the first selected entry of a list box; empty when none is.
+QString SelectedText(const QListWidget& list);
 
 // left = owner left + (owner width - own width) / 2, top likewise; on the
 // screen when there is no owner.

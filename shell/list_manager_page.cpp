@@ -142,10 +142,7 @@ bool ListManagerPage::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-QString ListManagerPage::selectedList() const {
-    const QList<QListWidgetItem*> selected = lstAdmin->selectedItems();
-    return selected.isEmpty() ? QString() : selected.front()->text();
-}
+QString ListManagerPage::selectedList() const { return SelectedText(*lstAdmin); }
 
 void ListManagerPage::lstAdmin_Click() {
     if (lstAdmin->selectedItems().isEmpty()) return;
