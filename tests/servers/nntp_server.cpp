@@ -226,17 +226,28 @@ bool InnServer::start() {
     error_.clear();
     if (isRunning()) return true;
     if (!prepare()) return false;
-    const QStringList asNews = {QStringLiteral("--reuid=news"), QStringLiteral("--regid=news"),
-                                QStringLiteral("--init-groups"), QStringLiteral("env"),
+    // The servers run under a host name of their own that /etc/hosts
+    // resolves: they look their host name up for every reader, and the
+    // machine's own name may wait on a name server that is not there.
+    const QStringList asNews = {QStringLiteral("--uts"),
+                                QStringLiteral("sh"),
+                                QStringLiteral("-c"),
+                                QStringLiteral("hostname localhost && exec \"$@\""),
+                                QStringLiteral("sh"),
+                                QStringLiteral("setpriv"),
+                                QStringLiteral("--reuid=news"),
+                                QStringLiteral("--regid=news"),
+                                QStringLiteral("--init-groups"),
+                                QStringLiteral("env"),
                                 QStringLiteral("INNCONF=") + configFile()};
-    if (!innd_.start(QStringLiteral("setpriv"),
+    if (!innd_.start(QStringLiteral("unshare"),
                      asNews + QStringList{kBin + QStringLiteral("/innd"), QStringLiteral("-f")}) ||
         !WaitForPort(port_)) {
         error_ = QStringLiteral("innd did not start: ") + innd_.output();
         return false;
     }
     if (!tlsReader_.start(
-            QStringLiteral("setpriv"),
+            QStringLiteral("unshare"),
             asNews + QStringList{kBin + QStringLiteral("/nnrpd"), QStringLiteral("-D"),
                                  QStringLiteral("-f"), QStringLiteral("-b"),
                                  QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
