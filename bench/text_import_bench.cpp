@@ -4,6 +4,7 @@
 // addresses, in the same run. Resident memory is sampled while the run goes.
 
 #include <QApplication>
+#include <QRadioButton>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -95,6 +96,7 @@ Run ThroughTheWizard(const QString& folder, const QString& path) {
         wizard->show();
         QPushButton* next = wizard->cmdWiz[1];
         next->click();  // import type
+        wizard->optImportType[import::kTextFile]->click();
         next->click();  // text file
         wizard->txtImpFile->setText(path);
         next->click();  // target list
