@@ -4,13 +4,13 @@
 // addresses, in the same run. Resident memory is sampled while the run goes.
 
 #include <QApplication>
-#include <QRadioButton>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
