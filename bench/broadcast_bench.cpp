@@ -36,16 +36,6 @@ using bench::QuietUi;
 
 namespace {
 
-class NoHelp final : public HelpViewer {
-public:
-    bool showContents() override { return false; }
-    bool showTopic(int) override { return false; }
-};
-class NoShell final : public Shell {
-public:
-    bool open(const QString&) override { return false; }
-};
-
 class Host final : public mail::SendHost {
 public:
     QWidget* mainWindow() override { return &window; }
@@ -99,8 +89,8 @@ double Ours(test::servers::SmtpServer& server, long count, int lists, QString& m
     SystemClock clock;
     ThreadPause pause;
     SystemRandom random;
-    NoHelp help;
-    NoShell shell;
+    bench::NoHelp help;
+    bench::NoShell shell;
     MakeLists(dbs, count, lists, ui, clock);
     Host host;
     for (int l = 0; l < lists; ++l) host.lists << QStringLiteral("List%1").arg(l);

@@ -7,6 +7,8 @@
 #include <QString>
 #include <cstdio>
 
+#include "platform/help_viewer.h"
+#include "platform/shell.h"
 #include "platform/ui.h"
 
 namespace kestrom::bench {
@@ -30,6 +32,18 @@ public:
     }
     QString last;
     int boxes = 0;
+};
+
+// Help and the desktop's shell that show nothing.
+class NoHelp final : public HelpViewer {
+public:
+    bool showContents() override { return false; }
+    bool showTopic(int) override { return false; }
+};
+
+class NoShell final : public Shell {
+public:
+    bool open(const QString&) override { return false; }
 };
 
 }  // namespace kestrom::bench

@@ -33,17 +33,6 @@ using namespace kestrom;
 
 namespace {
 
-class NoHelp final : public HelpViewer {
-public:
-    bool showContents() override { return false; }
-    bool showTopic(int) override { return false; }
-};
-
-class NoShell final : public Shell {
-public:
-    bool open(const QString&) override { return false; }
-};
-
 class BenchMainWindow final : public MainWindowLink {
 public:
     QWidget* mainWindow() override { return &window; }
@@ -85,8 +74,8 @@ Run ThroughTheWizard(const QString& folder, const QString& path) {
     SystemClock clock;
     ThreadPause pause;
     SystemRandom random;
-    NoHelp help;
-    NoShell shell;
+    bench::NoHelp help;
+    bench::NoShell shell;
     BenchMainWindow main;
     Run result{};
     {
