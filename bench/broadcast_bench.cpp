@@ -30,6 +30,7 @@
 #include "platform/random.h"
 #include "platform/shell.h"
 #include "tests/servers/smtp_server.h"
+#include "tests/support/event_loop.h"
 
 using namespace kestrom;
 using bench::QuietUi;
@@ -101,7 +102,7 @@ double Ours(test::servers::SmtpServer& server, long count, int lists, QString& m
     mail::Broadcast broadcast(context);
     const auto start = std::chrono::steady_clock::now();
     broadcast.SendCurrentMessage();
-    while (state.SendBusy) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    test::WaitUntil([&] { return !state.SendBusy; }, 3600000);
     const double seconds = bench::Seconds(start);
     message = ui.last;
     database::CloseDatabases(dbs);

@@ -29,6 +29,7 @@
 #include "net/nntp_client.h"
 #include "platform/clock.h"
 #include "tests/servers/scripted_peer.h"
+#include "tests/support/event_loop.h"
 
 using namespace kestrom;
 using test::servers::PeerConnection;
@@ -52,14 +53,7 @@ double ResidentMiB() {
     return static_cast<double>(resident) * 4096.0 / (1024.0 * 1024.0);
 }
 
-bool Wait(const std::function<bool()>& condition) {
-    QDeadlineTimer deadline(600000);
-    while (!condition()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+bool Wait(const std::function<bool()>& condition) { return test::WaitUntil(condition, 600000); }
 
 QByteArray Overview(int first, int last) {
     QByteArray lines;

@@ -28,6 +28,7 @@
 #include "platform/main_window_link.h"
 #include "platform/pause.h"
 #include "platform/random.h"
+#include "tests/support/event_loop.h"
 
 using namespace kestrom;
 
@@ -102,7 +103,7 @@ Run ThroughTheWizard(const QString& folder, const QString& path) {
         sampler.start(100);
         const auto start = std::chrono::steady_clock::now();
         next->click();  // the run
-        while (next->text() != u"&Done") QCoreApplication::processEvents(QEventLoop::AllEvents);
+        test::WaitUntil([&] { return next->text() == u"&Done"; }, 3600000);
         result.seconds = bench::Seconds(start);
         sampler.stop();
         result.found = wizard->lblResults[4]->text();

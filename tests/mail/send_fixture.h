@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QMainWindow>
@@ -14,6 +13,7 @@
 #include "net/mail_client.h"
 #include "tests/mail/mail_fixture.h"
 #include "tests/servers/smtp_server.h"
+#include "tests/support/event_loop.h"
 
 namespace kestrom::mail::test {
 
@@ -44,15 +44,10 @@ public:
     int refreshed = 0;
 };
 
-// Lets events run until the condition holds; false when it did not in time.
+// Lets events run until the condition holds; a broadcast is given longer
+// than the shared default.
 inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 30000) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired()) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QTest::qWait(5);
-    }
-    return true;
+    return kestrom::test::WaitUntil(condition, timeoutMs);
 }
 
 inline QByteArray Sha256(const QByteArray& bytes) {

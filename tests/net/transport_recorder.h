@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QList>
 #include <QStringList>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "net/mail_transport.h"
+#include "tests/support/event_loop.h"
 
 namespace kestrom::net::test {
 
@@ -42,19 +42,12 @@ public:
 
     // Waits for the next end of an operation; false when none came in time.
     bool waitForEnd(int timeoutMs = 20000) {
-        QDeadlineTimer deadline(timeoutMs);
-        while (ends_ == 0) {
-            if (deadline.hasExpired()) return false;
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        }
+        if (!kestrom::test::WaitUntil([this] { return ends_ > 0; }, timeoutMs)) return false;
         --ends_;
         return true;
     }
     // Lets queued signals arrive for a while (to see that none does).
-    static void settle(int ms) {
-        QDeadlineTimer deadline(ms);
-        while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
+    static void settle(int ms) { kestrom::test::RunEventsFor(ms); }
 
     const Event& last() const { return events.back(); }
     int errorNumber() const {
