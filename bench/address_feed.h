@@ -7,7 +7,6 @@
 
 #include <QString>
 #include <chrono>
-#include <fstream>
 
 #include "bench/bench_support.h"
 #include "database/list_database.h"
@@ -33,22 +32,16 @@ void Feed(long distinct, Sink&& sink) {
 // The addresses Feed offers for the given number of distinct ones.
 inline long FeedSize(long distinct) { return distinct + distinct / 10; }
 
-// The process's resident memory now, in MiB.
-inline double ResidentMiB() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return static_cast<double>(resident) * 4096.0 / (1024.0 * 1024.0);
-}
-
 struct LimitResult {
     double seconds;
     long rows;
 };
 
-// Feed's addresses into a new list of a fresh database in the folder, in
-// one transaction with one prepared statement.
-inline LimitResult OneTransactionLimit(const QString& folder, long distinct) {
+// The addresses that `addresses` hands to its sink go into a new list of a
+// fresh database in the folder, in one transaction with one prepared
+// statement.
+template <class Addresses>
+LimitResult OneTransactionLimitOf(const QString& folder, Addresses&& addresses) {
     database::Databases dbs(folder);
     database::OpenDatabases(dbs);
     database::CreateMailListTable(*dbs.ListDb, QStringLiteral("Bench"));
@@ -59,7 +52,7 @@ inline LimitResult OneTransactionLimit(const QString& folder, long distinct) {
     {
         SQLite::Statement insert(
             c, "INSERT OR IGNORE INTO Bench (email_address, email_sent) VALUES (?1, 0)");
-        Feed(distinct, [&](const QString& a) {
+        addresses([&](const QString& a) {
             insert.bind(1, a.toStdString());
             added += insert.exec();
             insert.reset();
@@ -69,6 +62,11 @@ inline LimitResult OneTransactionLimit(const QString& folder, long distinct) {
     const double seconds = Seconds(start);
     database::CloseDatabases(dbs);
     return {seconds, added};
+}
+
+// Feed's addresses, the same way.
+inline LimitResult OneTransactionLimit(const QString& folder, long distinct) {
+    return OneTransactionLimitOf(folder, [distinct](auto&& sink) { Feed(distinct, sink); });
 }
 
 }  // namespace kestrom::bench

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 
 namespace kestrom::bench {
 
@@ -31,6 +32,14 @@ double Best(int runs, Action&& action) {
         if (s < best) best = s;
     }
     return best;
+}
+
+// The process's resident memory now, in MiB.
+inline double ResidentMiB() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * 4096.0 / (1024.0 * 1024.0);
 }
 
 }  // namespace kestrom::bench

@@ -46,12 +46,7 @@ QByteArray Sender(int i) {
 }
 int Distinct(int senders) { return senders - senders / 10; }
 
-double ResidentMiB() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return static_cast<double>(resident) * 4096.0 / (1024.0 * 1024.0);
-}
+using bench::ResidentMiB;
 
 bool Wait(const std::function<bool()>& condition) { return test::WaitUntil(condition, 600000); }
 

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "bench/address_feed.h"
 #include "bench/bench_support.h"
 #include "bench/quiet_ui.h"
 #include "database/address_store.h"
@@ -45,12 +46,7 @@ long Distinct(long rows) {
     return n;
 }
 
-double ResidentMiB() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return static_cast<double>(resident) * 4096.0 / (1024.0 * 1024.0);
-}
+using bench::ResidentMiB;
 
 using bench::QuietUi;
 
@@ -123,27 +119,12 @@ Result Contract(const QString& folder) {
 }
 
 Result Limit(const QString& folder, long rows) {
-    database::Databases dbs(folder);
-    database::OpenDatabases(dbs);
-    database::CreateMailListTable(*dbs.ListDb, QStringLiteral("Bench"));
-    SQLite::Database& c = dbs.ListDb->connection();
-    long added = 0;
-    const auto start = std::chrono::steady_clock::now();
-    c.exec("BEGIN");
-    {
-        SQLite::Statement insert(
-            c, "INSERT OR IGNORE INTO Bench (email_address, email_sent) VALUES (?1, 0)");
+    const bench::LimitResult limit = bench::OneTransactionLimitOf(folder, [rows](auto&& sink) {
         for (long i = 0; i < rows; ++i) {
-            if (i % 20 == 19) continue;
-            insert.bind(1, RowValue(i).toStdString());
-            added += insert.exec();
-            insert.reset();
+            if (i % 20 != 19) sink(RowValue(i));
         }
-    }
-    c.exec("COMMIT");
-    const double seconds = bench::Seconds(start);
-    database::CloseDatabases(dbs);
-    return {seconds, added, 0, 0};
+    });
+    return {limit.seconds, limit.rows, 0, 0};
 }
 
 // Reading alone: the rows through the driver, nothing done with them.
