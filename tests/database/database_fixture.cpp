@@ -4,6 +4,7 @@
 
 #include "database/mail_list_table.h"
 #include "platform/kestrom_error.h"
+#include "tests/support/mail_lists.h"
 
 namespace kestrom::database::test {
 
@@ -18,23 +19,11 @@ void DatabaseTest::TearDown() {
 }
 
 void DatabaseTest::makeList(const QString& name, const QStringList& list) {
-    CreateMailListTable(*dbs_->ListDb, name);
-    for (const QString& a : list) {
-        dbs_->ListDb->execute(QStringLiteral("INSERT INTO ") + QuoteIdentifier(name) +
-                                  QStringLiteral(" (email_address) VALUES (?1)"),
-                              {a});
-    }
+    kestrom::test::MakeMailList(*dbs_->ListDb, name, list);
 }
 
 QStringList DatabaseTest::addresses(const QString& list) {
-    QStringList out;
-    auto rs =
-        dbs_->ListDb->openQuery(QStringLiteral("SELECT email_address FROM ") +
-                                    QuoteIdentifier(list) + QStringLiteral(" ORDER BY email_id"),
-                                RecordsetType::Snapshot, RecordsetOption::ReadOnly);
-    for (; !rs->isEOF(); rs->moveNext())
-        out << rs->field(QStringLiteral("email_address")).toString();
-    return out;
+    return kestrom::test::ListAddresses(*dbs_->ListDb, list);
 }
 
 ExclusiveHolder::ExclusiveHolder(const QString& path) {

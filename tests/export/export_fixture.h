@@ -31,6 +31,7 @@
 #include "platform/window_helpers.h"
 #include "tests/support/fake_main_window.h"
 #include "tests/support/fakes.h"
+#include "tests/support/mail_lists.h"
 
 namespace kestrom::exports::test {
 
@@ -143,12 +144,7 @@ protected:
     }
 
     void makeList(const QString& name, const QStringList& addresses) {
-        database::CreateMailListTable(*dbs_->ListDb, name);
-        for (const QString& a : addresses) {
-            dbs_->ListDb->execute(QStringLiteral("INSERT INTO ") + database::QuoteIdentifier(name) +
-                                      QStringLiteral(" (email_address) VALUES (?1)"),
-                                  {a});
-        }
+        kestrom::test::MakeMailList(*dbs_->ListDb, name, addresses);
     }
 
     // A folder below the export folder that nobody may write to.

@@ -23,6 +23,7 @@
 #include "platform/window_helpers.h"
 #include "tests/support/fake_main_window.h"
 #include "tests/support/fakes.h"
+#include "tests/support/mail_lists.h"
 
 namespace kestrom::filters::test {
 
@@ -53,23 +54,10 @@ protected:
 
     // A Mail List; the addresses in sent carry the broadcast's flag.
     void makeList(const QString& name, const QStringList& addresses, const QStringList& sent = {}) {
-        database::CreateMailListTable(*dbs_->ListDb, name);
-        for (const QString& a : addresses) {
-            dbs_->ListDb->execute(
-                QStringLiteral("INSERT INTO ") + database::QuoteIdentifier(name) +
-                    QStringLiteral(" (email_address, email_sent) VALUES (?1, ?2)"),
-                {a, sent.contains(a) ? -1 : 0});
-        }
+        kestrom::test::MakeMailList(*dbs_->ListDb, name, addresses, sent);
     }
     QStringList addresses(const QString& list) {
-        QStringList out;
-        auto rs = dbs_->ListDb->openQuery(QStringLiteral("SELECT email_address FROM ") +
-                                              database::QuoteIdentifier(list) +
-                                              QStringLiteral(" ORDER BY email_id"),
-                                          database::RecordsetType::Snapshot);
-        for (; !rs->isEOF(); rs->moveNext())
-            out << rs->field(QStringLiteral("email_address")).toString();
-        return out;
+        return kestrom::test::ListAddresses(*dbs_->ListDb, list);
     }
     long sentCount(const QString& list) {
         return dbs_->ListDb

@@ -11,6 +11,7 @@
 #include "platform/kestrom_error.h"
 #include "platform/window_helpers.h"
 #include "platform/wizard_helpers.h"
+#include "tests/support/mail_lists.h"
 
 namespace kestrom::import::test {
 
@@ -236,23 +237,11 @@ QString WizardTest::writeFile(const QString& name, const QByteArray& bytes) {
 }
 
 void WizardTest::makeList(const QString& name, const QStringList& list) {
-    database::CreateMailListTable(*dbs_->ListDb, name);
-    for (const QString& a : list) {
-        dbs_->ListDb->execute(QStringLiteral("INSERT INTO ") + database::QuoteIdentifier(name) +
-                                  QStringLiteral(" (email_address) VALUES (?1)"),
-                              {a});
-    }
+    kestrom::test::MakeMailList(*dbs_->ListDb, name, list);
 }
 
 QStringList WizardTest::addresses(const QString& list) {
-    QStringList out;
-    auto rs = dbs_->ListDb->openQuery(
-        QStringLiteral("SELECT email_address FROM ") + database::QuoteIdentifier(list) +
-            QStringLiteral(" ORDER BY email_id"),
-        database::RecordsetType::Snapshot, database::RecordsetOption::ReadOnly);
-    for (; !rs->isEOF(); rs->moveNext())
-        out << rs->field(QStringLiteral("email_address")).toString();
-    return out;
+    return kestrom::test::ListAddresses(*dbs_->ListDb, list);
 }
 
 QStringList WizardTest::tables() {

@@ -13,6 +13,7 @@
 #include "database/mail_list_table.h"
 #include "database/mail_lists.h"
 #include "tests/support/fakes.h"
+#include "tests/support/mail_lists.h"
 
 namespace kestrom::mail::test {
 
@@ -32,12 +33,7 @@ protected:
 
     // A Mail List with its properties row, as the program makes them.
     void makeList(const QString& name, const QStringList& addresses) {
-        database::CreateMailListTable(*dbs_->ListDb, name);
-        for (const QString& a : addresses) {
-            dbs_->ListDb->execute(QStringLiteral("INSERT INTO ") + database::QuoteIdentifier(name) +
-                                      QStringLiteral(" (email_address) VALUES (?1)"),
-                                  {a});
-        }
+        kestrom::test::MakeMailList(*dbs_->ListDb, name, addresses);
         database::SetProperties(*dbs_, fakes_.ui, fakes_.clock, name);
     }
     void addRemoveRequest(const QString& address) {

@@ -9,6 +9,7 @@
 #include "net/mail_client.h"
 #include "shell/tree_nodes.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/mail_lists.h"
 
 namespace kestrom::shell::test {
 
@@ -89,13 +90,7 @@ void CommandsTest::useSecureServer() {
 }
 
 void CommandsTest::makeList(const QString& name, const QStringList& list) {
-    database::Database& db = *state_->dbs.ListDb;
-    database::CreateMailListTable(db, name);
-    for (const QString& a : list) {
-        db.execute(QStringLiteral("INSERT INTO ") + database::QuoteIdentifier(name) +
-                       QStringLiteral(" (email_address) VALUES (?1)"),
-                   {a});
-    }
+    kestrom::test::MakeMailList(*state_->dbs.ListDb, name, list);
     database::SetProperties(state_->dbs, fakes_.ui, fakes_.clock, name);
 }
 
