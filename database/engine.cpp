@@ -157,6 +157,14 @@ void Database::command(const std::string& sql) {
     }
 }
 
+void Database::tryCommand(const std::string& sql) {
+    if (connection_) connection_->tryExec(sql);
+}
+
+bool Database::autocommit() const {
+    return connection_ == nullptr || sqlite3_get_autocommit(connection_->getHandle()) != 0;
+}
+
 namespace {
 
 // Statements that neither read data for a change nor write: queries and the

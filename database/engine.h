@@ -41,7 +41,7 @@ enum class RecordsetType { Updatable = 2, Snapshot = 4 };
 // writes to others is accepted for its meaning and not enforced.
 enum class RecordsetOption { DenyWrite = 1, ReadOnly = 4 };
 
-class Database {
+class Database final : public WorkspaceMember {
 public:
     // Opens (creating when missing) the file and checks that it is a
     // database; a busy or foreign file fails here, not at first use. accept
@@ -57,7 +57,7 @@ public:
     // Finalises every record set of this file (later use fails with 3420)
     // and closes the connection.
     void close();
-    bool isOpen() const { return connection_ != nullptr; }
+    bool isOpen() const override { return connection_ != nullptr; }
     const QString& path() const { return path_; }
 
     // Runs one statement whole; values are always bound.
@@ -95,7 +95,6 @@ public:
 
 private:
     friend class Recordset;
-    friend class Workspace;
     Database(QString path, std::unique_ptr<SQLite::Database> connection, Workspace* workspace);
     void checkOpen() const;
     static RecordsetType effectiveType(RecordsetType type, RecordsetOption option);
@@ -103,7 +102,9 @@ private:
     std::unique_ptr<Recordset> start(std::unique_ptr<Recordset> rs);
     // A statement without values, prepared once: the workspace's
     // transaction and savepoint commands.
-    void command(const std::string& sql);
+    void command(const std::string& sql) override;
+    void tryCommand(const std::string& sql) override;
+    bool autocommit() const override;
     // Before a write: takes this file into the workspace's open levels.
     void joinWorkspace();
     // Statements of execute and scalar, prepared once per text and reused.
@@ -115,7 +116,6 @@ private:
     std::set<Recordset*> recordsets_;
     std::map<QString, std::unique_ptr<SQLite::Statement>> statements_;
     std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> commands_;
-    int joined_ = 0;  // levels of the workspace this file has begun
 };
 
 // A cursor over rows: positioned on the first row after opening, moved

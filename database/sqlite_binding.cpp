@@ -3,7 +3,6 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
-#include "database/engine.h"
 #include "platform/error_catalogue.h"
 #include "platform/kestrom_error.h"
 

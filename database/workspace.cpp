@@ -1,11 +1,7 @@
 #include "database/workspace.h"
 
-#include <SQLiteCpp/SQLiteCpp.h>
-#include <sqlite3.h>
-
 #include <QTimer>
 
-#include "database/engine.h"
 #include "database/sqlite_binding.h"
 #include "platform/error_catalogue.h"
 #include "platform/kestrom_error.h"
@@ -25,29 +21,28 @@ const Workspace::Savepoint& Workspace::savepoint(int depth) {
 
 // A file joins the open levels when it is first written: a transaction that
 // only writes the lists database costs the main database nothing.
-void Workspace::join(Database& db) {
+void Workspace::join(WorkspaceMember& db) {
     if (batch_ && depth_ == 0) CommitBatchIfDue();
-    while (db.joined_ < levels()) {
-        db.command(db.joined_ == 0 ? std::string("BEGIN") : savepoint(db.joined_ - 1).begin);
-        ++db.joined_;
+    while (db.joined < levels()) {
+        db.command(db.joined == 0 ? std::string("BEGIN") : savepoint(db.joined - 1).begin);
+        ++db.joined;
     }
 }
 
 void Workspace::endLevel(bool commit) {
     const int level = levels();
-    for (Database* db : databases_) {
-        if (!db->isOpen() || db->joined_ < level) continue;
-        SQLite::Database& c = db->connection();
+    for (WorkspaceMember* db : databases_) {
+        if (!db->isOpen() || db->joined < level) continue;
         if (commit) {
             db->command(level == 1 ? std::string("COMMIT") : savepoint(level - 2).release);
         } else if (level == 1) {
-            c.tryExec("ROLLBACK");
+            db->tryCommand("ROLLBACK");
         } else {
             // Best effort: the engine may already have ended a failed transaction.
-            c.tryExec(savepoint(level - 2).rollback);
-            c.tryExec(savepoint(level - 2).release);
+            db->tryCommand(savepoint(level - 2).rollback);
+            db->tryCommand(savepoint(level - 2).release);
         }
-        db->joined_ = sqlite3_get_autocommit(c.getHandle()) != 0 ? 0 : level - 1;
+        db->joined = db->autocommit() ? 0 : level - 1;
     }
 }
 

@@ -11,7 +11,22 @@ class QTimer;
 
 namespace kestrom::database {
 
-class Database;
+// What the workspace needs of a file that takes part in its transactions.
+class WorkspaceMember {
+public:
+    virtual bool isOpen() const = 0;
+    // A transaction or savepoint command; throws the engine's error.
+    virtual void command(const std::string& sql) = 0;
+    // The same, for a rollback that may find its transaction already ended.
+    virtual void tryCommand(const std::string& sql) = 0;
+    // True when the connection has no transaction open.
+    virtual bool autocommit() const = 0;
+
+    int joined = 0;  // levels of the workspace this file has begun
+
+protected:
+    ~WorkspaceMember() = default;
+};
 
 // Transactions over every open file: a file takes part from its first write
 // inside the transaction. Nested begins become savepoints. While a batch is
@@ -61,20 +76,20 @@ public:
 
 private:
     friend class Database;
-    void attach(Database* db) { databases_.insert(db); }
-    void detach(Database* db) { databases_.erase(db); }
+    void attach(WorkspaceMember* db) { databases_.insert(db); }
+    void detach(WorkspaceMember* db) { databases_.erase(db); }
     struct Savepoint {
         std::string begin, release, rollback;
     };
     const Savepoint& savepoint(int depth);
     // Levels open: the batch's transaction, then one per begin.
     int levels() const { return (batch_ ? 1 : 0) + depth_; }
-    void join(Database& db);
+    void join(WorkspaceMember& db);
     // Commits or rolls back the innermost level on every file that joined it.
     void endLevel(bool commit);
 
     std::vector<Savepoint> savepoints_;
-    std::set<Database*> databases_;
+    std::set<WorkspaceMember*> databases_;
     int depth_ = 0;  // open transactions and savepoints, the batch excluded
     bool batch_ = false;
     std::chrono::steady_clock::time_point lastCommit_{};
