@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <memory>
 
-#include "mail/broadcast.h"
+#include "mail/send_context.h"
 
 class QLabel;
 class QProgressBar;
