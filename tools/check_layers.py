@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Checks that includes follow the layers: each folder includes only the
-folders below it, logic sources never include Qt Widgets, and no logic
-source includes a windows unit. Prints each offence; exits 1 when there is
-one."""
+folders below it, logic sources never include Qt Widgets, no logic source
+includes a windows unit, and no units include each other in a circle.
+Prints each offence; exits 1 when there is one."""
 import pathlib
 import re
 import sys
@@ -19,7 +19,7 @@ BELOW = {
     "database": {"addresses", "config", "platform"},
     "shell": {"database", "addresses", "config", "platform", "pictures"},
 }
-SUBSYSTEM = {"addresses", "config", "net", "database", "shell", "platform", "pictures"}
+SUBSYSTEM = {"addresses", "config", "net", "database", "platform", "pictures"}
 for user in ("import", "mail", "requests", "filters", "export"):
     BELOW[user] = set(SUBSYSTEM)
 BELOW["app"] = set(BELOW) | {"import", "mail", "requests", "filters", "export"}
@@ -44,6 +44,37 @@ def sources_of(cmake_text):
     return libraries
 
 
+def circles(edges):
+    """One circle of units for each strongly connected group (Tarjan)."""
+    index, low, stack, on_stack, found = {}, {}, [], set(), []
+
+    def visit(unit):
+        index[unit] = low[unit] = len(index)
+        stack.append(unit)
+        on_stack.add(unit)
+        for other in sorted(edges.get(unit, ())):
+            if other not in index:
+                visit(other)
+                low[unit] = min(low[unit], low[other])
+            elif other in on_stack:
+                low[unit] = min(low[unit], index[other])
+        if low[unit] == index[unit]:
+            group = []
+            while True:
+                member = stack.pop()
+                on_stack.discard(member)
+                group.append(member)
+                if member == unit:
+                    break
+            if len(group) > 1:
+                found.append(sorted(group) + [sorted(group)[0]])
+
+    for unit in sorted(edges):
+        if unit not in index:
+            visit(unit)
+    return found
+
+
 def main():
     windows_units = set()  # "folder/name" without extension
     logic_units = set()
@@ -57,6 +88,7 @@ def main():
                 (windows_units if library.endswith("_widgets") else logic_units).add(unit)
 
     offences = []
+    edges = {}  # unit -> units it includes
     for folder, allowed in BELOW.items():
         for path in sorted((ROOT / folder).glob("*.[ch]*")):
             if path.suffix not in (".h", ".cpp"):
@@ -70,12 +102,15 @@ def main():
                 if m:
                     target = m.group(1)
                     included = f"{target}/{pathlib.Path(m.group(2)).with_suffix('')}"
+                    if included != unit:
+                        edges.setdefault(unit, set()).add(included)
                     if target != folder and target not in reach:
                         offences.append(f"{where}: {folder} reaches up to {target}")
                     if logic and included in windows_units:
                         offences.append(f"{where}: logic includes the windows unit {included}")
                 if logic and WIDGETS.search(line):
                     offences.append(f"{where}: logic includes Qt Widgets")
+    offences += [f"include circle: {' -> '.join(c)}" for c in circles(edges)]
     for offence in offences:
         print(offence)
     return 1 if offences else 0
