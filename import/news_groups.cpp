@@ -9,7 +9,6 @@
 #include "platform/job.h"
 #include "platform/kestrom_error.h"
 #include "platform/text.h"
-#include "shell/text_helpers.h"
 
 namespace kestrom::import {
 
@@ -38,7 +37,7 @@ QString GroupNameOf(const QString& line) {
     while (start < line.size() && IsBlank(line[start])) ++start;
     qsizetype end = start;
     while (end < line.size() && !IsBlank(line[end])) ++end;
-    return shell::LStrip(Trim(line.mid(start, end - start)));
+    return LStrip(Trim(line.mid(start, end - start)));
 }
 
 QString StoredGroupName(const QString& name) {
@@ -141,7 +140,7 @@ Job* GetDefNewsList(database::Databases& dbs, Ui& ui, std::function<void(int per
                 return true;
             }
             database::Recordset& rs = *state->rs;
-            const QString name = shell::LStrip(Trim(rs.field(kGroupField).toString()));
+            const QString name = LStrip(Trim(rs.field(kGroupField).toString()));
             if (!name.isEmpty()) state->names << name;
             ++state->done;
             rs.moveNext();

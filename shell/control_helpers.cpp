@@ -12,7 +12,6 @@
 #include "platform/error_report.h"
 #include "platform/kestrom_error.h"
 #include "platform/text.h"
-#include "shell/text_helpers.h"
 
 namespace kestrom::shell {
 

@@ -1,5 +1,3 @@
-#include "shell/text_helpers.h"
-
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -12,36 +10,6 @@
 namespace kestrom::shell::test {
 namespace {
 
-TEST(TextHelpers, LStrip) {
-    const std::pair<const char16_t*, const char16_t*> cases[] = {
-        {u"\nabc", u"abc"}, {u"\n\nabc", u"\nabc"}, {u" \nabc", u"abc"},  {u"  abc  ", u"abc"},
-        {u"", u""},         {u"    ", u""},         {u"\tabc", u"\tabc"}, {u"ab\ncd", u"ab\ncd"},
-    };
-    for (const auto& [in, out] : cases) {
-        EXPECT_EQ(LStrip(QString::fromUtf16(in)), QString::fromUtf16(out));
-    }
-}
-
-TEST(TextHelpers, PathParts) {
-    struct Case {
-        const char* path;
-        const char* folder;
-        const char* file;
-    };
-    const Case cases[] = {
-        {"/home/Ann/Mail/List.TXT", "/home/Ann/Mail", "list.txt"},
-        {" Name.TXT ", "", "name.txt"},
-        {"/List.txt", "", "list.txt"},
-        {"Mail/List.txt", "Mail", "list.txt"},
-        {"/home/ann/", "/home/ann", ""},
-        {"", "", ""},
-    };
-    for (const Case& c : cases) {
-        const QString path = QString::fromLatin1(c.path);
-        EXPECT_EQ(GetPathFolder(path), QString::fromLatin1(c.folder)) << c.path;
-        EXPECT_EQ(GetPathFileName(path), QString::fromLatin1(c.file)) << c.path;
-    }
-}
 
 QStringList Items(const QListWidget& list) {
     QStringList out;
