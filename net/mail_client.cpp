@@ -60,9 +60,14 @@ public:
             Q_EMIT client_.Accepted(recipients);
         });
     }
-    void refused(const KestromError& error) override {
+    void refused(int recipient, int code, const QString& reply) override {
         flush();
-        client_.deliver(generation_, [this, error] { Q_EMIT client_.AsyncError(error); });
+        client_.deliver(generation_, [this, recipient, code, reply] {
+            Q_EMIT client_.Refused(recipient, code, reply);
+            Q_EMIT client_.AsyncError(
+                KestromError(err::RecipientRefused, client_.recipient(recipient) +
+                                                        QStringLiteral(": ") + reply));
+        });
     }
 
     void flush() {
@@ -186,6 +191,7 @@ void MailClient::Connect(const ServerSettings& server, bool incoming) {
 }
 
 void MailClient::Send(const Envelope& envelope) {
+    recipients_ = envelope.recipients;
     post([this, envelope](SmtpSession& session) {
         const unsigned generation = worker_->generation();
         try {

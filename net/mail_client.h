@@ -57,11 +57,13 @@ private:
     // thread unless a Reset came since the task started.
     void deliver(unsigned generation, std::function<void()> what);
     void flushDebug(unsigned generation);
+    QString recipient(int index) const { return recipients_.value(index); }
 
     Timeouts timeouts_;
     QString host_;
     bool incoming_ = false;
     QString headerText_;
+    QStringList recipients_;  // of the last Send, for the refusals' texts
     std::unique_ptr<Pop3Client> pop3_;
     std::unique_ptr<Worker> worker_;
     std::atomic<unsigned> generation_{0};

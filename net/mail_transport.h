@@ -46,7 +46,7 @@ public:
     virtual void Connect(const ServerSettings& server, bool incoming) = 0;
     // SMTP: the message to every recipient, in transactions of at most
     // kRecipientsPerTransaction over the connection. A refused recipient is
-    // an AsyncError 20002 and the send goes on; Done after the last
+    // a Refused, then an AsyncError 20002, and the send goes on; Done after the last
     // transaction; any other failure is an AsyncError and ends the send.
     virtual void Send(const Envelope& envelope) = 0;
     // POP3: fetches message number n (from 1), then Done.
@@ -76,6 +76,10 @@ Q_SIGNALS:
     // The recipients (indexes into the envelope's list) of a transaction
     // whose data the server has accepted.
     void Accepted(QList<int> recipients);
+    // A recipient (index into the envelope's list) the server refused, with
+    // the reply's code (4xx: for now, 5xx: for good; 0 when none came) and
+    // its text.
+    void Refused(int recipient, int code, QString reply);
 };
 
 }  // namespace kestrom::net

@@ -334,9 +334,7 @@ void SmtpSession::send(const Envelope& envelope) {
                 const QString reply = i < static_cast<size_t>(t.rcptReplies.size())
                                           ? t.rcptReplies[static_cast<qsizetype>(i)]
                                           : QString();
-                reporter_.refused(
-                    KestromError(err::RecipientRefused,
-                                 envelope.recipients[t.batch[i]] + QStringLiteral(": ") + reply));
+                reporter_.refused(t.batch[i], code, reply);
             }
         }
         if (!accepted.isEmpty()) reporter_.accepted(accepted);

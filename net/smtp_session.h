@@ -24,7 +24,8 @@ public:
         virtual void debug(const QString& line) = 0;
         virtual void progress(qint64 done, qint64 total) = 0;
         virtual void accepted(QList<int> recipients) = 0;
-        virtual void refused(const KestromError& error) = 0;
+        // A recipient refused: its index, the reply's code and text.
+        virtual void refused(int recipient, int code, const QString& reply) = 0;
     };
 
     // Thrown when the cancel flag stopped a call.
