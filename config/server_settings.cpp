@@ -84,6 +84,24 @@ int PutServerConnection(ConfigStore& store, Server server, const ServerConnectio
     });
 }
 
+namespace {
+ServerEndpoint EndpointOf(const ConfigStore& store, Server server) {
+    const ServerConnection c = GetServerConnection(store, server);
+    ServerEndpoint e;
+    e.host = Trim(c.host);
+    e.port = c.port;
+    e.security = c.security;
+    e.user = c.user;
+    e.password = c.password;
+    e.trustedCertificates = GetTrustedCertificates(store);
+    return e;
+}
+}  // namespace
+
+OutgoingServer GetOutgoingServer(const ConfigStore& store) { return EndpointOf(store, Server::Smtp); }
+IncomingServer GetIncomingServer(const ConfigStore& store) { return EndpointOf(store, Server::Pop3); }
+NewsServer GetNewsServer(const ConfigStore& store) { return EndpointOf(store, Server::News); }
+
 QString GetTrustedCertificates(const ConfigStore& store) {
     return TextOrEmpty(store, kProgramSection, kTrustedCerts, kValueBuffer);
 }

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "config/config_store.h"
+#include "platform/server_endpoint.h"
 
 // How the program reaches its three servers beyond their host names: port,
 // transport security and login. Missing values mean a plain connection on
@@ -10,7 +11,7 @@
 // unchanged.
 namespace kestrom::config {
 
-enum class Security { None = 0, StartTls = 1, Tls = 2 };
+using kestrom::Security;
 enum class Server { Smtp, Pop3, News };
 
 struct ServerConnection {
@@ -32,6 +33,15 @@ ServerConnection GetServerConnection(const ConfigStore& store, Server server);
 // Writes port, security, user and password (the POP3 user and password
 // too); the host stays with the existing writers. 0 or the error number.
 int PutServerConnection(ConfigStore& store, Server server, const ServerConnection& connection);
+
+// Each server as its client needs it: the section's values and the
+// trusted certificates.
+using OutgoingServer = ServerEndpoint;
+using IncomingServer = ServerEndpoint;
+using NewsServer = ServerEndpoint;
+OutgoingServer GetOutgoingServer(const ConfigStore& store);
+IncomingServer GetIncomingServer(const ConfigStore& store);
+NewsServer GetNewsServer(const ConfigStore& store);
 
 // A file of certificates trusted beside the system's authorities (a private
 // authority, or the test suite's own); empty for none.

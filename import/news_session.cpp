@@ -29,18 +29,6 @@ KestromError ErrorOf(int status) {
     return KestromError(status, ErrorDescription(status));
 }
 
-net::Security SecurityOf(config::Security security) {
-    switch (security) {
-        case config::Security::StartTls:
-            return net::Security::StartTls;
-        case config::Security::Tls:
-            return net::Security::Tls;
-        case config::Security::None:
-            break;
-    }
-    return net::Security::None;
-}
-
 }  // namespace
 
 NewsSession::NewsSession(database::Databases& dbs, const config::ConfigStore& store, Ui& ui,
@@ -93,15 +81,8 @@ bool NewsSession::CheckGroupsChosen() {
 }
 
 void NewsSession::connectTo(const QString& serverName) {
-    const config::ServerConnection settings =
-        config::GetServerConnection(store_, config::Server::News);
-    net::ServerSettings server;
+    config::NewsServer server = config::GetNewsServer(store_);
     server.host = Trim(serverName);
-    server.port = settings.port;
-    server.security = SecurityOf(settings.security);
-    server.user = settings.user;
-    server.password = settings.password;
-    server.trustedCertificates = config::GetTrustedCertificates(store_);
     news_.setServer(server);
     news_.Connect();
 }

@@ -11,14 +11,8 @@ namespace kestrom::mail {
 
 net::ServerSettings OutgoingServer(const config::ConfigStore& store,
                                    const OutgoingMessage& message) {
-    const config::ServerConnection c = config::GetServerConnection(store, config::Server::Smtp);
-    net::ServerSettings s;
+    config::OutgoingServer s = config::GetOutgoingServer(store);
     s.host = message.host;
-    s.port = c.port;
-    s.security = static_cast<net::Security>(static_cast<int>(c.security));
-    s.user = c.user;
-    s.password = c.password;
-    s.trustedCertificates = config::GetTrustedCertificates(store);
     s.clientName = SenderDomain(message.fromAddr);
     return s;
 }

@@ -1,22 +1,11 @@
 #pragma once
 
-#include <QString>
+#include "platform/server_endpoint.h"
 
-// How a protocol client reaches its server.
+// The protocol clients take the server as the configuration gives it.
 namespace kestrom::net {
 
-enum class Security { None = 0, StartTls = 1, Tls = 2 };
-
-struct ServerSettings {
-    QString host;
-    int port = 0;  // 0: the protocol's standard port for the security chosen
-    Security security = Security::None;
-    QString user;  // empty: no login (the POP3 user is always sent)
-    QString password;
-    // A PEM file whose authorities are trusted beside the system's; empty for none.
-    QString trustedCertificates;
-    // SMTP: the name the client gives in EHLO.
-    QString clientName = QStringLiteral("localhost");
-};
+using kestrom::Security;
+using ServerSettings = kestrom::ServerEndpoint;
 
 }  // namespace kestrom::net
