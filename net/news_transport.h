@@ -3,7 +3,7 @@
 // What the program needs of a news (NNTP) server: connect, the group list,
 // selecting a group, the senders of its articles, and quit. Every request
 // runs in the background and ends with Done; the group list arrives over
-// time and raises DataReady as its lines come.
+// time and raises DataReady as its lines come, the senders ItemsReady.
 
 #include <QObject>
 #include <QString>
@@ -44,14 +44,21 @@ public:
     virtual void setGroup(const QString& name) = 0;
     virtual void SelectGroup() = 0;
 
-    // The sender of every article of the selected group; Done when all are in.
+    // The sender of every article of the selected group; ItemsReady whenever
+    // more have come, Done when all are in. When the fetch ends early (a
+    // failure or a dropped connection), the items that came stay readable
+    // until the next request.
     virtual void FetchArticleData() = 0;
     // Read right after FetchArticleData: true when the fetch could not start
     // (no connection or no group selected), and no Done follows.
     virtual bool FetchRefused() const = 0;
+    // Items received so far, discarded ones included.
     virtual int ItemCount() const = 0;
-    // Item i (1 to ItemCount): the sender text of one article.
+    // Item i (1 to ItemCount): the sender text of one article. Empty for a
+    // position out of range or already discarded.
     virtual QString Item(int i) const = 0;
+    // The items up to `position` have been taken over and need not be kept.
+    virtual void DiscardItems(int position) = 0;
 
     // Done when the server said goodbye or the connection closed.
     virtual void Quit() = 0;
@@ -61,6 +68,7 @@ public:
 Q_SIGNALS:
     void Done(int status);
     void DataReady();
+    void ItemsReady();
     void AsyncError(const kestrom::KestromError& error);
 };
 

@@ -94,6 +94,7 @@ void NntpClient::Connect() {
     discarded_ = unannounced_ = 0;
     groupSelected_ = false;
     items_.clear();
+    itemsDiscarded_ = 0;
     busy_ = true;
 
     const QString host = Trim(server_.host);
@@ -223,6 +224,7 @@ void NntpClient::FetchArticleData() {
     if (fetchRefused_) return;
     busy_ = true;
     items_.clear();
+    itemsDiscarded_ = 0;
     if (articleCount_ <= 0 || high_ < low_ || high_ <= 0) {
         finishLater(0);
         return;
@@ -238,8 +240,16 @@ void NntpClient::FetchArticleData() {
 }
 
 QString NntpClient::Item(int i) const {
-    if (i < 1 || i > items_.size()) return {};
-    return items_[i - 1];
+    const qsizetype index = static_cast<qsizetype>(i) - 1 - itemsDiscarded_;
+    if (index < 0 || index >= static_cast<qsizetype>(items_.size())) return {};
+    return items_[static_cast<size_t>(index)];
+}
+
+void NntpClient::DiscardItems(int position) {
+    while (itemsDiscarded_ < position && !items_.empty()) {
+        items_.pop_front();
+        ++itemsDiscarded_;
+    }
 }
 
 void NntpClient::Quit() {
@@ -385,7 +395,7 @@ void NntpClient::fetchRange() {
             const Fetch method = methods_[method_];
             const bool overview = method == Fetch::Over || method == Fetch::XOver;
             return expectBlock(
-                [this, overview](const QByteArray& l) { items_ << SenderOf(l, overview); },
+                [this, overview](const QByteArray& l) { items_.push_back(SenderOf(l, overview)); },
                 [this] {
                     next_ = rangeEnd_ + 1;
                     fetchRange();

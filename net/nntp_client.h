@@ -42,8 +42,9 @@ public:
     void SelectGroup() override;
     void FetchArticleData() override;
     bool FetchRefused() const override { return fetchRefused_; }
-    int ItemCount() const override { return static_cast<int>(items_.size()); }
+    int ItemCount() const override { return itemsDiscarded_ + static_cast<int>(items_.size()); }
     QString Item(int i) const override;
+    void DiscardItems(int position) override;
     void Quit() override;
     void Abort() override;
 
@@ -138,7 +139,8 @@ private:
     std::vector<Fetch> methods_;
     size_t method_ = 0;
     bool fetchRefused_ = false;
-    QStringList items_;
+    std::deque<QString> items_;
+    int itemsDiscarded_ = 0;
 };
 
 }  // namespace kestrom::net

@@ -73,6 +73,7 @@ public:
     void FetchArticleData() override {}
     bool FetchRefused() const override { return true; }
     int ItemCount() const override { return 0; }
+    void DiscardItems(int) override {}
     QString Item(int) const override { return {}; }
     void Quit() override {}
     void Abort() override {}
