@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <memory>
 
+#include "mail/message_assembly.h"
+#include "mail/outgoing.h"
 #include "mail/send_context.h"
 
 class QLabel;
