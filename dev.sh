@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Set-up, build and start Kestrom (./dev.sh run), or set up, build and run
-# the whole test suite (./dev.sh test), or the benchmarks (./dev.sh bench).
+# the whole test suite (./dev.sh test), or the benchmarks (./dev.sh bench),
+# or build the Debian package (./dev.sh package).
 # Each installs what is missing first and is safe to run again.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -14,7 +15,7 @@ test_packages=(
   googletest libgtest-dev
   odbc-postgresql postgresql-15
   inn2 openssl
-  desktop-file-utils
+  desktop-file-utils appstream lintian dpkg-dev
   python3-aiosmtpd dovecot-pop3d
   python3-ldap
 )
@@ -82,13 +83,18 @@ case "${1:-}" in
     cd build/test
     exec ctest --output-on-failure --no-tests=error -j "$(nproc)"
     ;;
+  package)
+    install_missing "${build_packages[@]}" dpkg-dev
+    configure_and_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    (cd build/release && cpack -G DEB)
+    ;;
   bench)
     install_missing "${build_packages[@]}" "${bench_packages[@]}"
     configure_and_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
     for b in build/release/bench/*_bench; do "$b"; done
     ;;
   *)
-    echo "usage: $0 run|test|bench" >&2
+    echo "usage: $0 run|test|bench|package" >&2
     exit 2
     ;;
 esac
