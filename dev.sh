@@ -10,6 +10,7 @@ build_packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libsqlitecpp-dev libsqlite3-dev libsodium-dev
   unixodbc-dev libsqliteodbc qt6-svg-dev libcurl4-openssl-dev libgmime-3.0-dev ca-certificates
+  libopendkim-dev libssl-dev
 )
 test_packages=(
   googletest libgtest-dev
@@ -18,6 +19,7 @@ test_packages=(
   desktop-file-utils appstream lintian dpkg-dev
   python3-aiosmtpd dovecot-pop3d
   python3-ldap
+  python3-dkim
 )
 # The benchmarks send to a loopback SMTP server and time curl beside us.
 bench_packages=(
