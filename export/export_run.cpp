@@ -59,14 +59,20 @@ ExportMessage FailureMessage(ExportFormat format, const ExportOutcome& outcome) 
 }
 
 ExportRun::ExportRun(database::Databases& dbs, const Clock& clock, QObject* parent)
-    : QObject(parent), dbs_(dbs), clock_(clock) {}
+    : QObject(parent),
+      dbs_(dbs),
+      clock_(clock),
+      job_(std::make_unique<Job>([this] { return step(); })) {
+    job_->setProgress([this] { Q_EMIT countersChanged(counters_); });
+    connect(job_.get(), &Job::finished, this, &ExportRun::end);
+}
 
 ExportRun::~ExportRun() {
     // A run ended by its owner leaves no scratch file behind.
     if (scratch_) QFile::remove(scratch_->path());
 }
 
-bool ExportRun::isRunning() const { return job_ && job_->isRunning(); }
+bool ExportRun::isRunning() const { return job_->isRunning(); }
 
 void ExportRun::start(const ExportRequest& request) {
     if (isRunning()) return;
@@ -85,11 +91,6 @@ void ExportRun::start(const ExportRequest& request) {
     counters_ = {};
     pendingEnds_.clear();
     onDiskCount_ = 0;
-    // The last run's job may be the one whose finished is being handled.
-    if (job_) job_.release()->deleteLater();
-    job_ = std::make_unique<Job>([this] { return step(); });
-    job_->setProgress([this] { Q_EMIT countersChanged(counters_); });
-    connect(job_.get(), &Job::finished, this, &ExportRun::end);
     job_->start();
 }
 

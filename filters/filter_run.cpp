@@ -128,11 +128,18 @@ QString GetFilterTarget(database::Databases& dbs, Ui& ui, const TargetChoice& ch
 }
 
 FilterRun::FilterRun(database::Databases& dbs, Ui& ui, const Clock& clock, QObject* parent)
-    : QObject(parent), dbs_(dbs), ui_(ui), clock_(clock) {}
+    : QObject(parent),
+      dbs_(dbs),
+      ui_(ui),
+      clock_(clock),
+      job_(std::make_unique<Job>([this] { return step(); })) {
+    job_->setProgress([this] { Q_EMIT progress(progress_); });
+    connect(job_.get(), &Job::finished, this, &FilterRun::end);
+}
 
 FilterRun::~FilterRun() = default;
 
-bool FilterRun::isRunning() const { return job_ && job_->isRunning(); }
+bool FilterRun::isRunning() const { return job_->isRunning(); }
 
 void FilterRun::start(const FilterRequest& request) {
     if (isRunning()) return;
@@ -142,11 +149,6 @@ void FilterRun::start(const FilterRequest& request) {
     cancelled_ = false;
     progress_ = {};
     outcome_ = {};
-    // The last run's job may be the one whose finished is being handled.
-    if (job_) job_.release()->deleteLater();
-    job_ = std::make_unique<Job>([this] { return step(); });
-    job_->setProgress([this] { Q_EMIT progress(progress_); });
-    connect(job_.get(), &Job::finished, this, &FilterRun::end);
     job_->start();
 }
 
