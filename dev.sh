@@ -21,9 +21,10 @@ test_packages=(
   python3-ldap
   python3-dkim
 )
-# The benchmarks send to a loopback SMTP server and time curl beside us.
+# The benchmarks send to a loopback SMTP server and time curl beside us, and
+# time the sqlite3 command line beside the export.
 bench_packages=(
-  python3-aiosmtpd curl openssl
+  python3-aiosmtpd curl openssl sqlite3
 )
 
 as_root() {
