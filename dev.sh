@@ -18,6 +18,7 @@ test_packages=(
   desktop-file-utils
   python3-aiosmtpd dovecot-pop3d
   python3-ldap
+  slapd
 )
 # The benchmarks send to a loopback SMTP server and time curl beside us.
 bench_packages=(
@@ -40,6 +41,11 @@ install_missing() {
   if [ ! -e /usr/sbin/policy-rc.d ]; then
     printf '#!/bin/sh\nexit 101\n' | as_root tee /usr/sbin/policy-rc.d >/dev/null
     as_root chmod 755 /usr/sbin/policy-rc.d
+  fi
+  # slapd's post-install would build a directory of its own and ask for its
+  # domain and password; the suite's directories bring their own configuration.
+  if printf '%s\n' "${missing[@]}" | grep -qx slapd; then
+    echo 'slapd slapd/no_configuration boolean true' | as_root debconf-set-selections
   fi
   # Other installs may hold the package lock for a while; wait for it.
   as_root apt-get -o DPkg::Lock::Timeout=600 update -qq
