@@ -20,9 +20,11 @@ test_packages=(
   python3-ldap
   slapd
 )
-# The benchmarks send to a loopback SMTP server and time curl beside us.
+# The benchmarks send to a loopback SMTP server and time curl beside us,
+# and read a loopback directory beside ldapsearch.
 bench_packages=(
   python3-aiosmtpd curl openssl
+  slapd ldap-utils
 )
 
 as_root() {
