@@ -484,7 +484,8 @@ private:
         }
         const QByteArray base = request_.base.toUtf8();
         LDAPDN dn = nullptr;
-        if (!base.isEmpty() && ldap_str2dn(base.constData(), &dn, LDAP_DN_FORMAT_LDAPV3) != 0) {
+        if (kind_ != Kind::NamingContexts && !base.isEmpty() &&
+            ldap_str2dn(base.constData(), &dn, LDAP_DN_FORMAT_LDAPV3) != 0) {
             Fail(ldap::kBadRequest,
                  QStringLiteral("\"%1\" is not the name of a directory entry.").arg(request_.base));
         }

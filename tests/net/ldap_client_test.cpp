@@ -226,8 +226,9 @@ TEST_F(LdapClientTest, ConditionsFindTheEntriesTheySay) {
 }
 
 TEST_F(LdapClientTest, ListsTheNamingContextsAndTheAttributesOfTheFirstEntries) {
-    ASSERT_TRUE(
-        recorder_.run([](LdapClient& c) { return c.readNamingContexts(Secured(Security::None)); }));
+    // Browsing comes before a base is typed, or after a wrong one.
+    const LdapSearch browse = Secured(Security::None, QStringLiteral("not a name yet"));
+    ASSERT_TRUE(recorder_.run([&](LdapClient& c) { return c.readNamingContexts(browse); }));
     EXPECT_EQ(recorder_.outcome.error, 0) << recorder_.outcome.description.toStdString();
     EXPECT_EQ(recorder_.outcome.names, QStringList{SlapdServer::kSuffix});
 
