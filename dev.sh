@@ -10,7 +10,7 @@ build_packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libsqlitecpp-dev libsqlite3-dev libsodium-dev
   unixodbc-dev libsqliteodbc qt6-svg-dev libcurl4-openssl-dev libgmime-3.0-dev ca-certificates
-  libopendkim-dev libssl-dev
+  libopendkim-dev libssl-dev libldap-dev
 )
 test_packages=(
   googletest libgtest-dev
@@ -20,11 +20,14 @@ test_packages=(
   python3-aiosmtpd dovecot-pop3d
   python3-ldap
   python3-dkim
+  slapd
 )
-# The benchmarks send to a loopback SMTP server and time curl beside us, and
-# time the sqlite3 command line beside the export.
+# The benchmarks send to a loopback SMTP server and time curl beside us,
+# time the sqlite3 command line beside the export, and read a loopback
+# directory beside ldapsearch.
 bench_packages=(
   python3-aiosmtpd curl openssl sqlite3
+  slapd ldap-utils
 )
 
 as_root() {
@@ -43,6 +46,11 @@ install_missing() {
   if [ ! -e /usr/sbin/policy-rc.d ]; then
     printf '#!/bin/sh\nexit 101\n' | as_root tee /usr/sbin/policy-rc.d >/dev/null
     as_root chmod 755 /usr/sbin/policy-rc.d
+  fi
+  # slapd's post-install would build a directory of its own and ask for its
+  # domain and password; the suite's directories bring their own configuration.
+  if printf '%s\n' "${missing[@]}" | grep -qx slapd; then
+    echo 'slapd slapd/no_configuration boolean true' | as_root debconf-set-selections
   fi
   # Other installs may hold the package lock for a while; wait for it.
   as_root apt-get -o DPkg::Lock::Timeout=600 update -qq
