@@ -1,5 +1,7 @@
 #include "addresses/address_rules.h"
 
+#include <QList>
+
 // Every scan below stops at a blank, so a candidate cut out of a text never
 // has blanks at its ends to trim.
 
@@ -76,6 +78,51 @@ QString GetFromAddress(QStringView text) {
     if (!dot) return {};
     const QStringView candidate = text.sliced(stopper + 1, end - stopper - 1);
     return IsValidAddress(candidate) ? candidate.toString() : QString();
+}
+
+namespace {
+
+bool IsAtext(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= 128) return false;
+    if ((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9')) {
+        return true;
+    }
+    return QStringView(u"!#$%&'*+-/=?^_`{|}~").contains(c);
+}
+
+bool IsLabel(QStringView label) {
+    if (label.isEmpty() || label.size() > 63) return false;
+    if (label.front() == u'-' || label.back() == u'-') return false;
+    for (QChar c : label) {
+        const char16_t u = c.unicode();
+        const bool alnum =
+            (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9');
+        if (!alnum && u != u'-') return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsMailboxAddress(QStringView text) {
+    if (text.size() > 254) return false;
+    const qsizetype at = text.lastIndexOf(u'@');
+    if (at <= 0 || at > 64) return false;
+    const QStringView local = text.first(at);
+    const QStringView domain = text.sliced(at + 1);
+    for (QStringView atom : local.split(u'.')) {
+        if (atom.isEmpty()) return false;
+        for (QChar c : atom) {
+            if (!IsAtext(c)) return false;
+        }
+    }
+    const auto labels = domain.split(u'.');
+    if (labels.size() < 2) return false;
+    for (QStringView label : labels) {
+        if (!IsLabel(label)) return false;
+    }
+    return true;
 }
 
 int AddAddressFromText(QStringView text, AddressTarget& target) {

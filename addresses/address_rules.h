@@ -30,6 +30,13 @@ bool IsDigitOrLetterRange(QChar c);
 
 bool IsValidAddress(QStringView candidate);
 
+// True when the text is one mailbox a mail server takes as a sender
+// (local-part@domain): a dot-atom local part of up to 64 characters and a
+// domain of at least two labels of letters, digits and inner hyphens, 254
+// characters at most, ASCII only. Wider than IsValidAddress, which judges
+// harvested text and refuses most real addresses with a second dot.
+bool IsMailboxAddress(QStringView text);
+
 // True when the text has an "@" followed by a "." before the next Tab,
 // space, double quote or ">".
 bool HasAddress(QStringView text);

@@ -6,7 +6,7 @@ namespace kestrom::mail {
 
 inline constexpr int kNoServer = 999;          // no outgoing server name is set
 inline constexpr int kNoSenderAddress = 996;   // the sender's own address is not set
-inline constexpr int kBadSenderAddress = 995;  // it fails the address rules
+inline constexpr int kBadSenderAddress = 995;  // no mailbox a server takes as a sender
 inline constexpr int kNoRemoveRequests = 994;  // remove processing found nothing to do
 
 }  // namespace kestrom::mail

@@ -67,7 +67,7 @@ int SetMessageHeader(const config::ConfigStore& store, const Clock& clock, Rando
             throw KestromError(kNoSenderAddress, QStringLiteral("No sender address was found."));
         }
         // It goes out as MAIL FROM and names the Message-ID's domain.
-        if (!addresses::IsValidAddress(message.fromAddr)) {
+        if (!addresses::IsMailboxAddress(message.fromAddr)) {
             throw KestromError(
                 kBadSenderAddress,
                 QStringLiteral("The sender address is not valid: ") + message.fromAddr);

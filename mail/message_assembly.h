@@ -52,8 +52,8 @@ QString GetSenderLine(const config::ConfigStore& store, int kind);
 QString GetOrganization(const config::ConfigStore& store);
 
 // Each gives 0 or the number of the error that stopped it (kNoSenderAddress,
-// kBadSenderAddress: the sender's address is missing or fails the address
-// rules).
+// kBadSenderAddress: the sender's address is missing or is no mailbox a
+// server takes).
 int SetMessageHeader(const config::ConfigStore& store, const Clock& clock, Random& random,
                      const QString& subject, OutgoingMessage& message);
 int SetMessageBody(const config::ConfigStore& store, const QString& body, OutgoingMessage& message);

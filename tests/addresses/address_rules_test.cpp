@@ -54,6 +54,40 @@ TEST(IsValidAddress, JudgesByTheCharacterRules) {
         EXPECT_EQ(IsValidAddress(c.text), c.expected) << c.text.toStdString();
 }
 
+// A sender need only be a mailbox a server takes; the harvesting rules
+// above would refuse most real ones.
+TEST(IsMailboxAddress, TakesWhatAServerTakesAsASender) {
+    const std::pair<const char*, bool> cases[] = {
+        {"ann@example.org", true},
+        {"john.doe@mail.example.org", true},
+        {"list-owner+news@x-y.example", true},
+        {"o'brien@example.ie", true},
+        {"owner at lists", false},
+        {"owner@lists", false},
+        {"ann@@example.org", false},
+        {"@example.org", false},
+        {"ann@", false},
+        {"ann.@example.org", false},
+        {".ann@example.org", false},
+        {"an..n@example.org", false},
+        {"ann@example..org", false},
+        {"ann@-example.org", false},
+        {"ann@example-.org", false},
+        {"ann@exa_mple.org", false},
+        {"ann@example.org>\r\nRCPT TO:<x@example.org", false},
+        {"ann example@example.org", false},
+        {"\"ann\"@example.org", false},
+    };
+    for (const auto& [text, mailbox] : cases) {
+        EXPECT_EQ(IsMailboxAddress(QString::fromLatin1(text)), mailbox) << text;
+    }
+    EXPECT_TRUE(IsMailboxAddress(QString(64, u'a') + QStringLiteral("@example.org")));
+    EXPECT_FALSE(IsMailboxAddress(QString(65, u'a') + QStringLiteral("@example.org")));
+    EXPECT_FALSE(
+        IsMailboxAddress(QStringLiteral("ann@") + QString(64, u'a') + QStringLiteral(".org")));
+    EXPECT_FALSE(IsMailboxAddress(QStringLiteral("jörg@example.org")));
+}
+
 TEST(HasAddress, NeedsADotBeforeTheNextRightStopper) {
     const TextCase cases[] = {
         {QStringLiteral("joe@example.com"), true},

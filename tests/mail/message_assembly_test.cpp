@@ -11,6 +11,7 @@
 #include "mail/wire_message.h"
 #include "net/mime_text.h"
 #include "platform/error_catalogue.h"
+#include "platform/text.h"
 #include "tests/mail/mail_fixture.h"
 
 namespace kestrom::mail::test {
@@ -83,15 +84,18 @@ TEST_F(MessageAssemblyTest, TheHeaderCarriesIdentifierMailerAndOrganization) {
 }
 
 // The server is read once, from the settings, with the sender's domain as
-// the client's name; without a server, or without a sender address that
-// passes the address rules, nothing is set up and nothing is shown here.
+// the client's name; without a server, or without a sender address that is
+// a mailbox, nothing is set up and nothing is shown here. Real senders with
+// more dots or a hyphen, which harvested text may not hold, are taken.
 TEST_F(MessageAssemblyTest, PrepareSendNeedsAServerAndAValidSender) {
     const struct {
         const char* host;  // nullptr: not stored
         const char* sender;
         int result;
+        const char* domain = "example.org";
     } cases[] = {
         {" mail.example.org ", " ann@example.org ", 0},
+        {"mail.example.org", "ann.lee-smith@lists.example.org", 0, "lists.example.org"},
         {"   ", "ann@example.org", kNoServer},
         {nullptr, "ann@example.org", kNoServer},
         {"mail.example.org", "", kNoSenderAddress},
@@ -108,8 +112,8 @@ TEST_F(MessageAssemblyTest, PrepareSendNeedsAServerAndAValidSender) {
         EXPECT_EQ(PrepareSend(*store_, fakes_.clock, fakes_.random, {}, r), c.result) << c.sender;
         if (c.result == 0) {
             EXPECT_EQ(r.server.host, QStringLiteral("mail.example.org"));
-            EXPECT_EQ(r.server.clientName, QStringLiteral("example.org"));
-            EXPECT_EQ(r.message.fromAddr, QStringLiteral("ann@example.org"));
+            EXPECT_EQ(r.server.clientName, QString::fromLatin1(c.domain));
+            EXPECT_EQ(r.message.fromAddr, Trim(QString::fromLatin1(c.sender)));
         }
     }
     EXPECT_TRUE(fakes_.ui.events.empty());
