@@ -66,8 +66,8 @@ bool IsDamaged(const QString& path) {
 // retries a save that failed before, while the file reads well.
 void CheckReadable(const QString& path) {
     const QFileInfo file(path);
-    if (file.exists() && !(file.isFile() && file.isReadable())) Raise(err::StoreUnreadable);
-    if (IsDamaged(path)) Raise(err::StoreUnreadable);
+    if (file.exists() && !(file.isFile() && file.isReadable())) Raise(kStoreUnreadable);
+    if (IsDamaged(path)) Raise(kStoreUnreadable);
 }
 
 // Qt keeps the parsed file for the whole process, unsaved changes included.
@@ -76,16 +76,16 @@ void CheckReadable(const QString& path) {
 template <typename Change>
 void Commit(const QString& path, Change&& change) {
     // A damaged file is written only after its repair has copied it aside.
-    if (IsDamaged(path)) Raise(err::StoreUnwritable);
+    if (IsDamaged(path)) Raise(kStoreUnwritable);
     QSettings settings(path, QSettings::IniFormat);
     const Snapshot before = TakeSnapshot(settings);
-    if (settings.status() != QSettings::NoError) Raise(err::StoreUnwritable);
+    if (settings.status() != QSettings::NoError) Raise(kStoreUnwritable);
     change(settings);
     settings.sync();
     if (settings.status() == QSettings::NoError) return;
     settings.clear();
     for (const auto& [key, value] : before) settings.setValue(key, value);
-    Raise(err::StoreUnwritable);
+    Raise(kStoreUnwritable);
 }
 
 QString AsText(const QVariant& value) {
@@ -106,7 +106,7 @@ QString DefaultConfigPath() {
 QString ReadBuffer(const QString& stored, int bufferSize) {
     qsizetype length = stored.size();
     if (length > 0 && stored.back() == QChar(u'\0')) --length;
-    if (length > bufferSize - 1) Raise(err::MoreData);
+    if (length > bufferSize - 1) Raise(kMoreData);
     // Padding the buffer with blanks would change nothing: the trim takes them.
     return StripNull(Trim(stored));
 }
@@ -138,14 +138,14 @@ void ConfigStore::EnsureInstalledSections() {
     {
         QSettings settings(path_, QSettings::IniFormat);
         readable = TakeSnapshot(settings);
-        if (settings.status() == QSettings::AccessError) Raise(err::StoreUnreadable);
+        if (settings.status() == QSettings::AccessError) Raise(kStoreUnreadable);
         if (!damaged) readable.clear();
     }
     if (damaged) {
         // The user's own text is kept whole beside the file written anew.
         const QString copy = path_ + QStringLiteral(".damaged");
         QFile::remove(copy);
-        if (!QFile::copy(path_, copy) || !QFile::remove(path_)) Raise(err::StoreUnwritable);
+        if (!QFile::copy(path_, copy) || !QFile::remove(path_)) Raise(kStoreUnwritable);
     }
     Commit(path_, [&](QSettings& settings) {
         for (const auto& [key, value] : readable) settings.setValue(key, value);
@@ -162,7 +162,7 @@ bool ConfigStore::sectionExists(const QString& section) const {
 }
 
 void ConfigStore::requireSection(const QString& section) const {
-    if (!sectionExists(section)) Raise(err::NotFound);
+    if (!sectionExists(section)) Raise(kNotFound);
 }
 
 void ConfigStore::createSection(const QString& section) {
@@ -173,7 +173,7 @@ void ConfigStore::createSection(const QString& section) {
 
 void ConfigStore::removeSection(const QString& section) {
     Commit(path_, [&](QSettings& settings) {
-        if (!Exists(settings, section)) Raise(err::NotFound);
+        if (!Exists(settings, section)) Raise(kNotFound);
         settings.remove(section);
     });
 }
@@ -181,7 +181,7 @@ void ConfigStore::removeSection(const QString& section) {
 QStringList ConfigStore::subsections(const QString& section) const {
     CheckReadable(path_);
     QSettings settings(path_, QSettings::IniFormat);
-    if (!Exists(settings, section)) Raise(err::NotFound);
+    if (!Exists(settings, section)) Raise(kNotFound);
     settings.beginGroup(section);
     return settings.childGroups();
 }
@@ -189,9 +189,9 @@ QStringList ConfigStore::subsections(const QString& section) const {
 QString ConfigStore::readStored(const QString& section, const QString& name) const {
     CheckReadable(path_);
     QSettings settings(path_, QSettings::IniFormat);
-    if (!Exists(settings, section)) Raise(err::NotFound);
+    if (!Exists(settings, section)) Raise(kNotFound);
     settings.beginGroup(section);
-    if (name == kMarker || !settings.contains(name)) Raise(err::NotFound);
+    if (name == kMarker || !settings.contains(name)) Raise(kNotFound);
     return AsText(settings.value(name));
 }
 
@@ -229,7 +229,7 @@ void ConfigStore::writePassword(const QString& section, const QString& name,
 void ConfigStore::writeStored(const QString& section, const QString& name, const QString& stored,
                               Section rule) {
     Commit(path_, [&](QSettings& settings) {
-        if (rule == Section::MustExist && !Exists(settings, section)) Raise(err::NotFound);
+        if (rule == Section::MustExist && !Exists(settings, section)) Raise(kNotFound);
         settings.setValue(section + u'/' + name, stored);
     });
 }

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "config/credential_protection.h"
+#include "config/store_errors.h"
 
 namespace kestrom::config {
 
@@ -23,7 +24,7 @@ inline constexpr int kMarkerBuffer = 8;
 QString DefaultConfigPath();
 
 // A stored value as a reader of the given buffer size sees it: refused with
-// err::MoreData when it does not fit, else trimmed of blanks and cut at its
+// kMoreData when it does not fit, else trimmed of blanks and cut at its
 // first NUL.
 QString ReadBuffer(const QString& stored, int bufferSize);
 
@@ -34,8 +35,8 @@ int NumericValue(const QString& text);
 // Sections of named text values in an INI file, addressed by paths such as
 // "SMTP" or "Program/Subscribe/<list>". Every call reads or writes the file
 // afresh, so nothing is cached between calls. Failures are thrown as
-// KestromError: err::NotFound for a missing section or value,
-// err::StoreUnreadable and err::StoreUnwritable for the file itself.
+// KestromError: kNotFound for a missing section or value,
+// kStoreUnreadable and kStoreUnwritable for the file itself.
 class ConfigStore {
 public:
     explicit ConfigStore(QString path);
@@ -48,13 +49,13 @@ public:
     void EnsureInstalledSections();
 
     bool sectionExists(const QString& section) const;
-    // err::NotFound unless the section exists.
+    // kNotFound unless the section exists.
     void requireSection(const QString& section) const;
     // An empty section; nothing happens when it exists.
     void createSection(const QString& section);
-    // Removes the section with everything below it; err::NotFound when missing.
+    // Removes the section with everything below it; kNotFound when missing.
     void removeSection(const QString& section);
-    // The names of the sections directly below; err::NotFound when missing.
+    // The names of the sections directly below; kNotFound when missing.
     QStringList subsections(const QString& section) const;
 
     // The value exactly as stored.

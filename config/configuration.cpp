@@ -15,7 +15,7 @@ namespace {
 constexpr int kProfileNameBuffer = 100;
 const QString kDiagnosticTitle = QStringLiteral("Kestrom Support Information");
 
-bool IsNotFound(const KestromError& error) { return error.number() == err::NotFound; }
+bool IsNotFound(const KestromError& error) { return error.number() == kNotFound; }
 
 // The section of a list's profile; empty for a name that no list can have,
 // which would otherwise address the parent of all profiles.
@@ -163,7 +163,7 @@ int PutSubscribeProfile(ConfigStore& store, const QString& list, const QString& 
     return StatusOfRun([&] {
         const QString section = ProfileSection(list);
         if (Trim(user).isEmpty()) {
-            if (section.isEmpty()) Raise(err::NotFound);
+            if (section.isEmpty()) Raise(kNotFound);
             store.removeSection(section);
             return;
         }
@@ -198,7 +198,7 @@ SubscribeProfileList GetSubscribeProfileList(const ConfigStore& store, Ui& ui, i
         }
         for (const QString& name : sections) {
             if (name.size() > kProfileNameBuffer - 1) {
-                ShowEnumerationFailure(ui, err::MoreData, name);
+                ShowEnumerationFailure(ui, kMoreData, name);
                 break;
             }
             list.names.append(Trim(StripNull(name)));

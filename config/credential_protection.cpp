@@ -57,7 +57,7 @@ Loaded LoadKey(const QString& keyFile, Key& key) {
 }
 
 [[noreturn]] void KeyFileUnwritable() {
-    throw KestromError(err::StoreUnwritable,
+    throw KestromError(kStoreUnwritable,
                        QStringLiteral("The password key file could not be written."));
 }
 
@@ -94,7 +94,7 @@ void KeyForProtect(const QString& keyFile, Key& key) {
         loaded = LoadKey(keyFile, key);
     }
     if (loaded != Loaded::Key) {
-        throw KestromError(err::StoreUnreadable,
+        throw KestromError(kStoreUnreadable,
                            QStringLiteral("The password key file ") + keyFile +
                                QStringLiteral(" cannot be read, so no password can be saved."));
     }

@@ -20,8 +20,8 @@ public:
     static bool IsProtected(const QString& stored);
 
     // The protected form of a password. The key file is made (mode 0600) by
-    // the first call; err::StoreUnwritable when it cannot be, and
-    // err::StoreUnreadable when a key file is there but holds no key (it is
+    // the first call; kStoreUnwritable when it cannot be, and
+    // kStoreUnreadable when a key file is there but holds no key (it is
     // never replaced: the passwords stored so far need it).
     QString protect(const QString& password) const;
 

@@ -487,7 +487,7 @@ void frmOptions::cmdSubscribe_Click() {
         }
         const int status = PutSubscribeProfile(store_, Trim(node->text(0)), user, password);
         // Removing a profile that was never there leaves what was wanted.
-        if (status == err::NotFound && user.isEmpty()) return;
+        if (status == kNotFound && user.isEmpty()) return;
         RaiseIfFailed(status);
     } catch (const KestromError& e) {
         ReportError(ui_, e, QStringLiteral("Commit changes"));

@@ -98,8 +98,12 @@ ServerEndpoint EndpointOf(const ConfigStore& store, Server server) {
 }
 }  // namespace
 
-OutgoingServer GetOutgoingServer(const ConfigStore& store) { return EndpointOf(store, Server::Smtp); }
-IncomingServer GetIncomingServer(const ConfigStore& store) { return EndpointOf(store, Server::Pop3); }
+OutgoingServer GetOutgoingServer(const ConfigStore& store) {
+    return EndpointOf(store, Server::Smtp);
+}
+IncomingServer GetIncomingServer(const ConfigStore& store) {
+    return EndpointOf(store, Server::Pop3);
+}
 NewsServer GetNewsServer(const ConfigStore& store) { return EndpointOf(store, Server::News); }
 
 QString GetTrustedCertificates(const ConfigStore& store) {

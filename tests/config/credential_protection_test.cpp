@@ -76,8 +76,7 @@ TEST_F(CredentialProtectionTest, NeverReplacesAKeyFile) {
     const QByteArray wrong[] = {"short", QByteArray(33, 'k'), QByteArray()};
     for (const QByteArray& bytes : wrong) {
         WriteAll(keyFile, bytes);
-        EXPECT_EQ(ErrorOf([&] { protection.protect(QStringLiteral("secret")); }),
-                  err::StoreUnreadable)
+        EXPECT_EQ(ErrorOf([&] { protection.protect(QStringLiteral("secret")); }), kStoreUnreadable)
             << bytes.size();
         EXPECT_EQ(ReadAll(keyFile), bytes);
     }
@@ -117,7 +116,7 @@ TEST_F(CredentialProtectionTest, FirstSavesAtOnceShareOneKey) {
 TEST_F(CredentialProtectionTest, FailsWhenTheKeyFileCannotBeMade) {
     WriteAll(dir.filePath(QStringLiteral("plain")), "not a folder");
     CredentialProtection nowhere(dir.filePath(QStringLiteral("plain/Kestrom.key")));
-    EXPECT_EQ(ErrorOf([&] { nowhere.protect(QStringLiteral("secret")); }), err::StoreUnwritable);
+    EXPECT_EQ(ErrorOf([&] { nowhere.protect(QStringLiteral("secret")); }), kStoreUnwritable);
 }
 
 }  // namespace

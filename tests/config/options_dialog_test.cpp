@@ -388,7 +388,7 @@ TEST_F(OptionsDialogTest, AMissingSectionFailsTheLoadAndTheDialogIsNotShown) {
         ShowOptionsDialog(store, ui, help, link);
 
         EXPECT_EQ(modalsShown(), 0) << section;
-        expectErrorBox(err::NotFound, QStringLiteral("frmOptions.Form_Load()"));
+        expectErrorBox(kNotFound, QStringLiteral("frmOptions.Form_Load()"));
         ASSERT_FALSE(ui.events.empty());
         EXPECT_EQ(ui.events.back().kind, UiEvent::Kind::Pointer) << section;
         EXPECT_EQ(ui.events.back().pointer, Pointer::Default) << section;
@@ -455,7 +455,7 @@ TEST_F(OptionsDialogTest, OkThatCannotSaveReportsClosesAndKeepsWhatWasWritten) {
         EXPECT_FALSE(dialog.isVisible());
         expectHourglassAround(dialog);
     });
-    expectErrorBox(err::NotFound, QStringLiteral("cmdOpts_Click()"));
+    expectErrorBox(kNotFound, QStringLiteral("cmdOpts_Click()"));
     EXPECT_EQ(stored(QStringLiteral("SMTP/Organization")).toString(),
               QStringLiteral("Example  Club"));
     EXPECT_FALSE(stored(QStringLiteral("News/NntpHost")).isValid());
@@ -557,19 +557,19 @@ TEST_F(OptionsDialogTest, AStoreThatFailsAfterLoadingIsReportedByEachHandler) {
 
         ui.clear();
         ClickNode(dialog, kFamily);
-        expectErrorBox(err::StoreUnreadable, QStringLiteral("GetSubscribeProfile()"));
+        expectErrorBox(kStoreUnreadable, QStringLiteral("GetSubscribeProfile()"));
         EXPECT_EQ(Box(dialog, 9)->text(), QStringLiteral("anna"));
         EXPECT_EQ(Box(dialog, 10)->text(), QStringLiteral("pw"));
 
         ui.clear();
         Click(dialog.cmdSubscribe);
-        expectErrorBox(err::StoreUnwritable, QStringLiteral("Commit changes"));
+        expectErrorBox(kStoreUnwritable, QStringLiteral("Commit changes"));
         expectHourglassAround(dialog);
         EXPECT_TRUE(dialog.isVisible());
 
         ui.clear();
         Click(Button(dialog, 0));
-        expectErrorBox(err::StoreUnwritable, QStringLiteral("cmdOpts_Click()"));
+        expectErrorBox(kStoreUnwritable, QStringLiteral("cmdOpts_Click()"));
         EXPECT_FALSE(dialog.isVisible());
     });
 }
