@@ -4,10 +4,10 @@
 
 #include "config/config_store.h"
 #include "config/options_dialog.h"
+#include "config/start_checks.h"
 #include "database/list_database.h"
 #include "import/wizard_launcher.h"
 #include "net/mail_client.h"
-#include "platform/kestrom_error.h"
 #include "shell/main_window.h"
 #include "shell/splash.h"
 
@@ -16,14 +16,7 @@ namespace kestrom::app {
 Application::Application()
     : help_(QStringLiteral(":/help/kestrom.html")),
       state_(database::DefaultApplicationFolder(), config::DefaultConfigPath()),
-      instance_(state_.dbs.dataFolder()) {
-    // The four installed sections, on a fresh machine or after damage.
-    try {
-        state_.store.EnsureInstalledSections();
-    } catch (const KestromError&) {
-        // Every reader reports a store it cannot use when it needs it.
-    }
-}
+      instance_(state_.dbs.dataFolder()) {}
 
 Application::~Application() = default;
 
@@ -34,6 +27,8 @@ bool Application::start() {
                        Icon::Information, Buttons::Ok, Answer::Ok);
         return false;
     }
+    // Only the one program that runs may repair its settings.
+    config::CheckSettingsAtStart(state_.store, ui_);
     splash_ = std::make_unique<shell::frmIntro>(
         ui_, [this] { return loadMain(); }, [] { QCoreApplication::exit(1); });
     splash_->show();

@@ -96,6 +96,21 @@ QString AsText(const QVariant& value) {
     return value.toString();
 }
 
+// Copies the file to the first free name of "<file>.damaged", "<file>.damaged.2",
+// ...; a copy made earlier may hold what the user still needs.
+QString CopyAside(const QString& path) {
+    constexpr int kMostCopies = 1000;
+    for (int n = 1; n <= kMostCopies; ++n) {
+        QString copy = path + QStringLiteral(".damaged");
+        if (n > 1) copy += u'.' + QString::number(n);
+        if (QFileInfo::exists(copy) || QFileInfo(copy).isSymLink()) continue;
+        // QFile::copy never replaces a file, so a copy made at the same moment stays too.
+        if (QFile::copy(path, copy)) return copy;
+        if (!QFileInfo::exists(copy)) break;
+    }
+    Raise(kStoreUnwritable);
+}
+
 }  // namespace
 
 QString DefaultConfigPath() {
@@ -132,7 +147,7 @@ int NumericValue(const QString& text) {
 ConfigStore::ConfigStore(QString path)
     : path_(std::move(path)), protection_(KeyFilePathFor(path_)) {}
 
-void ConfigStore::EnsureInstalledSections() {
+QString ConfigStore::EnsureInstalledSections() {
     const bool damaged = IsDamaged(path_);
     Snapshot readable;
     {
@@ -141,11 +156,11 @@ void ConfigStore::EnsureInstalledSections() {
         if (settings.status() == QSettings::AccessError) Raise(kStoreUnreadable);
         if (!damaged) readable.clear();
     }
+    QString copy;
     if (damaged) {
         // The user's own text is kept whole beside the file written anew.
-        const QString copy = path_ + QStringLiteral(".damaged");
-        QFile::remove(copy);
-        if (!QFile::copy(path_, copy) || !QFile::remove(path_)) Raise(kStoreUnwritable);
+        copy = CopyAside(path_);
+        if (!QFile::remove(path_)) Raise(kStoreUnwritable);
     }
     Commit(path_, [&](QSettings& settings) {
         for (const auto& [key, value] : readable) settings.setValue(key, value);
@@ -153,6 +168,7 @@ void ConfigStore::EnsureInstalledSections() {
             if (!Exists(settings, section)) settings.setValue(section + u'/' + kMarker, QString());
         }
     });
+    return copy;
 }
 
 bool ConfigStore::sectionExists(const QString& section) const {

@@ -44,9 +44,11 @@ public:
     const QString& path() const { return path_; }
 
     // Creates whichever installed section is missing. A damaged file is first
-    // copied aside to "<file>.damaged" and then written again from what
-    // could be read of it.
-    void EnsureInstalledSections();
+    // copied aside and then written again from what could be read of it; the
+    // copy is "<file>.damaged", or "<file>.damaged.2" and up when earlier
+    // copies are there, which are never replaced. Gives the copy's path, or
+    // an empty text when the file was sound.
+    QString EnsureInstalledSections();
 
     bool sectionExists(const QString& section) const;
     // kNotFound unless the section exists.

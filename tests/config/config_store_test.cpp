@@ -160,9 +160,14 @@ TEST_F(ConfigStoreTest, CopiesADamagedFileAsideAndWritesItAgain) {
         "[SMTP\nSmtpHost=mail.example.org\n[POP3]\nPop3Host=pop.example.org\n";
     WriteAll(path, damaged);
     WriteAll(path + QStringLiteral(".damaged"), "an older copy");
-    store.EnsureInstalledSections();
+    WriteAll(path + QStringLiteral(".damaged.3"), "the oldest copy");
+    EXPECT_EQ(store.EnsureInstalledSections(), path + QStringLiteral(".damaged.2"));
 
-    EXPECT_EQ(ReadAll(path + QStringLiteral(".damaged")), damaged);
+    // Earlier copies stay: they may hold what the user still needs.
+    EXPECT_EQ(ReadAll(path + QStringLiteral(".damaged")), "an older copy");
+    EXPECT_EQ(ReadAll(path + QStringLiteral(".damaged.3")), "the oldest copy");
+    EXPECT_EQ(ReadAll(path + QStringLiteral(".damaged.2")), damaged);
+    EXPECT_EQ(store.EnsureInstalledSections(), QString());
     EXPECT_EQ(QSettings(path, QSettings::IniFormat).status(), QSettings::NoError);
     for (const char* section : {"SMTP", "POP3", "News", "Program"}) {
         EXPECT_TRUE(store.sectionExists(QString::fromLatin1(section))) << section;
