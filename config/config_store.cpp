@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <utility>
 
+#include "config/damaged_copies.h"
 #include "platform/error_catalogue.h"
 #include "platform/kestrom_error.h"
 #include "platform/text.h"
@@ -21,6 +22,11 @@ namespace {
 const QString kMarker = QStringLiteral(".");
 
 using Snapshot = QList<std::pair<QString, QVariant>>;
+
+struct WipeOnExit {
+    QString& text;
+    ~WipeOnExit() { Wipe(text); }
+};
 
 Snapshot TakeSnapshot(const QSettings& settings) {
     Snapshot all;
@@ -96,21 +102,6 @@ QString AsText(const QVariant& value) {
     return value.toString();
 }
 
-// Copies the file to the first free name of "<file>.damaged", "<file>.damaged.2",
-// ...; a copy made earlier may hold what the user still needs.
-QString CopyAside(const QString& path) {
-    constexpr int kMostCopies = 1000;
-    for (int n = 1; n <= kMostCopies; ++n) {
-        QString copy = path + QStringLiteral(".damaged");
-        if (n > 1) copy += u'.' + QString::number(n);
-        if (QFileInfo::exists(copy) || QFileInfo(copy).isSymLink()) continue;
-        // QFile::copy never replaces a file, so a copy made at the same moment stays too.
-        if (QFile::copy(path, copy)) return copy;
-        if (!QFileInfo::exists(copy)) break;
-    }
-    Raise(kStoreUnwritable);
-}
-
 }  // namespace
 
 QString DefaultConfigPath() {
@@ -160,7 +151,7 @@ QString ConfigStore::EnsureInstalledSections() {
     if (damaged) {
         // The user's own text is kept whole beside the file written anew.
         copy = CopyAside(path_);
-        if (!QFile::remove(path_)) Raise(kStoreUnwritable);
+        if (copy.isEmpty() || !QFile::remove(path_)) Raise(kStoreUnwritable);
     }
     Commit(path_, [&](QSettings& settings) {
         for (const auto& [key, value] : readable) settings.setValue(key, value);
@@ -194,6 +185,10 @@ void ConfigStore::removeSection(const QString& section) {
     });
 }
 
+void ConfigStore::removeValue(const QString& section, const QString& name) {
+    Commit(path_, [&](QSettings& settings) { settings.remove(section + u'/' + name); });
+}
+
 QStringList ConfigStore::subsections(const QString& section) const {
     CheckReadable(path_);
     QSettings settings(path_, QSettings::IniFormat);
@@ -224,7 +219,32 @@ QString ConfigStore::readPassword(const QString& section, const QString& name,
     const QString stored = readStored(section, name);
     const QString text = StripNull(Trim(stored));
     if (!CredentialProtection::IsProtected(text)) return ReadBuffer(stored, bufferSize);
-    return ReadBuffer(protection_.recover(text), bufferSize);
+    QString password = protection_.open(text).password.text();
+    const WipeOnExit wipe{password};
+    return ReadBuffer(password, bufferSize);
+}
+
+QList<UnopenedPassword> ConfigStore::unopenedPasswords() const {
+    CheckReadable(path_);
+    const QSettings settings(path_, QSettings::IniFormat);
+    QList<UnopenedPassword> found;
+    for (const QString& key : settings.allKeys()) {
+        const QString stored = StripNull(Trim(AsText(settings.value(key))));
+        if (!CredentialProtection::IsProtected(stored)) continue;
+        const Opening opening = protection_.open(stored).opening;
+        if (opening != Opening::Opened) found.append({key, stored, opening});
+    }
+    return found;
+}
+
+bool ConfigStore::holdsUnopened(const QString& section, const QString& name) const {
+    try {
+        const QString stored = StripNull(Trim(readStored(section, name)));
+        return CredentialProtection::IsProtected(stored) &&
+               protection_.open(stored).opening != Opening::Opened;
+    } catch (const KestromError&) {
+        return false;
+    }
 }
 
 void ConfigStore::writeValue(const QString& section, const QString& name, const QString& text,
@@ -239,7 +259,17 @@ void ConfigStore::writeUntrimmed(const QString& section, const QString& name, co
 
 void ConfigStore::writePassword(const QString& section, const QString& name,
                                 const QString& password, Section rule) {
-    writeStored(section, name, protection_.protect(Trim(password)), rule);
+    QString trimmed = Trim(password);
+    const WipeOnExit wipe{trimmed};
+    if (trimmed.isEmpty()) {
+        // A value this key cannot open may open again with the right key
+        // file: only a password typed anew replaces it.
+        if (holdsUnopened(section, name)) return;
+        // No password has nothing to hide, and needs no key.
+        writeStored(section, name, QString(), rule);
+        return;
+    }
+    writeStored(section, name, protection_.protect(Secret::FromText(trimmed)), rule);
 }
 
 void ConfigStore::writeStored(const QString& section, const QString& name, const QString& stored,

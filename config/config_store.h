@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -32,6 +33,13 @@ QString ReadBuffer(const QString& stored, int bufferSize);
 // does not start with one), as a 16-bit value; err::Overflow beyond that.
 int NumericValue(const QString& text);
 
+// A protected value that cannot be opened now.
+struct UnopenedPassword {
+    QString key;     // "POP3/Pop3Passwd"
+    QString stored;  // the value as stored
+    Opening opening;
+};
+
 // Sections of named text values in an INI file, addressed by paths such as
 // "SMTP" or "Program/Subscribe/<list>". Every call reads or writes the file
 // afresh, so nothing is cached between calls. Failures are thrown as
@@ -57,6 +65,8 @@ public:
     void createSection(const QString& section);
     // Removes the section with everything below it; kNotFound when missing.
     void removeSection(const QString& section);
+    // Removes one value; nothing happens when it is not there.
+    void removeValue(const QString& section, const QString& name);
     // The names of the sections directly below; kNotFound when missing.
     QStringList subsections(const QString& section) const;
 
@@ -69,6 +79,9 @@ public:
     // A password stored protected or, from an earlier installation, in plain
     // text; empty when it cannot be recovered.
     QString readPassword(const QString& section, const QString& name, int bufferSize) const;
+    // Every protected value of the file that the user's key does not open.
+    QList<UnopenedPassword> unopenedPasswords() const;
+    const CredentialProtection& protection() const { return protection_; }
 
     enum class Section { MustExist, CreateIfMissing };
     // Stores the trimmed text.
@@ -77,11 +90,14 @@ public:
     // Stores the text as it is, blanks included.
     void writeUntrimmed(const QString& section, const QString& name, const QString& text,
                         Section rule = Section::MustExist);
-    // Stores the trimmed password in protected form.
+    // Stores the trimmed password in protected form. An empty password is
+    // stored empty, but leaves a stored value that cannot be opened now as
+    // it is.
     void writePassword(const QString& section, const QString& name, const QString& password,
                        Section rule = Section::MustExist);
 
 private:
+    bool holdsUnopened(const QString& section, const QString& name) const;
     void writeStored(const QString& section, const QString& name, const QString& stored,
                      Section rule);
 

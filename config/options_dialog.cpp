@@ -156,7 +156,7 @@ QLineEdit* frmOptions::besideBox(int index, const QString& tag, QHBoxLayout& row
 namespace {
 
 // Typed characters of a password show as "*", as everywhere in the program.
-QLineEdit* Secret(QLineEdit* box) {
+QLineEdit* PasswordBox(QLineEdit* box) {
     box->setEchoMode(QLineEdit::Password);
     box->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
     return box;
@@ -195,7 +195,7 @@ void frmOptions::loginRow(int user, const QString& userTag, int password,
     textBox(user, userTag, grid, row);
     grid.removeWidget(txtOpt[user]);
     line->addWidget(txtOpt[user], 1);
-    Secret(besideBox(password, passwordTag, *line, grid.parentWidget()));
+    PasswordBox(besideBox(password, passwordTag, *line, grid.parentWidget()));
     line->setStretchFactor(txtOpt[password], 1);
     grid.addLayout(line, row, 1);
 }
@@ -342,7 +342,7 @@ void frmOptions::buildSubscriptionsPage() {
                        QStringLiteral("lblProfileNote"));
     grid->addWidget(note, 0, 0, 1, 2);
     textBox(9, QStringLiteral("&POP3 User Name:"), *grid, 1);
-    Secret(textBox(10, QStringLiteral("POP3 Passwor&d:"), *grid, 2));
+    PasswordBox(textBox(10, QStringLiteral("POP3 Passwor&d:"), *grid, 2));
     cmdSubscribe = Named(new QPushButton(QStringLiteral("&Commit changes"), profile),
                          QStringLiteral("cmdSubscribe"));
     connect(cmdSubscribe, &QPushButton::clicked, this, &frmOptions::cmdSubscribe_Click);

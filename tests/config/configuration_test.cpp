@@ -284,6 +284,31 @@ TEST_F(ConfigurationTest, RenamingAListMovesItsProfile) {
     EXPECT_TRUE(ui.events.empty());
 }
 
+// The renamed profile keeps a password this key cannot open as it was
+// stored: the right key opens it under the new name.
+TEST_F(ConfigurationTest, RenamingKeepsAPasswordTheKeyCannotOpen) {
+    ASSERT_EQ(PutSubscribeProfile(store, QStringLiteral("Friends"), QStringLiteral("anna"),
+                                  QStringLiteral("secret")),
+              0);
+    const QString sealed = stored(kFriends + QStringLiteral("/PopPwd")).toString();
+    const QByteArray key = ReadAll(KeyFilePathFor(path));
+    WriteAll(KeyFilePathFor(path), QByteArray(32, 'k'));
+    EXPECT_EQ(RenameSubscribeProfile(store, ui, QStringLiteral("Friends"), QStringLiteral("Pals")),
+              0);
+    EXPECT_EQ(stored(QStringLiteral("Program/Subscribe/Pals/PopPwd")).toString(), sealed);
+    WriteAll(KeyFilePathFor(path), key);
+    EXPECT_EQ(GetSubscribePwd(store, ui, QStringLiteral("Pals")), QStringLiteral("secret"));
+
+    // A plain password of an earlier installation is protected on the way.
+    plant(kFriends + QStringLiteral("/PopUser"), QStringLiteral("bob"));
+    plant(kFriends + QStringLiteral("/PopPwd"), QStringLiteral("plain-pass"));
+    EXPECT_EQ(RenameSubscribeProfile(store, ui, QStringLiteral("Friends"), QStringLiteral("Mates")),
+              0);
+    EXPECT_FALSE(fileBytes().contains("plain-pass"));
+    EXPECT_EQ(GetSubscribePwd(store, ui, QStringLiteral("Mates")), QStringLiteral("plain-pass"));
+    EXPECT_TRUE(ui.events.empty());
+}
+
 TEST_F(ConfigurationTest, TheProfileListNamesEveryListWithAProfile) {
     SubscribeProfileList list = GetSubscribeProfileList(store, ui, kProfileListMode);
     EXPECT_TRUE(list.names.isEmpty());
