@@ -2,8 +2,11 @@
 
 #include "app/application.h"
 #include "pictures/pictures.h"
+#include "platform/core_dumps.h"
 
 int main(int argc, char** argv) {
+    // Before anything can hold a password.
+    kestrom::DisableCoreDumps();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Dunmarsh"));
     QApplication::setApplicationName(QStringLiteral("Kestrom"));
