@@ -5,6 +5,7 @@
 
 #include "config/config_store.h"
 #include "config/options.h"
+#include "config/server_settings.h"
 
 class QCheckBox;
 class QComboBox;
@@ -35,6 +36,7 @@ inline constexpr int kMessageTextMaxLength = kMessageTextBuffer - 1;
 
 // The Options dialog: servers, identity, header and footer, written by OK,
 // and the subscription profiles of the Mail Lists, written by Commit.
+// Its controls carry their design names as object names.
 class frmOptions : public QDialog {
     Q_OBJECT
 
@@ -44,6 +46,56 @@ public:
     // Centres the dialog and fills it from the store; false after a failure
     // has been reported, when the dialog must not be shown.
     bool Form_Load();
+
+protected:
+    // Escape and the window's close button act as Cancel.
+    void reject() override;
+
+private:
+    // One server of the Servers page: the indexes of its host and port
+    // boxes in txtOpt and of its security choice in cboSecurity.
+    struct ServerRow {
+        Server server;
+        int host;
+        int port;
+        int security;
+    };
+    static const std::array<ServerRow, 3> kServerRows;
+    // The buttons of cmdOpts by index, each with its command.
+    struct OptsButton {
+        const char* caption;
+        void (frmOptions::*command)();
+    };
+    static const std::array<OptsButton, 3> kOptsButtons;
+
+    void buildServersPage();
+    void buildIdentityPage();
+    void buildMessagesPage();
+    void buildSubscriptionsPage();
+    QLineEdit* textBox(int index, const QString& tag, QGridLayout& grid, int row, int column = 0,
+                       int span = 1);
+    // A labelled box after others on one line of the grid.
+    QLineEdit* besideBox(int index, const QString& tag, QHBoxLayout& row, QWidget* parent);
+    void loginRow(int user, const QString& userTag, int password, const QString& passwordTag,
+                  QGridLayout& grid, int row);
+    // Host, port and security of one server on one row.
+    void serverRow(const ServerRow& server, const QString& tag, QGridLayout& grid, int row);
+    int portOf(const ServerRow& server) const;
+
+    // The Servers, Identity and Messages pages.
+    OptionsValues values() const;
+    void showValues(const OptionsValues& values);
+
+    void cmdOpts_Click(int Index);
+    void saveAndClose();
+    void closeUnsaved();
+    void showHelp();
+    void cmdSubscribe_Click();
+    void tvSubscribe_NodeClick(QTreeWidgetItem* Node);
+    void vstOpts_Switch(int OldTab, int NewTab);
+    // A security choice that changes while the port box shows the standard
+    // port of the old one moves the box to the new one's.
+    void cboSecurity_Click(int Index);
 
     QTabWidget* vstOpts = nullptr;
     std::array<QWidget*, 4> vseTabFace{};
@@ -65,38 +117,6 @@ public:
 
     // The help topic of the page shown.
     int HelpContextID = kOptionsHelpContext;
-
-    // The Servers, Identity and Messages pages.
-    OptionsValues values() const;
-    void showValues(const OptionsValues& values);
-
-    void cmdOpts_Click(int Index);
-    void cmdSubscribe_Click();
-    void tvSubscribe_NodeClick(QTreeWidgetItem* Node);
-    void vstOpts_Switch(int OldTab, int NewTab);
-    // A security choice that changes while the port box shows the standard
-    // port of the old one moves the box to the new one's.
-    void cboSecurity_Click(int Index);
-
-protected:
-    // Escape and the window's close button act as Cancel.
-    void reject() override;
-
-private:
-    void buildServersPage();
-    void buildIdentityPage();
-    void buildMessagesPage();
-    void buildSubscriptionsPage();
-    QLineEdit* textBox(int index, const QString& tag, QGridLayout& grid, int row, int column = 0,
-                       int span = 1);
-    // A labelled box after others on one line of the grid.
-    QLineEdit* besideBox(int index, const QString& tag, QHBoxLayout& row, QWidget* parent);
-    void loginRow(int user, const QString& userTag, int password, const QString& passwordTag,
-                  QGridLayout& grid, int row);
-    // Host, port and security of one server on one row.
-    void serverRow(int host, const QString& tag, int port, int security, QGridLayout& grid,
-                   int row);
-    int portOf(int security) const;
 
     ConfigStore& store_;
     Ui& ui_;

@@ -30,13 +30,16 @@
 #include "platform/main_window_link.h"
 #include "tests/config/config_fixture.h"
 #include "tests/config/options_values.h"
+#include "tests/support/controls.h"
 #include "tests/support/fakes.h"
 
 namespace kestrom::config::test {
 namespace {
 
+using kestrom::test::Click;
 using kestrom::test::FakeHelpViewer;
 using kestrom::test::FakeUi;
+using kestrom::test::Find;
 using kestrom::test::UiEvent;
 
 const QString kFriendsList = QStringLiteral("Friends");
@@ -62,13 +65,6 @@ public:
     QStringList lists{kFriendsList, kFamily, QStringLiteral("Clients")};
 };
 
-template <typename Widget>
-Widget* Find(const QWidget& dialog, const QString& name) {
-    auto* widget = dialog.findChild<Widget*>(name);
-    EXPECT_NE(widget, nullptr) << name.toStdString();
-    return widget;
-}
-
 QLineEdit* Box(const frmOptions& dialog, int index) {
     return Find<QLineEdit>(dialog, QStringLiteral("txtOpt(%1)").arg(index));
 }
@@ -88,8 +84,6 @@ QString LabelOf(const QWidget& dialog, const QWidget* box) {
     }
     return {};
 }
-
-void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
 
 // Replaces the box's text as a user would.
 void Type(QLineEdit* box, const QString& text) {
@@ -336,7 +330,8 @@ TEST_F(OptionsDialogTest, EveryPageShowsItsCaptionsWhole) {
         EXPECT_EQ(dialog.size(), QSize(532, 389));
         for (int page = 0; page < 4; ++page) {
             ShowPage(dialog, page);
-            for (const QWidget* widget : dialog.vseTabFace[page]->findChildren<QWidget*>()) {
+            for (const QWidget* widget :
+                 Find<QWidget>(dialog, "vseTabFace", page)->findChildren<QWidget*>()) {
                 if (qobject_cast<const QAbstractButton*>(widget) == nullptr &&
                     qobject_cast<const QLabel*>(widget) == nullptr) {
                     continue;
@@ -354,7 +349,7 @@ TEST_F(OptionsDialogTest, EmptySectionsShowEmptyBoxesAndTheFirstChoices) {
         EXPECT_EQ(Shown(dialog), OptionsValues{});
         EXPECT_EQ(Box(dialog, 9)->text(), QString());
         EXPECT_EQ(Box(dialog, 10)->text(), QString());
-        EXPECT_EQ(dialog.vstOpts->currentIndex(), 0);
+        EXPECT_EQ(Find<QTabWidget>(dialog, QStringLiteral("vstOpts"))->currentIndex(), 0);
 
         auto* tree = Find<QTreeWidget>(dialog, QStringLiteral("tvSubscribe"));
         ASSERT_EQ(tree->topLevelItemCount(), 1);
@@ -468,7 +463,7 @@ TEST_F(OptionsDialogTest, CommitStoresTheProfileOfTheSelectedList) {
         Type(Box(dialog, 9), QStringLiteral(" anna "));
         Type(Box(dialog, 10), QStringLiteral(" sub-Secret-2 "));
         ui.clear();
-        Click(dialog.cmdSubscribe);
+        Click(dialog, QStringLiteral("cmdSubscribe"));
         expectHourglassAround(dialog);
         EXPECT_EQ(GetSubscribeUser(store, ui, kFriendsList), QStringLiteral("anna"));
         EXPECT_EQ(GetSubscribePwd(store, ui, kFriendsList), QStringLiteral("sub-Secret-2"));
@@ -482,8 +477,9 @@ TEST_F(OptionsDialogTest, CommitStoresTheProfileOfTheSelectedList) {
         EXPECT_EQ(Box(dialog, 10)->text(), QStringLiteral("sub-Secret-2"));
 
         // Moving with the keyboard follows the selection too.
-        QTest::keyClick(dialog.tvSubscribe, Qt::Key_Down);
-        EXPECT_EQ(dialog.tvSubscribe->selectedItems().value(0)->text(0), kFamily);
+        auto* tree = Find<QTreeWidget>(dialog, QStringLiteral("tvSubscribe"));
+        QTest::keyClick(tree, Qt::Key_Down);
+        EXPECT_EQ(tree->selectedItems().value(0)->text(0), kFamily);
         EXPECT_EQ(Box(dialog, 9)->text(), QString());
         Click(Button(dialog, 1));
     });
@@ -500,7 +496,7 @@ TEST_F(OptionsDialogTest, CommitWithAnEmptyUserRemovesTheProfileQuietly) {
         ASSERT_EQ(Box(dialog, 10)->text(), QStringLiteral("pw"));
         for (const QString& user : {QString(), QStringLiteral("   ")}) {
             Type(Box(dialog, 9), user);
-            Click(dialog.cmdSubscribe);
+            Click(dialog, QStringLiteral("cmdSubscribe"));
             EXPECT_EQ(Box(dialog, 10)->text(), QString());
             EXPECT_FALSE(store.sectionExists(QStringLiteral("Program/Subscribe/Friends")));
         }
@@ -509,7 +505,7 @@ TEST_F(OptionsDialogTest, CommitWithAnEmptyUserRemovesTheProfileQuietly) {
         const QByteArray before = fileBytes();
         Type(Box(dialog, 10), QStringLiteral("typed"));
         ui.clear();
-        Click(dialog.cmdSubscribe);
+        Click(dialog, QStringLiteral("cmdSubscribe"));
         EXPECT_EQ(Box(dialog, 10)->text(), QString());
         EXPECT_EQ(fileBytes(), before);
         expectHourglassAround(dialog);
@@ -526,7 +522,7 @@ TEST_F(OptionsDialogTest, CommitOnTheRootOrWithoutASelectionWritesNothing) {
         ShowPage(dialog, 3);
         Type(Box(dialog, 9), QStringLiteral("bob"));
         ui.clear();
-        Click(dialog.cmdSubscribe);
+        Click(dialog, QStringLiteral("cmdSubscribe"));
         const auto boxes = ui.boxes();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text, QStringLiteral("You must select a Mail List before proceeding"));
@@ -541,7 +537,7 @@ TEST_F(OptionsDialogTest, CommitOnTheRootOrWithoutASelectionWritesNothing) {
         EXPECT_EQ(Box(dialog, 10)->text(), QString());
         ui.clear();
         Type(Box(dialog, 9), QStringLiteral("bob"));
-        Click(dialog.cmdSubscribe);
+        Click(dialog, QStringLiteral("cmdSubscribe"));
         expectHourglassAround(dialog);
         EXPECT_TRUE(ui.boxes().empty());
     });
@@ -562,7 +558,7 @@ TEST_F(OptionsDialogTest, AStoreThatFailsAfterLoadingIsReportedByEachHandler) {
         EXPECT_EQ(Box(dialog, 10)->text(), QStringLiteral("pw"));
 
         ui.clear();
-        Click(dialog.cmdSubscribe);
+        Click(dialog, QStringLiteral("cmdSubscribe"));
         expectErrorBox(kStoreUnwritable, QStringLiteral("Commit changes"));
         expectHourglassAround(dialog);
         EXPECT_TRUE(dialog.isVisible());
