@@ -2,7 +2,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -269,15 +271,33 @@ void frmOptions::buildServersPage() {
              1);
     news->setColumnStretch(1, 1);
 
-    // The file is trusted for every server; it sits last, below them all.
-    textBox(19, QStringLiteral("Trusted certificates &file:"), *news, 2);
+    // The file is trusted for every server: a row of its own below them all.
+    auto* certificates = new QHBoxLayout;
+    besideBox(19, QStringLiteral("Trusted certificates &file:"), *certificates, page);
     txtOpt[19]->setPlaceholderText(QStringLiteral("(the system's authorities only)"));
+    cmdBrowse =
+        Named(new QPushButton(QStringLiteral("&Browse..."), page), QStringLiteral("cmdBrowse"));
+    connect(cmdBrowse, &QPushButton::clicked, this, &frmOptions::cmdBrowse_Click);
+    certificates->addWidget(cmdBrowse);
 
     auto* layout = new QVBoxLayout(page);
     layout->setSpacing(0);
     layout->addWidget(vseFrame[0]);
     layout->addWidget(vseFrame[1]);
+    layout->addLayout(certificates);
     layout->addStretch();
+}
+
+void frmOptions::cmdBrowse_Click() {
+    // The folder of the file named so far, else the user's home folder.
+    const QFileInfo named(Trim(txtOpt[19]->text()));
+    const QString folder = !named.filePath().isEmpty() && named.absoluteDir().exists()
+                               ? named.absolutePath()
+                               : QDir::homePath();
+    const QString chosen =
+        ui_.openFileName(this, QStringLiteral("Trusted Certificates"), folder,
+                         QStringLiteral("Certificates (*.pem *.crt);;All files (*)"));
+    if (!chosen.isEmpty()) txtOpt[19]->setText(chosen);
 }
 
 void frmOptions::buildIdentityPage() {

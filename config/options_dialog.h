@@ -91,6 +91,8 @@ private:
     void closeUnsaved();
     void showHelp();
     void cmdSubscribe_Click();
+    // Chooses the trusted certificates file.
+    void cmdBrowse_Click();
     void tvSubscribe_NodeClick(QTreeWidgetItem* Node);
     void vstOpts_Switch(int OldTab, int NewTab);
     // A security choice that changes while the port box shows the standard
@@ -113,6 +115,7 @@ private:
     std::array<QPlainTextEdit*, 2> txtHead{};
     QTreeWidget* tvSubscribe = nullptr;
     QPushButton* cmdSubscribe = nullptr;
+    QPushButton* cmdBrowse = nullptr;
     std::array<QPushButton*, 3> cmdOpts{};
 
     // The help topic of the page shown.

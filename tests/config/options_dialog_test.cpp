@@ -734,6 +734,79 @@ TEST_F(OptionsDialogTest, TheServersPageCarriesPortsSecurityAndLogins) {
     EXPECT_FALSE(fileBytes().contains("smtp-Secret"));
 }
 
+// Each choice suggests its standard port while the box shows the standard
+// port of the choice before; a port of the user's own stays.
+TEST_F(OptionsDialogTest, ChoosingASecuritySuggestsItsStandardPort) {
+    const struct {
+        int security;                                    // cboSecurity(n)
+        int port;                                        // txtOpt(n)
+        std::vector<std::pair<int, const char*>> steps;  // choice, port shown after it
+    } servers[] = {
+        {0, 11, {{1, "587"}, {2, "465"}, {0, "25"}, {2, "465"}, {1, "587"}}},
+        {1, 14, {{1, "110"}, {2, "995"}, {1, "110"}}},
+        {2, 16, {{1, "119"}, {2, "563"}, {0, "119"}}},
+    };
+    open([&](frmOptions& dialog) {
+        for (const auto& server : servers) {
+            auto* security = Find<QComboBox>(dialog, "cboSecurity", server.security);
+            for (const auto& [choice, port] : server.steps) {
+                security->setCurrentIndex(choice);
+                EXPECT_EQ(Box(dialog, server.port)->text(), QString::fromLatin1(port))
+                    << server.security << " " << choice;
+            }
+            Type(Box(dialog, server.port), QStringLiteral("2525"));
+            security->setCurrentIndex(0);
+            EXPECT_EQ(Box(dialog, server.port)->text(), QStringLiteral("2525"));
+        }
+    });
+}
+
+// The trusted certificates serve every server: a row of their own on the
+// Servers page, outside the servers' frames, with a Browse button.
+TEST_F(OptionsDialogTest, TrustedCertificatesHaveTheirOwnRowWithBrowse) {
+    const QString chosen = QDir::home().filePath(QStringLiteral("certs/Private CA.pem"));
+    open([&](frmOptions& dialog) {
+        QLineEdit* box = Box(dialog, 19);
+        auto* browse = Find<QPushButton>(dialog, QStringLiteral("cmdBrowse"));
+        ASSERT_NE(browse, nullptr);
+        EXPECT_EQ(browse->text(), QStringLiteral("&Browse..."));
+        const QWidget* page = Find<QWidget>(dialog, "vseTabFace", 0);
+        for (const QWidget* control : std::initializer_list<const QWidget*>{box, browse}) {
+            EXPECT_TRUE(page->isAncestorOf(control));
+            for (int frame : {0, 1}) {
+                EXPECT_FALSE(Find<QWidget>(dialog, "vseFrame", frame)->isAncestorOf(control))
+                    << frame;
+            }
+        }
+        const QRect news = Find<QWidget>(dialog, "vseFrame", 1)->geometry();
+        EXPECT_GE(box->mapTo(page, QPoint()).y(), news.bottom());
+
+        ShowPage(dialog, 0);
+        ui.fileNames.push_back(chosen);
+        Click(browse);
+        EXPECT_EQ(box->text(), chosen);
+        ui.fileNames.push_back(QString());  // the dialog cancelled
+        Click(browse);
+        EXPECT_EQ(box->text(), chosen);
+        Click(Button(dialog, 0));
+    });
+    std::vector<UiEvent> dialogs;
+    for (const UiEvent& e : ui.events) {
+        if (e.kind == UiEvent::Kind::OpenFile) dialogs.push_back(e);
+    }
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(dialogs[0].folder, QDir::homePath());
+    EXPECT_EQ(dialogs[0].filter, QStringLiteral("Certificates (*.pem *.crt);;All files (*)"));
+    // The folder does not exist: home again; a file in a folder that does
+    // exist opens there.
+    EXPECT_EQ(dialogs[1].folder, QDir::homePath());
+    EXPECT_EQ(GetTrustedCertificates(store), chosen);
+
+    ASSERT_EQ(PutTrustedCertificates(store, dir.filePath(QStringLiteral("ca.pem"))), 0);
+    open([&](frmOptions& dialog) { Click(dialog, QStringLiteral("cmdBrowse")); });
+    EXPECT_EQ(ui.events.back().folder, dir.path());
+}
+
 TEST_F(OptionsDialogTest, TheFirstRunQuestionOpensTheDialogAndSavingItEndsTheQuestion) {
     const auto showOptions = [&] { ShowOptionsDialog(store, ui, help, link); };
     ui.answers.push_back(Answer::No);
