@@ -82,9 +82,9 @@ bool IsRoot(const QTreeWidgetItem& node) { return node.parent() == nullptr; }
 }  // namespace
 
 const std::array<frmOptions::ServerRow, 3> frmOptions::kServerRows = {{
-    {Server::Smtp, 0, 11, 0},
-    {Server::Pop3, 1, 14, 1},
-    {Server::News, 4, 16, 2},
+    {Server::Smtp, 0, 11, 0, 13, "SMTP"},
+    {Server::Pop3, 1, 14, 1, 3, "POP3"},
+    {Server::News, 4, 16, 2, 18, "news"},
 }};
 
 const std::array<frmOptions::OptsButton, 3> frmOptions::kOptsButtons = {{
@@ -280,12 +280,49 @@ void frmOptions::buildServersPage() {
     connect(cmdBrowse, &QPushButton::clicked, this, &frmOptions::cmdBrowse_Click);
     certificates->addWidget(cmdBrowse);
 
+    lblPlainPassword = Named(new QLabel(page), QStringLiteral("lblPlainPassword"));
+    // Its room is kept, so that the page does not move when it shows.
+    QSizePolicy room = lblPlainPassword->sizePolicy();
+    room.setRetainSizeWhenHidden(true);
+    lblPlainPassword->setSizePolicy(room);
+    lblPlainPassword->setText(
+        QStringLiteral("Security None sends the SMTP, POP3 and news "
+                       "passwords unencrypted."));
+    lblPlainPassword->hide();
+    for (const ServerRow& server : kServerRows) {
+        connect(txtOpt[server.password], &QLineEdit::textChanged, this,
+                &frmOptions::showPlainPasswordWarning);
+        connect(cboSecurity[server.security], &QComboBox::currentIndexChanged, this,
+                &frmOptions::showPlainPasswordWarning);
+    }
+
     auto* layout = new QVBoxLayout(page);
     layout->setSpacing(0);
     layout->addWidget(vseFrame[0]);
     layout->addWidget(vseFrame[1]);
     layout->addLayout(certificates);
+    layout->addWidget(lblPlainPassword);
     layout->addStretch();
+}
+
+void frmOptions::showPlainPasswordWarning() {
+    QStringList plain;
+    for (const ServerRow& server : kServerRows) {
+        if (!Trim(txtOpt[server.password]->text()).isEmpty() &&
+            cboSecurity[server.security]->currentIndex() == static_cast<int>(Security::None)) {
+            plain.append(QString::fromLatin1(server.name));
+        }
+    }
+    if (plain.isEmpty()) {
+        lblPlainPassword->hide();
+        return;
+    }
+    const QString last = plain.takeLast();
+    const QString names =
+        plain.isEmpty() ? last : plain.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+    lblPlainPassword->setText(QStringLiteral("Security None sends the %1 password%2 unencrypted.")
+                                  .arg(names, plain.isEmpty() ? QString() : QStringLiteral("s")));
+    lblPlainPassword->show();
 }
 
 void frmOptions::cmdBrowse_Click() {
@@ -464,6 +501,7 @@ void frmOptions::showValues(const OptionsValues& v) {
     txtOpt[8]->setText(v.organization);
     txtHead[0]->setPlainText(v.header);
     txtHead[1]->setPlainText(v.footer);
+    showPlainPasswordWarning();
 }
 
 void frmOptions::cmdOpts_Click(int Index) { (this->*kOptsButtons[Index].command)(); }

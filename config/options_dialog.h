@@ -59,6 +59,8 @@ private:
         int host;
         int port;
         int security;
+        int password;
+        const char* name;  // as the warning names it
     };
     static const std::array<ServerRow, 3> kServerRows;
     // The buttons of cmdOpts by index, each with its command.
@@ -98,6 +100,8 @@ private:
     // A security choice that changes while the port box shows the standard
     // port of the old one moves the box to the new one's.
     void cboSecurity_Click(int Index);
+    // Warns while a password is set for a server whose security is None.
+    void showPlainPasswordWarning();
 
     QTabWidget* vstOpts = nullptr;
     std::array<QWidget*, 4> vseTabFace{};
@@ -116,6 +120,7 @@ private:
     QTreeWidget* tvSubscribe = nullptr;
     QPushButton* cmdSubscribe = nullptr;
     QPushButton* cmdBrowse = nullptr;
+    QLabel* lblPlainPassword = nullptr;
     std::array<QPushButton*, 3> cmdOpts{};
 
     // The help topic of the page shown.

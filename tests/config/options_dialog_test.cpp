@@ -22,6 +22,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <functional>
+#include <tuple>
 
 #include "config/configuration.h"
 #include "config/server_settings.h"
@@ -327,7 +328,10 @@ TEST_F(OptionsDialogTest, TheLayoutCarriesEveryCaptionLabelAndFirstState) {
 
 TEST_F(OptionsDialogTest, EveryPageShowsItsCaptionsWhole) {
     open([&](frmOptions& dialog) {
-        EXPECT_EQ(dialog.size(), QSize(532, 389));
+        // The design's size, a line taller for the warning below the servers.
+        EXPECT_EQ(dialog.width(), 532);
+        EXPECT_GE(dialog.height(), 389);
+        EXPECT_LE(dialog.height(), 389 + 2 * dialog.fontMetrics().height());
         for (int page = 0; page < 4; ++page) {
             ShowPage(dialog, page);
             for (const QWidget* widget :
@@ -345,7 +349,7 @@ TEST_F(OptionsDialogTest, EveryPageShowsItsCaptionsWhole) {
 
 TEST_F(OptionsDialogTest, EmptySectionsShowEmptyBoxesAndTheFirstChoices) {
     open([&](frmOptions& dialog) {
-        EXPECT_EQ(dialog.pos(), QPoint(100 + (1000 - 532) / 2, 80 + (700 - 389) / 2));
+        EXPECT_EQ(dialog.pos(), QPoint(100 + (1000 - 532) / 2, 80 + (700 - dialog.height()) / 2));
         EXPECT_EQ(Shown(dialog), OptionsValues{});
         EXPECT_EQ(Box(dialog, 9)->text(), QString());
         EXPECT_EQ(Box(dialog, 10)->text(), QString());
@@ -732,6 +736,67 @@ TEST_F(OptionsDialogTest, TheServersPageCarriesPortsSecurityAndLogins) {
     EXPECT_EQ(GetTrustedCertificates(store), QStringLiteral("/etc/Private CA.pem"));
     EXPECT_FALSE(fileBytes().contains("news-Secret"));
     EXPECT_FALSE(fileBytes().contains("smtp-Secret"));
+}
+
+// A password that would go over the network unencrypted is warned of while
+// it is set; the warning names every such server.
+TEST_F(OptionsDialogTest, APasswordWithSecurityNoneIsWarnedOf) {
+    const struct {
+        const char* what;
+        const char* smtp;  // the password typed
+        int smtpSecurity;
+        const char* pop3;
+        int pop3Security;
+        const char* news;
+        int newsSecurity;
+        const char* warning;  // nullptr: none shown
+    } cases[] = {
+        {"no passwords", "", 0, "", 0, "", 0, nullptr},
+        {"SMTP plain", "pw", 0, "", 0, "", 0, "SMTP password"},
+        {"SMTP over STARTTLS", "pw", 1, "", 0, "", 0, nullptr},
+        {"POP3 plain, SMTP over TLS", "pw", 2, "pw", 0, "", 0, "POP3 password"},
+        {"blanks only", " ", 0, "", 0, "", 0, nullptr},
+        {"two plain", "pw", 0, "", 0, "pw", 0, "SMTP and news passwords"},
+        {"three plain", "pw", 0, "pw", 0, "pw", 0, "SMTP, POP3 and news passwords"},
+    };
+    open([&](frmOptions& dialog) {
+        auto* warning = Find<QLabel>(dialog, QStringLiteral("lblPlainPassword"));
+        ASSERT_NE(warning, nullptr);
+        EXPECT_FALSE(warning->isVisible());
+        const QWidget* page = Find<QWidget>(dialog, "vseTabFace", 0);
+        EXPECT_TRUE(page->isAncestorOf(warning));
+        const QRect before = Box(dialog, 0)->geometry();
+        for (const auto& c : cases) {
+            const std::tuple<int, const char*, int> servers[] = {{13, c.smtp, c.smtpSecurity},
+                                                                 {3, c.pop3, c.pop3Security},
+                                                                 {18, c.news, c.newsSecurity}};
+            for (int i = 0; i < 3; ++i) {
+                const auto& [box, password, security] = servers[i];
+                Find<QComboBox>(dialog, "cboSecurity", i)->setCurrentIndex(security);
+                Type(Box(dialog, box), QString::fromLatin1(password));
+            }
+            EXPECT_EQ(warning->isVisible(), c.warning != nullptr) << c.what;
+            if (c.warning != nullptr) {
+                EXPECT_EQ(warning->text(), QStringLiteral("Security None sends the %1 unencrypted.")
+                                               .arg(QString::fromLatin1(c.warning)))
+                    << c.what;
+                EXPECT_GE(warning->width(), warning->sizeHint().width()) << c.what;
+            }
+            EXPECT_EQ(Box(dialog, 0)->geometry(), before) << c.what;
+        }
+    });
+    // Shown when the dialog opens with such a password stored.
+    ASSERT_EQ(
+        PutServerConnection(
+            store, Server::News,
+            {{}, 119, Security::None, QStringLiteral("reader"), QStringLiteral("news-Secret")}),
+        0);
+    open([&](frmOptions& dialog) {
+        auto* warning = Find<QLabel>(dialog, QStringLiteral("lblPlainPassword"));
+        EXPECT_TRUE(warning->isVisible());
+        EXPECT_EQ(warning->text(),
+                  QStringLiteral("Security None sends the news password unencrypted."));
+    });
 }
 
 // Each choice suggests its standard port while the box shows the standard
