@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "addresses/address_rules.h"
 #include "config/config_store.h"
 #include "config/options_dialog.h"
 #include "config/start_checks.h"
@@ -44,7 +45,9 @@ shell::frmMain* Application::loadMain() {
     windows.exportWizard = true;
     windows.attachments = true;
     windows.processRemoves = true;
-    windows.showOptions = [this] { config::ShowOptionsDialog(state_.store, ui_, help_, *main_); };
+    windows.showOptions = [this] {
+        config::ShowOptionsDialog(state_.store, ui_, help_, *main_, addresses::IsValidAddress);
+    };
     const Ports ports{ui_, clock_, pause_, random_, help_, shell_};
     main_ = std::make_unique<shell::frmMain>(state_, ports, std::move(windows));
     main_->hideSplash = [this] {

@@ -93,13 +93,15 @@ const std::array<frmOptions::OptsButton, 3> frmOptions::kOptsButtons = {{
     {"Help", &frmOptions::showHelp},
 }};
 
-frmOptions::frmOptions(ConfigStore& store, Ui& ui, HelpViewer& help, MainWindowLink& main)
+frmOptions::frmOptions(ConfigStore& store, Ui& ui, HelpViewer& help, MainWindowLink& main,
+                       AddressCheck isAddress)
     : QDialog(main.mainWindow(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                      Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       store_(store),
       ui_(ui),
       help_(help),
-      main_(main) {
+      main_(main),
+      isAddress_(std::move(isAddress)) {
     setObjectName(QStringLiteral("frmOptions"));
     setWindowTitle(QStringLiteral("Kestrom Options"));
     setModal(true);
@@ -506,7 +508,33 @@ void frmOptions::showValues(const OptionsValues& v) {
 
 void frmOptions::cmdOpts_Click(int Index) { (this->*kOptsButtons[Index].command)(); }
 
+bool frmOptions::addressesAcceptable() {
+    // The boxes whose addresses go out in the headers of every message.
+    const struct {
+        int box;
+        int page;
+        const char* name;
+    } addresses[] = {
+        {6, 1, "Your Email"}, {7, 1, "Reply-to Address"}, {15, 0, "Remove requests address"}};
+    for (const auto& a : addresses) {
+        QLineEdit* box = txtOpt[a.box];
+        const QString text = Trim(box->text());
+        if (text.isEmpty() || isAddress_(text)) continue;
+        ui_.beep();
+        ui_.messageBox(QStringLiteral("\"%1\" is not a valid e-mail address. Enter the address "
+                                      "itself in \"%2\", such as name@example.org.")
+                           .arg(text, QString::fromLatin1(a.name)),
+                       QStringLiteral("Kestrom Options"), Icon::Exclamation);
+        vstOpts->setCurrentIndex(a.page);
+        box->setFocus(Qt::OtherFocusReason);
+        box->selectAll();
+        return false;
+    }
+    return true;
+}
+
 void frmOptions::saveAndClose() {
+    if (!addressesAcceptable()) return;
     const Hourglass hourglass(ui_, this);
     bool saved = false;
     try {
@@ -586,8 +614,9 @@ void frmOptions::vstOpts_Switch(int /*OldTab*/, int NewTab) {
     HelpContextID = kOptionsHelpContext + NewTab;
 }
 
-void ShowOptionsDialog(ConfigStore& store, Ui& ui, HelpViewer& help, MainWindowLink& main) {
-    frmOptions dialog(store, ui, help, main);
+void ShowOptionsDialog(ConfigStore& store, Ui& ui, HelpViewer& help, MainWindowLink& main,
+                       const AddressCheck& isAddress) {
+    frmOptions dialog(store, ui, help, main, isAddress);
     if (dialog.Form_Load()) ui.showModal(dialog);
 }
 

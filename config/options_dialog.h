@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringView>
 #include <array>
+#include <functional>
 
 #include "config/config_store.h"
 #include "config/options.h"
@@ -34,6 +36,10 @@ inline constexpr int kOptionsHelpContext = 504;
 // The most the header and footer boxes take.
 inline constexpr int kMessageTextMaxLength = kMessageTextBuffer - 1;
 
+// Whether a text is an acceptable e-mail address: the address rules, handed
+// in by whoever opens the dialog (config sits below them).
+using AddressCheck = std::function<bool(QStringView)>;
+
 // The Options dialog: servers, identity, header and footer, written by OK,
 // and the subscription profiles of the Mail Lists, written by Commit.
 // Its controls carry their design names as object names.
@@ -41,7 +47,8 @@ class frmOptions : public QDialog {
     Q_OBJECT
 
 public:
-    frmOptions(ConfigStore& store, Ui& ui, HelpViewer& help, MainWindowLink& main);
+    frmOptions(ConfigStore& store, Ui& ui, HelpViewer& help, MainWindowLink& main,
+               AddressCheck isAddress);
 
     // Centres the dialog and fills it from the store; false after a failure
     // has been reported, when the dialog must not be shown.
@@ -88,6 +95,9 @@ private:
     OptionsValues values() const;
     void showValues(const OptionsValues& values);
 
+    // OK refuses an address box whose text the address rules do not accept:
+    // false after saying so, with that box in front.
+    bool addressesAcceptable();
     void cmdOpts_Click(int Index);
     void saveAndClose();
     void closeUnsaved();
@@ -130,12 +140,14 @@ private:
     Ui& ui_;
     HelpViewer& help_;
     MainWindowLink& main_;
+    AddressCheck isAddress_;
     int shownPage_ = 0;
     std::array<int, 3> shownSecurity_{};
 };
 
 // Opens the Options dialog modal from a fresh load of the store; a load that
 // fails has shown its box and the dialog is not shown.
-void ShowOptionsDialog(ConfigStore& store, Ui& ui, HelpViewer& help, MainWindowLink& main);
+void ShowOptionsDialog(ConfigStore& store, Ui& ui, HelpViewer& help, MainWindowLink& main,
+                       const AddressCheck& isAddress);
 
 }  // namespace kestrom::config

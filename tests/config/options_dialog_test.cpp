@@ -24,6 +24,7 @@
 #include <functional>
 #include <tuple>
 
+#include "addresses/address_rules.h"
 #include "config/configuration.h"
 #include "config/server_settings.h"
 #include "platform/error_catalogue.h"
@@ -177,7 +178,7 @@ protected:
             body(options);
             return options.result();
         });
-        ShowOptionsDialog(store, ui, help, link);
+        ShowOptionsDialog(store, ui, help, link, addresses::IsValidAddress);
     }
 
     int modalsShown() const {
@@ -247,7 +248,7 @@ QString CaptionOf(const QWidget* widget) {
 }
 
 TEST_F(OptionsDialogTest, TheLayoutCarriesEveryCaptionLabelAndFirstState) {
-    frmOptions dialog(store, ui, help, link);
+    frmOptions dialog(store, ui, help, link, addresses::IsValidAddress);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Kestrom Options"));
     EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
     EXPECT_GE(dialog.width(), 532);
@@ -384,7 +385,7 @@ TEST_F(OptionsDialogTest, AMissingSectionFailsTheLoadAndTheDialogIsNotShown) {
     for (const char* section : {"SMTP", "POP3", "News"}) {
         ui.clear();
         removeSection(QString::fromLatin1(section));
-        ShowOptionsDialog(store, ui, help, link);
+        ShowOptionsDialog(store, ui, help, link, addresses::IsValidAddress);
 
         EXPECT_EQ(modalsShown(), 0) << section;
         expectErrorBox(kNotFound, QStringLiteral("frmOptions.Form_Load()"));
@@ -738,6 +739,61 @@ TEST_F(OptionsDialogTest, TheServersPageCarriesPortsSecurityAndLogins) {
     EXPECT_FALSE(fileBytes().contains("smtp-Secret"));
 }
 
+// OK refuses an address the address rules do not accept, in every box whose
+// address goes out in the messages' headers: nothing is written, the dialog
+// stays with that box in front.
+TEST_F(OptionsDialogTest, OkRefusesAnAddressTheRulesDoNotAccept) {
+    const struct {
+        int box;
+        int page;
+        const char* name;
+    } boxes[] = {
+        {6, 1, "Your Email"}, {7, 1, "Reply-to Address"}, {15, 0, "Remove requests address"}};
+    const char* refused[] = {"owner at lists", "owner@lists", "ann@@example.org",
+                             "Ann <ann@example.org>"};
+    ASSERT_EQ(SaveOptions(store, ui, Typed()), 0);
+    const QByteArray before = fileBytes();
+    for (const auto& b : boxes) {
+        for (const char* address : refused) {
+            open([&](frmOptions& dialog) {
+                ShowPage(dialog, b.page);
+                Type(Box(dialog, b.box), QStringLiteral(" %1 ").arg(QString::fromLatin1(address)));
+                ShowPage(dialog, 2);
+                ui.clear();
+                Click(Button(dialog, 0));
+                const auto said = ui.boxes();
+                ASSERT_EQ(said.size(), 1u) << address;
+                EXPECT_EQ(said[0].text,
+                          QStringLiteral("\"%1\" is not a valid e-mail address. Enter the "
+                                         "address itself in \"%2\", such as name@example.org.")
+                              .arg(QString::fromLatin1(address), QString::fromLatin1(b.name)));
+                EXPECT_EQ(said[0].title, QStringLiteral("Kestrom Options"));
+                EXPECT_EQ(said[0].icon, Icon::Exclamation);
+                EXPECT_EQ(ui.beeps(), 1);
+                EXPECT_TRUE(dialog.isVisible()) << address;
+                EXPECT_EQ(Find<QTabWidget>(dialog, QStringLiteral("vstOpts"))->currentIndex(),
+                          b.page);
+                EXPECT_EQ(dialog.focusWidget(), Box(dialog, b.box)) << address;
+                EXPECT_EQ(Box(dialog, b.box)->selectedText(), Box(dialog, b.box)->text());
+                Click(Button(dialog, 1));
+            });
+            EXPECT_EQ(fileBytes(), before) << b.name << " " << address;
+        }
+    }
+    // An empty box, and an address with blanks around it, are accepted.
+    open([&](frmOptions& dialog) {
+        Type(Box(dialog, 6), QStringLiteral(" owner@example.org "));
+        Type(Box(dialog, 7), QString());
+        Click(Button(dialog, 0));
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    EXPECT_EQ(GetServerConnection(store, Server::Smtp).host, QStringLiteral("smtp.example.org"));
+    OptionsValues saved;
+    ASSERT_EQ(GetIdentityOptions(store, saved), 0);
+    EXPECT_EQ(saved.fromAddr, QStringLiteral("owner@example.org"));
+    EXPECT_EQ(saved.replyTo, QString());
+}
+
 // A password that would go over the network unencrypted is warned of while
 // it is set; the warning names every such server.
 TEST_F(OptionsDialogTest, APasswordWithSecurityNoneIsWarnedOf) {
@@ -873,7 +929,9 @@ TEST_F(OptionsDialogTest, TrustedCertificatesHaveTheirOwnRowWithBrowse) {
 }
 
 TEST_F(OptionsDialogTest, TheFirstRunQuestionOpensTheDialogAndSavingItEndsTheQuestion) {
-    const auto showOptions = [&] { ShowOptionsDialog(store, ui, help, link); };
+    const auto showOptions = [&] {
+        ShowOptionsDialog(store, ui, help, link, addresses::IsValidAddress);
+    };
     ui.answers.push_back(Answer::No);
     GetAppConfig(store, ui, showOptions);
     EXPECT_EQ(modalsShown(), 0);
