@@ -98,20 +98,21 @@ void TellUnopenedPasswords(ConfigStore& store, Ui& ui) {
     for (const Named& n : named) {
         if (!names.contains(n.name)) names.append(n.name);
     }
-    if (marks != told) {
-        if (marks.isEmpty()) {
-            store.removeValue(kProgramSection, kUnopenedPasswords);
-        } else {
-            store.writeValue(kProgramSection, kUnopenedPasswords, marks.join(u' '));
-        }
+    if (untold) {
+        Tell(ui, QStringLiteral("Kestrom cannot read the stored passwords of %1.\n\n%2\n\n"
+                                "Enter these passwords again in the Options dialog. The stored "
+                                "values are kept as they are: with the right key file they can "
+                                "be read again.")
+                     .arg(names.join(QStringLiteral(", ")),
+                          Why(unopened, store.protection().keyFile(), keyCopy)));
     }
-    if (!untold) return;
-    Tell(ui, QStringLiteral("Kestrom cannot read the stored passwords of %1.\n\n%2\n\n"
-                            "Enter these passwords again in the Options dialog. The stored "
-                            "values are kept as they are: with the right key file they can be "
-                            "read again.")
-                 .arg(names.join(QStringLiteral(", ")),
-                      Why(unopened, store.protection().keyFile(), keyCopy)));
+    if (marks == told) return;
+    // A store that cannot keep the marks only means being told again.
+    if (marks.isEmpty()) {
+        store.removeValue(kProgramSection, kUnopenedPasswords);
+    } else {
+        store.writeValue(kProgramSection, kUnopenedPasswords, marks.join(u' '));
+    }
 }
 
 }  // namespace
