@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Set-up, build and start Kestrom (./dev.sh run), or set up, build and run
-# the whole test suite (./dev.sh test), or the benchmarks (./dev.sh bench).
+# the whole test suite (./dev.sh test), or the benchmarks (./dev.sh bench),
+# or build the Debian package (./dev.sh package).
 # Each installs what is missing first and is safe to run again.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -9,18 +10,24 @@ build_packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libsqlitecpp-dev libsqlite3-dev libsodium-dev
   unixodbc-dev libsqliteodbc qt6-svg-dev libcurl4-openssl-dev libgmime-3.0-dev ca-certificates
+  libopendkim-dev libssl-dev libldap-dev
 )
 test_packages=(
   googletest libgtest-dev
   odbc-postgresql postgresql-15
   inn2 openssl
-  desktop-file-utils
+  desktop-file-utils appstream lintian dpkg-dev
   python3-aiosmtpd dovecot-pop3d
   python3-ldap
+  python3-dkim
+  slapd
 )
-# The benchmarks send to a loopback SMTP server and time curl beside us.
+# The benchmarks send to a loopback SMTP server and time curl beside us,
+# time the sqlite3 command line beside the export, and read a loopback
+# directory beside ldapsearch.
 bench_packages=(
-  python3-aiosmtpd curl openssl
+  python3-aiosmtpd curl openssl sqlite3
+  slapd ldap-utils
 )
 
 as_root() {
@@ -39,6 +46,11 @@ install_missing() {
   if [ ! -e /usr/sbin/policy-rc.d ]; then
     printf '#!/bin/sh\nexit 101\n' | as_root tee /usr/sbin/policy-rc.d >/dev/null
     as_root chmod 755 /usr/sbin/policy-rc.d
+  fi
+  # slapd's post-install would build a directory of its own and ask for its
+  # domain and password; the suite's directories bring their own configuration.
+  if printf '%s\n' "${missing[@]}" | grep -qx slapd; then
+    echo 'slapd slapd/no_configuration boolean true' | as_root debconf-set-selections
   fi
   # Other installs may hold the package lock for a while; wait for it.
   as_root apt-get -o DPkg::Lock::Timeout=600 update -qq
@@ -82,13 +94,18 @@ case "${1:-}" in
     cd build/test
     exec ctest --output-on-failure --no-tests=error -j "$(nproc)"
     ;;
+  package)
+    install_missing "${build_packages[@]}" dpkg-dev
+    configure_and_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    (cd build/release && cpack -G DEB)
+    ;;
   bench)
     install_missing "${build_packages[@]}" "${bench_packages[@]}"
     configure_and_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
     for b in build/release/bench/*_bench; do "$b"; done
     ;;
   *)
-    echo "usage: $0 run|test|bench" >&2
+    echo "usage: $0 run|test|bench|package" >&2
     exit 2
     ;;
 esac

@@ -54,7 +54,7 @@ shell::frmMain* Application::loadMain() {
         if (splash_) splash_->hide();
     };
     broadcast_ = std::make_unique<mail::Broadcast>(
-        mail::MailContext{state_.dbs, state_.store, ports, *main_, send_,
+        mail::MailContext{state_.dbs, state_.store, ports, *main_,
                           [] { return std::make_unique<net::MailClient>(); }});
     main_->SetBroadcast(broadcast_.get());
     importWizard_ = std::make_unique<import::ImportWizardLauncher>(

@@ -42,7 +42,6 @@ private:
     std::unique_ptr<shell::frmIntro> splash_;
     std::unique_ptr<shell::frmMain> main_;
     // They act for the main window: made after it, they go before it.
-    mail::SendState send_;
     std::unique_ptr<mail::Broadcast> broadcast_;
     std::unique_ptr<import::ImportWizardLauncher> importWizard_;
 };

@@ -95,14 +95,12 @@ double Ours(test::servers::SmtpServer& server, long count, int lists, QString& m
     MakeLists(dbs, count, lists, ui, clock);
     Host host;
     for (int l = 0; l < lists; ++l) host.lists << QStringLiteral("List%1").arg(l);
-    mail::SendState state;
-    mail::MailContext context{dbs,  store, Ports{ui, clock, pause, random, help, shell},
-                              host, state, [] { return std::make_unique<net::MailClient>(); },
-                              1000, 0};
+    mail::MailContext context{dbs, store, Ports{ui, clock, pause, random, help, shell}, host,
+                              [] { return std::make_unique<net::MailClient>(); }};
     mail::Broadcast broadcast(context);
     const auto start = std::chrono::steady_clock::now();
     broadcast.SendCurrentMessage();
-    test::WaitUntil([&] { return !state.SendBusy; }, 3600000);
+    test::WaitUntil([&] { return !broadcast.IsBusy(); }, 3600000);
     const double seconds = bench::Seconds(start);
     message = ui.last;
     database::CloseDatabases(dbs);
@@ -158,7 +156,7 @@ std::pair<double, double> ListAndMarks(long count, int lists) {
         mail::ToListBuilder builder(dbs, names);
         while (builder.step()) {
         }
-        const mail::RecipientList& r = builder.result();
+        mail::RecipientList& r = builder.result();
         const double built = bench::Seconds(start);
         QList<int> batch;
         for (int i = 0; i < r.addresses.size(); ++i) {

@@ -1,15 +1,19 @@
-// A text export (comma) and an LDIF export of one Mail List of 1,000,000
-// addresses against writing the same bytes with one buffered stream: once
-// from addresses already in memory, and once reading them with one plain
-// statement as the export must. Each figure is the best of three runs.
+// A text export (comma) of one Mail List of 1,000,000 addresses against the
+// sqlite3 command line writing the same column to a file as CSV, the two
+// taking turns, medians of seven runs each; and the LDIF export beside it.
+// Both exports are checked byte for byte against the same bytes written by
+// one buffered stream from one plain statement.
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -18,10 +22,9 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "bench/quiet_ui.h"
+#include "database/list_database.h"
 #include "database/mail_list_table.h"
-#include "export/ldif_export.h"
-#include "export/text_export.h"
+#include "export/export_run.h"
 #include "platform/clock.h"
 
 using namespace kestrom;
@@ -36,6 +39,7 @@ public:
 };
 
 const std::string kGroup = "20261236005KestromMail";
+const char* const kQuery = "SELECT email_address FROM Million ORDER BY rowid";
 
 void MakeList(database::Databases& dbs, long n) {
     database::CreateMailListTable(*dbs.ListDb, QStringLiteral("Million"));
@@ -49,36 +53,38 @@ void MakeList(database::Databases& dbs, long n) {
         insert.reset();
     }
     c.exec("COMMIT");
+    c.exec("PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
-// Gives every address of the list, in order.
-using Source = std::function<void(const std::function<void(const std::string&)>&)>;
-
-void WriteText(const std::string& path, const Source& addresses) {
-    std::ofstream out(path, std::ios::binary | std::ios::app);
+// The export's bytes written straight from the statement.
+void WriteText(SQLite::Database& c, const std::string& path) {
+    std::ofstream out(path, std::ios::binary);
+    SQLite::Statement rows(c, kQuery);
     long n = 0;
     bool open = false;
-    addresses([&](const std::string& a) {
-        out << a << ',';
+    while (rows.executeStep()) {
+        out << rows.getColumn(0).getString() << ',';
         open = true;
         if (n % 10 == 0 && n > 0) {
             out << "\r\n";
             open = false;
         }
         ++n;
-    });
+    }
     if (open) out << "\r\n";
 }
 
-void WriteLdif(const std::string& path, const Source& addresses) {
-    std::ofstream out(path, std::ios::binary | std::ios::app);
+void WriteLdif(SQLite::Database& c, const std::string& path) {
+    std::ofstream out(path, std::ios::binary);
     std::string members = "dn: cn=" + kGroup + "\r\ncn: " + kGroup +
                           "\r\nObjectClass: top\r\nObjectClass: groupOfNames\r\n";
-    addresses([&](const std::string& a) {
+    SQLite::Statement rows(c, kQuery);
+    while (rows.executeStep()) {
+        const std::string a = rows.getColumn(0).getString();
         out << "dn: cn=" << a << ",mail=" << a << "\r\ncn: " << a << "\r\ngivenname: " << a
             << "\r\nObjectClass: top\r\nObjectClass: person\r\nmail: " << a << "\r\n\r\n";
         members += "member: cn=" + a + ",mail=" + a + "\r\n";
-    });
+    }
     out << members;
 }
 
@@ -90,81 +96,97 @@ QByteArray Digest(const QString& path) {
     return hash.result();
 }
 
+// One export from its start to its finished signal, the event loop running
+// as it does under the wizard.
+double Export(database::Databases& dbs, const Clock& clock, const exports::ExportRequest& request,
+              exports::ExportOutcome& outcome) {
+    QFile::remove(request.file);
+    exports::ExportRun run(dbs, clock);
+    QEventLoop loop;
+    QObject::connect(&run, &exports::ExportRun::finished, &loop,
+                     [&](const exports::ExportOutcome& o) {
+                         outcome = o;
+                         loop.quit();
+                     });
+    const auto start = std::chrono::steady_clock::now();
+    run.start(request);
+    loop.exec();
+    return bench::Seconds(start);
+}
+
+// The whole sqlite3 process writing the column to the file.
+double Sqlite3Csv(const QString& database, const QString& file) {
+    QFile::remove(file);
+    QProcess sqlite3;
+    sqlite3.setStandardOutputFile(file);
+    const auto start = std::chrono::steady_clock::now();
+    sqlite3.start(QStringLiteral("sqlite3"),
+                  {QStringLiteral("-csv"), database, QString::fromLatin1(kQuery)});
+    if (!sqlite3.waitForFinished(-1) || sqlite3.exitCode() != 0) {
+        std::printf("sqlite3 failed: %s\n", sqlite3.readAllStandardError().constData());
+        std::exit(1);
+    }
+    return bench::Seconds(start);
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const long n = argc > 1 ? std::atol(argv[1]) : 1000000L;
+    constexpr int kRuns = 7;
     QTemporaryDir folder;
     database::Databases dbs(folder.path());
     database::OpenDatabases(dbs);
     MakeList(dbs, n);
-
-    bench::QuietUi ui;
     FixedClock clock;
-    const QString text = folder.path() + QStringLiteral("/exported.txt");
-    const QString ldif = folder.path() + QStringLiteral("/exported.ldif");
-    const QString streamed = folder.path() + QStringLiteral("/streamed");
-    struct Kind {
-        const char* name;
-        QString file;
-        std::function<void(const exports::ExportContext&)> exportIt;
-        std::function<void(const std::string&, const Source&)> stream;
-        double seconds = 0, peakMiB = 0;
-    };
-    Kind kinds[] = {
-        {"text, comma", text,
-         [&](const exports::ExportContext& c) { exports::SetTextImport(c, text, u","_qs); },
-         WriteText},
-        {"LDIF", ldif, [&](const exports::ExportContext& c) { exports::SetLdifExport(c, ldif); },
-         WriteLdif},
-    };
-    // The exports first, so that the peak memory is theirs.
-    for (Kind& kind : kinds) {
-        kind.seconds = bench::Best(3, [&] {
-            QFile::remove(kind.file);
-            exports::ExportCounters counters;
-            kind.exportIt({dbs, ui, clock, {QStringLiteral("Million")}, counters, {}});
-        });
-        kind.peakMiB = bench::PeakMiB();
-    }
 
-    std::vector<std::string> inMemory;
-    inMemory.reserve(static_cast<size_t>(n));
-    {
-        SQLite::Statement rows(dbs.ListDb->connection(),
-                               "SELECT email_address FROM Million ORDER BY rowid");
-        while (rows.executeStep()) inMemory.push_back(rows.getColumn(0).getString());
+    exports::ExportRequest text;
+    text.format = exports::ExportFormat::Text;
+    text.lists = {QStringLiteral("Million")};
+    text.file = folder.path() + QStringLiteral("/exported.txt");
+    text.delimiter = QStringLiteral(",");
+    exports::ExportRequest ldif;
+    ldif.lists = text.lists;
+    ldif.file = folder.path() + QStringLiteral("/exported.ldif");
+    const QString csv = folder.path() + QStringLiteral("/sqlite3.csv");
+
+    std::vector<double> ours, reference, ldifs;
+    exports::ExportOutcome outcome;
+    for (int run = 0; run < kRuns; ++run) {
+        ours.push_back(Export(dbs, clock, text, outcome));
+        reference.push_back(Sqlite3Csv(dbs.listPath(), csv));
+        ldifs.push_back(Export(dbs, clock, ldif, outcome));
     }
-    const Source fromMemory = [&](const auto& each) {
-        for (const std::string& a : inMemory) each(a);
+    const double peak = bench::PeakMiB();
+
+    const QString streamed = folder.path() + QStringLiteral("/streamed");
+    WriteText(dbs.ListDb->connection(), streamed.toStdString());
+    const bool textSame = Digest(streamed) == Digest(text.file);
+    WriteLdif(dbs.ListDb->connection(), streamed.toStdString());
+    const bool ldifSame = Digest(streamed) == Digest(ldif.file);
+
+    auto mib = [](const QString& path) {
+        return static_cast<double>(QFileInfo(path).size()) / (1024.0 * 1024.0);
     };
-    const Source fromStatement = [&](const auto& each) {
-        SQLite::Statement rows(dbs.ListDb->connection(),
-                               "SELECT email_address FROM Million ORDER BY rowid");
-        while (rows.executeStep()) each(rows.getColumn(0).getString());
-    };
-    std::printf("%-12s %8s %9s %9s %9s %7s %7s %12s\n", "export", "MiB", "export s", "memory s",
-                "read+w s", "vs mem", "vs read", "peak MiB");
-    for (const Kind& kind : kinds) {
-        const double memorySeconds = bench::Best(3, [&] {
-            QFile::remove(streamed);
-            kind.stream(streamed.toStdString(), fromMemory);
-        });
-        const QByteArray reference = Digest(streamed);
-        const double readSeconds = bench::Best(3, [&] {
-            QFile::remove(streamed);
-            kind.stream(streamed.toStdString(), fromStatement);
-        });
-        std::printf("%-12s %8.1f %9.2f %9.2f %9.2f %6.0f%% %6.0f%% %12.1f\n", kind.name,
-                    static_cast<double>(QFileInfo(kind.file).size()) / (1024.0 * 1024.0),
-                    kind.seconds, memorySeconds, readSeconds, 100.0 * memorySeconds / kind.seconds,
-                    100.0 * readSeconds / kind.seconds, kind.peakMiB);
-        if (Digest(kind.file) != reference || Digest(streamed) != reference) {
-            std::printf("the export's bytes differ from the stream's\n");
-            return 1;
-        }
-    }
+    std::printf("%ld addresses, medians of %d runs taking turns; peak %.1f MiB\n", n, kRuns, peak);
+    std::printf("%-26s %8s %9s %8s\n", "", "MiB", "seconds", "ratio");
+    std::printf("%-26s %8.1f %9.3f %7.2fx\n", "text export (comma)", mib(text.file), Median(ours),
+                Median(ours) / Median(reference));
+    std::printf("%-26s %8.1f %9.3f %8s\n", "sqlite3 -csv of the column", mib(csv),
+                Median(reference), "1.00x");
+    // No tool writes LDIF to set beside it; its time is for comparing runs.
+    std::printf("%-26s %8.1f %9.3f %8s\n", "LDIF export", mib(ldif.file), Median(ldifs), "-");
     database::CloseDatabases(dbs);
+    if (!textSame || !ldifSame) {
+        std::printf("the export's bytes differ from the stream's (text %s, LDIF %s)\n",
+                    textSame ? "same" : "differ", ldifSame ? "same" : "differ");
+        return 1;
+    }
     return 0;
 }

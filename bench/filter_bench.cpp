@@ -1,12 +1,14 @@
 // The filter copying three Mail Lists of 100,000 addresses each, 30% of
 // every list also in the next one (some in other letter case), into a new
-// list: DoFilter (a lookup and an insert per row, slices of a job, commits
-// shared in a batch) against the limit of one transaction with one prepared
-// INSERT OR IGNORE per row read. Rows per second count the rows read.
+// list: the filter run (a lookup and an insert per row, slices of a job,
+// commits shared in a batch) against the limit of one transaction with one
+// prepared INSERT OR IGNORE per row read. Rows per second count the rows
+// read.
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
@@ -57,17 +59,19 @@ Result Contract(const QString& folder, long n) {
     MakeSources(dbs, n);
     bench::QuietUi ui;
     SystemClock clock;
-    filters::FilterState state;
     filters::TargetChoice choice;
     choice.typedName = QStringLiteral("Merged");
     const auto start = std::chrono::steady_clock::now();
-    state.FilterTarget = filters::GetFilterTarget(dbs, ui, choice, state);
-    const int status = filters::DoFilter(
-        dbs, ui, clock, state,
-        {QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")}, {});
-    database::CloseTable(state.target);
+    filters::FilterRequest request;
+    request.target = filters::GetFilterTarget(dbs, ui, choice);
+    request.sources = {QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")};
+    filters::FilterRun run(dbs, ui, clock);
+    QEventLoop loop;
+    QObject::connect(&run, &filters::FilterRun::finished, &loop, &QEventLoop::quit);
+    run.start(request);
+    loop.exec();
     const double seconds = bench::Seconds(start);
-    if (status != 0) std::printf("DoFilter failed: %d\n", status);
+    if (run.outcome().number != 0) std::printf("the filter failed: %d\n", run.outcome().number);
     const long rows =
         dbs.ListDb->scalar(QStringLiteral("SELECT count(*) FROM Merged")).toLongLong();
     database::CloseDatabases(dbs);
@@ -117,7 +121,7 @@ int main(int argc, char** argv) {
         if (l.seconds < limit.seconds) limit = l;
     }
     const double rowsRead = 3.0 * static_cast<double>(n);
-    std::printf("%-22s %12s %12s %12s %8s %s\n", "filter", "DoFilter/s", "limit/s", "rows", "ratio",
+    std::printf("%-22s %12s %12s %12s %8s %s\n", "filter", "run/s", "limit/s", "rows", "ratio",
                 "peak MiB");
     std::printf("%-22s %12.0f %12.0f %12ld %7.0f%% %.1f\n", "3 lists x n, 30% shared",
                 rowsRead / contract.seconds, rowsRead / limit.seconds, contract.rows,

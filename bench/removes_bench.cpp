@@ -19,6 +19,7 @@
 #include "mail/remove_processing.h"
 #include "platform/clock.h"
 #include "platform/ui.h"
+#include "tests/support/event_loop.h"
 
 using namespace kestrom;
 using bench::QuietUi;
@@ -93,7 +94,14 @@ int main(int argc, char** argv) {
     database::Databases ours(a.path());
     database::OpenDatabases(ours);
     const auto start = std::chrono::steady_clock::now();
-    mail::DoRemoves(ours, ui, clock, [](const QString&, int) {});
+    int oursError = -1;
+    {
+        mail::RemoveProcessing run(ours, ui, clock);
+        QObject::connect(&run, &mail::RemoveProcessing::finished,
+                         [&](int error, const QString&) { oursError = error; });
+        run.start();
+        test::WaitUntil([&] { return oursError >= 0; }, 3600000);
+    }
     const double oursSeconds = bench::Seconds(start);
     const long oursLeft = Remaining(ours, lists);
     database::CloseDatabases(ours);
@@ -121,9 +129,8 @@ int main(int argc, char** argv) {
                 "limit/s", "share");
     std::printf("%6d %10ld %10ld %10.3f %10.3f %7.0f%%\n", lists, size, requests, oursSeconds,
                 limitSeconds, 100.0 * limitSeconds / oursSeconds);
-    if (oursLeft != limitLeft || !ui.last.isEmpty()) {
-        std::printf("results differ: %ld %ld %s\n", oursLeft, limitLeft,
-                    ui.last.toLocal8Bit().constData());
+    if (oursLeft != limitLeft || oursError != 0) {
+        std::printf("results differ: %ld %ld, error %d\n", oursLeft, limitLeft, oursError);
         return 1;
     }
     return 0;

@@ -36,6 +36,26 @@ QString Quoted(const char* text) { return u'"' + QString::fromLatin1(text) + u'"
 // "Addresses to export" and "Total exported" show their number after a blank.
 QString ResultNumber(long n) { return u' ' + QString::number(n); }
 
+QString Addresses(long n) {
+    if (n == 0) return QStringLiteral("no address");
+    return QString::number(n) +
+           (n == 1 ? QStringLiteral(" address") : QStringLiteral(" addresses"));
+}
+
+// What the results page says when an export did not complete: what the
+// file holds and why.
+QString EndText(const ExportOutcome& outcome) {
+    const QString file = QStringLiteral("  \"") + outcome.file + u'"';
+    const QString done = QStringLiteral(" Click on Done to return to the Kestrom main window.");
+    if (outcome.end == ExportEnd::Cancelled) {
+        return QStringLiteral("The Mail List Export was cancelled: ") +
+               Addresses(outcome.counters.exported) + QStringLiteral(" went into") + file + u'.' +
+               done;
+    }
+    return QStringLiteral("The Mail List Export failed: ") + Addresses(outcome.counters.exported) +
+           QStringLiteral(" reached") + file + u'.' + done;
+}
+
 QString FolderOf(const QString& path) {
     const qsizetype slash = path.lastIndexOf(u'/');
     return slash < 0 ? QString() : path.left(slash);
@@ -51,17 +71,30 @@ QString ResolveExportPath(const QString& name, const QString& folder) {
 frmExport::frmExport(database::Databases& dbs, Ui& ui, const Clock& clock, MainWindowLink& link)
     : QDialog(link.mainWindow(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                      Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      dbs_(dbs),
       ui_(ui),
-      clock_(clock),
-      link_(link) {
+      link_(link),
+      run_(dbs, clock) {
     setObjectName(QStringLiteral("frmExport"));
     setWindowTitle(kWizardTitle);
     setModal(true);
     build();
     setFixedSize(Twips(6168), Twips(4320));
     CentreOver(*this, link.mainWindow());
+    connect(&run_, &ExportRun::listStarted, this, [this](const QString& name) {
+        lblResults[5]->setText(u'"' + name + u'"');
+        lblResults[5]->repaint();
+    });
+    connect(&run_, &ExportRun::countersChanged, this,
+            [this](const ExportCounters& counters) { showCounters(counters); });
+    connect(&run_, &ExportRun::formattingGroup, this, [this] {
+        lblResults[4]->setVisible(false);
+        lblResults[5]->setText(QStringLiteral("Formatting group. Please wait."));
+        lblResults[5]->repaint();
+    });
+    connect(&run_, &ExportRun::finished, this, &frmExport::ExportFinished);
 }
+
+frmExport::~frmExport() = default;
 
 void frmExport::buildPage(int page, const QString& text) {
     vseTabFace[page] = new QWidget(vstExport);
@@ -209,57 +242,66 @@ void frmExport::SwitchTo(int page) {
 }
 
 void frmExport::cmdWiz_Click(int Index) {
+    using Command = void (frmExport::*)();
+    static constexpr std::array<Command, 3> kCommands = {&frmExport::Back, &frmExport::Next,
+                                                         &frmExport::CancelWizard};
     try {
-        const int page = vstExport->currentIndex();
-        if (Index == 2) {
-            reject();
-        } else if (Index == 1) {
-            switch (page) {
-                case 0:
-                    SwitchTo(1);
-                    break;
-                case 1:
-                    if (ExportKind == 0) {
-                        SwitchTo(3);
-                    } else {
-                        if (Delimiter.isEmpty()) {
-                            optDelim[0]->setChecked(true);
-                            optDelim_Click(0);
-                        }
-                        SwitchTo(2);
-                    }
-                    break;
-                case 2:
-                case 3:
-                    SwitchTo(4);
-                    break;
-                case 4:
-                    SwitchTo(5);
-                    break;
-                default:
-                    if (cmdWiz[1]->text() == u"&Done") {
-                        accept();
-                    } else {
-                        RunExport();
-                    }
-                    break;
-            }
-        } else {
-            switch (page) {
-                case 2:
-                case 3:
-                    SwitchTo(1);
-                    break;
-                case 4:
-                    SwitchTo(ExportKind == 0 ? 3 : 2);
-                    break;
-                default:
-                    if (page > 0) SwitchTo(page - 1);
-                    break;
-            }
-        }
+        // While the export runs only Cancel is heard.
+        if (run_.isRunning() && Index != 2) return;
+        (this->*kCommands[static_cast<size_t>(Index)])();
     } catch (const KestromError& e) {
         ReportError(ui_, e, QStringLiteral("cmdWiz_Click()"));
+    }
+}
+
+void frmExport::CancelWizard() { reject(); }
+
+void frmExport::Next() {
+    switch (vstExport->currentIndex()) {
+        case 0:
+            SwitchTo(1);
+            break;
+        case 1:
+            if (ExportKind == ExportFormat::Ldif) {
+                SwitchTo(3);
+            } else {
+                if (Delimiter.isEmpty()) {
+                    optDelim[0]->setChecked(true);
+                    optDelim_Click(0);
+                }
+                SwitchTo(2);
+            }
+            break;
+        case 2:
+        case 3:
+            SwitchTo(4);
+            break;
+        case 4:
+            SwitchTo(5);
+            break;
+        default:
+            if (cmdWiz[1]->text() == u"&Done") {
+                accept();
+            } else {
+                RunExport();
+            }
+            break;
+    }
+}
+
+void frmExport::Back() {
+    const int page = vstExport->currentIndex();
+    switch (page) {
+        case 2:
+        case 3:
+            SwitchTo(1);
+            break;
+        case 4:
+            SwitchTo(ExportKind == ExportFormat::Ldif ? 3 : 2);
+            break;
+        default:
+            if (page > 0) SwitchTo(page - 1);
+            break;
     }
 }
 
@@ -319,7 +361,7 @@ void frmExport::vstExport_Switch(int OldTab, int NewTab, bool& Cancel) {
     ui_.setPointer(this, Pointer::Default);
 }
 
-void frmExport::optExport_Click(int Index) { ExportKind = Index; }
+void frmExport::optExport_Click(int Index) { ExportKind = static_cast<ExportFormat>(Index); }
 
 void frmExport::optDelim_Click(int Index) {
     if (Index == 2) {
@@ -369,40 +411,47 @@ void frmExport::showCounters(const ExportCounters& counters) {
 void frmExport::RunExport() {
     ui_.setPointer(this, Pointer::Hourglass);
     SetWizardStage(*this, 0);
-    running_ = true;
+    cmdWiz[2]->setEnabled(true);  // Cancel stops the export
     lblResults[4]->setVisible(true);
     lblResults[5]->setVisible(true);
-    ExportView view;
-    view.listName = [this](const QString& name) {
-        lblResults[5]->setText(name);
-        lblResults[5]->repaint();
-    };
-    view.counters = [this](const ExportCounters& counters) { showCounters(counters); };
-    view.formattingGroup = [this] {
-        lblResults[4]->setVisible(false);
-        lblResults[5]->setText(QStringLiteral("Formatting group. Please wait."));
-        lblResults[5]->repaint();
-    };
-    view.hideListName = [this] { lblResults[5]->setVisible(false); };
-    const ExportContext context{dbs_, ui_, clock_, selectedLists(), counters_, view};
-    if (ExportKind == 0) {
-        SetLdifExport(context, LdifFile);
+    ExportRequest request;
+    request.format = ExportKind;
+    request.lists = selectedLists();
+    if (ExportKind == ExportFormat::Ldif) {
+        request.file = LdifFile;
     } else {
-        SetTextImport(context, TextFile, Delimiter);
+        request.file = TextFile;
+        request.delimiter = Delimiter;
     }
-    showCounters(counters_);
-    running_ = false;
+    run_.start(request);
+}
+
+void frmExport::ExportFinished(const ExportOutcome& outcome) {
+    showCounters(outcome.counters);
+    if (outcome.formattedGroup) lblResults[5]->setVisible(false);
+    if (outcome.end == ExportEnd::Failed) {
+        const ExportMessage message = FailureMessage(ExportKind, outcome);
+        ui_.beep();
+        ui_.messageBox(message.text, message.title, Icon::Exclamation);
+    }
     SetWizardStage(*this, 3);
+    if (outcome.end != ExportEnd::Completed) vseWizLabel[5]->setText(EndText(outcome));
     ui_.setPointer(this, Pointer::Default);
 }
 
 void frmExport::reject() {
-    if (!running_) QDialog::reject();
+    if (run_.isRunning()) {
+        run_.cancel();
+        cmdWiz[2]->setEnabled(false);
+        return;
+    }
+    QDialog::reject();
 }
 
 void frmExport::closeEvent(QCloseEvent* event) {
-    if (running_) {
+    if (run_.isRunning()) {
         event->ignore();
+        reject();
         return;
     }
     QDialog::closeEvent(event);

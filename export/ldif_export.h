@@ -6,7 +6,9 @@
 #include <QByteArray>
 #include <QString>
 
-#include "export/export_run.h"
+namespace kestrom {
+class Clock;
+}  // namespace kestrom
 
 namespace kestrom::exports {
 
@@ -25,23 +27,26 @@ QString LdifStamp(const Clock& clock);
 
 // The seven lines of a person entry, "dn: cn=a,mail=a" first, the last one
 // empty.
-int PutLdifPerson(OutputFile& f, QByteArrayView a);
+void PutLdifPerson(OutputFile& f, QByteArrayView a);
 // The member line "member: cn=a,mail=a", without its line end.
 QByteArray GetLdifMember(QByteArrayView a);
+// The member line with its line end.
+void PutLdifMember(OutputFile& f, QByteArrayView a);
 // The group entry's four heading lines.
-int PutLdifGroup(OutputFile& f, const QString& g);
-// A person entry per row into out, its member line into the scratch file s.
-int PutLdifList(ExportList& list, OutputFile& out, OutputFile& s, const ExportContext& context);
-// Copies the scratch file to the end of out.
-int PutGroupFile(OutputFile& out, OutputFile& s);
+void PutLdifGroup(OutputFile& f, const QString& g);
+// Copies the next piece of the scratch file s from the offset to the end of
+// out; false when nothing was left.
+bool PutGroupFile(OutputFile& out, OutputFile& s, qint64& offset);
 
-// Appends the chosen lists to the LDIF file, then gives the file the
-// extension .ldif unless that would replace another file; reports its own
-// failures. The scratch file lives in the folder given (the user's runtime
-// or cache folder when empty) and is removed at the end, also after a
-// failure.
-void SetLdifExport(const ExportContext& context, const QString& ldifFile,
-                   const QString& scratchFolder = {});
+// Before this export's first entry: an earlier export into the same file
+// ends with its group entry and no empty line, which would join the two.
+void EndEarlierEntry(OutputFile& out);
+
+// The name the export ends with: ".ldi" becomes ".ldif", any other name not
+// ending in ".ldif" (in any case) gains it.
+QString LdifName(const QString& path);
+// Renames without ever replacing a file, which a plain rename would.
+void RenameKeepingOthers(const QString& from, const QString& to);
 
 // The folder of the scratch file: the user's runtime folder, or the cache
 // folder where there is none.

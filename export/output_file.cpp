@@ -15,17 +15,8 @@ namespace kestrom::exports {
 
 namespace {
 
-constexpr qsizetype kBufferBytes = 64 * 1024;
-
 [[noreturn]] void ThrowFileError(int error) {
     throw KestromError(FileErrorNumber(error), FileErrorText(error));
-}
-
-bool IsAscii(QStringView text) {
-    for (const QChar ch : text) {
-        if (ch.unicode() >= 0x80) return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -58,9 +49,11 @@ QString FileErrorText(int error) {
 }
 
 OutputFile::OutputFile(int fd, QString path, qint64 size)
-    : fd_(fd), path_(std::move(path)), sizeAtOpen_(size) {
-    buffer_.reserve(kBufferBytes + 256);
-}
+    : fd_(fd),
+      path_(std::move(path)),
+      sizeAtOpen_(size),
+      onDisk_(size),
+      buffer_(std::make_unique<char[]>(kBufferBytes)) {}
 
 OutputFile::~OutputFile() {
     if (fd_ >= 0) {
@@ -74,40 +67,34 @@ OutputFile::~OutputFile() {
     }
 }
 
-void OutputFile::write(QStringView text) {
-    if (IsAscii(text)) {
-        const qsizetype start = buffer_.size();
-        buffer_.resize(start + text.size());
-        char* out = buffer_.data() + start;
-        for (const QChar ch : text) *out++ = static_cast<char>(ch.unicode());
+void OutputFile::writeAround(QByteArrayView bytes) {
+    drain();
+    if (bytes.size() < kBufferBytes) {
+        write(bytes);
     } else {
-        buffer_.append(text.toUtf8());
+        writeAll(bytes.data(), bytes.size());
     }
-    if (buffer_.size() >= kBufferBytes) drain();
-}
-
-void OutputFile::write(QByteArrayView bytes) {
-    buffer_.append(bytes);
-    if (buffer_.size() >= kBufferBytes) drain();
 }
 
 void OutputFile::drain() {
+    const qsizetype used = used_;
+    // What does not go out is dropped: the file keeps what it took.
+    used_ = 0;
+    writeAll(buffer_.get(), used);
+}
+
+void OutputFile::writeAll(const char* data, qsizetype size) {
     if (fd_ < 0) ThrowFileError(EBADF);
-    const char* data = buffer_.constData();
-    qsizetype left = buffer_.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd_, data, static_cast<size_t>(left));
+    while (size > 0) {
+        const ssize_t written = ::write(fd_, data, static_cast<size_t>(size));
         if (written < 0) {
             if (errno == EINTR) continue;
-            const int error = errno;
-            // What did not go out is dropped: the file keeps what it took.
-            buffer_.clear();
-            ThrowFileError(error);
+            ThrowFileError(errno);
         }
         data += written;
-        left -= written;
+        size -= written;
+        onDisk_ += written;
     }
-    buffer_.clear();
 }
 
 void OutputFile::flush() { drain(); }
@@ -144,23 +131,25 @@ qint64 OutputFile::readAt(qint64 offset, char* data, qint64 size) {
 }
 
 std::unique_ptr<OutputFile> OpenOutputFile(const QString& path) {
-    if (path.isEmpty()) return nullptr;
+    if (path.isEmpty()) ThrowFileError(ENOENT);
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return nullptr;
+    if (fd < 0) ThrowFileError(errno);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return nullptr;
+        // A device or a pipe: nothing an export should write into.
+        throw KestromError(err::FileAccess, ErrorDescription(err::FileAccess) +
+                                                QStringLiteral(" (not a regular file)."));
     }
     return std::unique_ptr<OutputFile>(new OutputFile(fd, path, st.st_size));
 }
 
 std::unique_ptr<OutputFile> CreateScratchFile(const QString& folder, const QString& prefix) {
-    if (folder.isEmpty()) return nullptr;
+    if (folder.isEmpty()) ThrowFileError(ENOENT);
     QByteArray name = QFile::encodeName(folder + u'/' + prefix + QStringLiteral("-XXXXXX.tmp"));
     const int fd = ::mkstemps(name.data(), 4);
-    if (fd < 0) return nullptr;
+    if (fd < 0) ThrowFileError(errno);
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     return std::unique_ptr<OutputFile>(new OutputFile(fd, QFile::decodeName(name), 0));
 }

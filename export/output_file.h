@@ -1,11 +1,11 @@
 #pragma once
 
-// The files an export writes: opened for appending, written as UTF-8
-// through one buffer, and closed with every failure reported.
+// The files an export writes: opened for appending, written through one
+// buffer, and closed with every failure reported.
 
-#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
-#include <QStringView>
+#include <cstring>
 #include <memory>
 
 namespace kestrom::exports {
@@ -19,17 +19,25 @@ public:
     const QString& path() const { return path_; }
     // The size the file had when it was opened.
     qint64 sizeAtOpen() const { return sizeAtOpen_; }
+    // Where the next byte goes: the file's end once the buffer is written.
+    qint64 position() const { return onDisk_ + used_; }
+    // The size of what has reached the file; after a failed write, what the
+    // file took before it failed.
+    qint64 onDisk() const { return onDisk_; }
 
     // Into the buffer; a full buffer goes to the file. Failures throw
     // KestromError with the file error's number (61 disk full, 70 permission
     // denied, 75 path or file access, 57 any other).
-    void write(QStringView text);
-    void write(QByteArrayView bytes);
-    void endLine() { write(QByteArrayView("\r\n", 2)); }
-    void writeLine(QStringView text) {
-        write(text);
-        endLine();
+    void write(QByteArrayView bytes) {
+        if (bytes.isEmpty()) return;
+        if (bytes.size() > kBufferBytes - used_) {
+            writeAround(bytes);
+            return;
+        }
+        std::memcpy(buffer_.get() + used_, bytes.data(), static_cast<size_t>(bytes.size()));
+        used_ += bytes.size();
     }
+    void endLine() { write(QByteArrayView("\r\n", 2)); }
     void flush();
     // Flushes and closes; a failure of either throws. Closing twice is nothing.
     void close();
@@ -42,27 +50,35 @@ private:
     friend std::unique_ptr<OutputFile> OpenOutputFile(const QString& path);
     friend std::unique_ptr<OutputFile> CreateScratchFile(const QString& folder,
                                                          const QString& prefix);
+    static constexpr qsizetype kBufferBytes = 64 * 1024;
+
     OutputFile(int fd, QString path, qint64 size);
+    // What does not fit the buffer: the buffer first, then the bytes.
+    void writeAround(QByteArrayView bytes);
     void drain();
+    void writeAll(const char* data, qsizetype size);
 
     int fd_;
     QString path_;
     qint64 sizeAtOpen_;
-    QByteArray buffer_;
+    qint64 onDisk_;
+    std::unique_ptr<char[]> buffer_;
+    qsizetype used_ = 0;
 };
 
 // Opens the file for appending with read and write access, creating it when
-// it is missing; an existing file keeps its content. nullptr when it cannot
-// be opened (a folder, no permission, no such folder).
+// it is missing; an existing file keeps its content. A file that cannot be
+// opened (a folder, no permission, no such folder, a full device) throws
+// the system's reason as FileErrorText gives it.
 std::unique_ptr<OutputFile> OpenOutputFile(const QString& path);
 
 // A new file of the user's own with a name no other file has, made from the
-// prefix: "~ke36005" gives "~ke36005-a1B2c3.tmp". nullptr when it cannot be
-// made.
+// prefix: "~ke36005" gives "~ke36005-a1B2c3.tmp". Throws as OpenOutputFile.
 std::unique_ptr<OutputFile> CreateScratchFile(const QString& folder, const QString& prefix);
 
-// The error of the last failed file operation of this thread as the
-// program's error number and text.
+// A system error number (errno) as the program's error number, and as the
+// catalogue's text with the system's own: "Disk full (No space left on
+// device)."
 int FileErrorNumber(int error);
 QString FileErrorText(int error);
 

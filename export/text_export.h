@@ -1,10 +1,10 @@
 #pragma once
 
-// The delimited text export.
+// The delimited text export's lines.
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
-
-#include "export/export_run.h"
 
 namespace kestrom::exports {
 
@@ -13,14 +13,27 @@ class OutputFile;
 // The delimiter that writes one address per line and nothing between.
 inline constexpr const char16_t* kNewLineDelimiter = u"CRLF";
 
-// Writes the list's addresses as stored: each followed by the delimiter, ten
-// to a line counted over the whole export (so its first line holds eleven),
-// every line ending with CR LF; or one to a line for the new-line
-// delimiter. 0, or the number of the failure.
-int PutTextList(ExportList& list, OutputFile& f, const QString& delimiter,
-                const ExportContext& context);
+// Puts addresses as stored into the file: each followed by the delimiter,
+// ten to a line counted over the whole export (so its first line holds
+// eleven), every line ending with CR LF; or one to a line for the new-line
+// delimiter. Failures of the file reach the caller.
+class TextLines {
+public:
+    TextLines(OutputFile& f, const QString& delimiter);
 
-// Appends the chosen lists to the text file; reports its own failures.
-void SetTextImport(const ExportContext& context, const QString& textFile, const QString& delimiter);
+    // Gives where the address and its delimiter end in the file.
+    qint64 put(QByteArrayView address);
+    // A list's last line ends with it, however few addresses it holds.
+    void endList();
+    // The addresses put so far.
+    long count() const { return n_; }
+
+private:
+    OutputFile& f_;
+    QByteArray delimiter_;
+    bool newLine_;
+    bool lineOpen_ = false;
+    long n_ = 0;
+};
 
 }  // namespace kestrom::exports

@@ -18,6 +18,11 @@ namespace {
 
 constexpr int kPageRows = 256;
 
+// A new list's name left empty.
+constexpr int kNoTargetName = err::AlreadyExists;
+
+}  // namespace
+
 // Reads a source's rows that meet the conditions a page at a time by row
 // id, so no statement stays open while the copy writes and commits; limit
 // keeps out the rows a target that is also the source gains meanwhile.
@@ -81,35 +86,36 @@ private:
     bool done_ = false;
 };
 
-}  // namespace
-
-QString GetFilterTarget(database::Databases& dbs, Ui& ui, const TargetChoice& choice,
-                        FilterState& state) {
+QString GetFilterTarget(database::Databases& dbs, Ui& ui, const TargetChoice& choice) {
+    std::unique_ptr<Recordset> target;
     try {
         QString name;
         bool create = false;
         if (choice.newList) {
-            if (choice.typedName.isEmpty()) Raise(err::AlreadyExists);
+            if (choice.typedName.isEmpty()) Raise(kNoTargetName);
             name = database::MakeTableName(Trim(choice.typedName));
             if (name.isEmpty()) Raise(err::InvalidName);
             create = true;
         } else {
             name = Trim(choice.selectedEntry);
         }
-        database::CloseTable(state.target);
-        RaiseIfFailed(database::OpenTable(dbs, state.target, name, create));
+        RaiseIfFailed(database::OpenTable(dbs, target, name, create));
         // The reserved names open tables of the main database, which hold no
         // addresses: they are no Mail List to copy into.
-        if (!state.target || !state.target->fieldNames().contains(QStringLiteral("email_address"),
-                                                                  Qt::CaseInsensitive)) {
-            database::CloseTable(state.target);
+        if (!target ||
+            !target->fieldNames().contains(QStringLiteral("email_address"), Qt::CaseInsensitive)) {
             throw KestromError(err::InvalidName, QStringLiteral("\"") + name +
                                                      QStringLiteral("\" is not a Mail List."));
         }
+        database::CloseTable(target);
         return name;
     } catch (const KestromError& e) {
-        database::CloseTable(state.target);
-        if (e.number() == err::AlreadyExists) {
+        try {
+            database::CloseTable(target);
+        } catch (const KestromError&) {
+            // The failure that counts is the one reported.
+        }
+        if (e.number() == kNoTargetName) {
             ui.beep();
             ui.messageBox(
                 QStringLiteral("You must supply a Target Mail List name before proceeding."),
@@ -121,74 +127,120 @@ QString GetFilterTarget(database::Databases& dbs, Ui& ui, const TargetChoice& ch
     }
 }
 
-int DoFilter(database::Databases& dbs, Ui& ui, const Clock& clock, FilterState& state,
-             const QStringList& sources, const std::function<void(const FilterProgress&)>& show) {
-    state.CopiedCount = 0;
-    FilterProgress progress;
-    int status = 0;
-    try {
-        Database& lists = database::Opened(dbs.ListDb);
-        if (!state.target || !state.target->isOpen()) Raise(err::ObjectNotSet);
-        Recordset& target = *state.target;
-        const QString targetName = Trim(state.FilterTarget);
-        const FilterStatement where = MakeFilterStatement(state.FilterWhere);
-        // The rows the target held before the run: read as a source, it gives
-        // only these, never the rows the copy adds.
-        const qlonglong targetRows =
-            lists
-                .scalar(QStringLiteral("SELECT ifnull(max(rowid), 0) FROM ") +
-                        database::QuoteIdentifier(targetName))
-                .toLongLong();
+FilterRun::FilterRun(database::Databases& dbs, Ui& ui, const Clock& clock, QObject* parent)
+    : QObject(parent),
+      dbs_(dbs),
+      ui_(ui),
+      clock_(clock),
+      job_(std::make_unique<Job>([this] { return step(); })) {
+    job_->setProgress([this] { Q_EMIT progress(progress_); });
+    connect(job_.get(), &Job::finished, this, &FilterRun::end);
+}
 
-        database::Workspace::Batch batch(dbs.workspace);
-        for (const QString& entry : sources) {
-            const QString source = Trim(entry);
-            const bool isTarget = source.compare(targetName, Qt::CaseInsensitive) == 0;
-            SourceRows rows(lists, source, where,
-                            isTarget ? std::optional<qlonglong>(targetRows) : std::nullopt);
-            progress.source = source;
-            progress.percent = 0;
-            const long n = rows.count();
-            progress.filtered = n;
-            if (n < 1) progress.percent = 100;
-            if (show) show(progress);
-            if (n < 1) continue;
+FilterRun::~FilterRun() = default;
 
-            int pct = 0;
-            long j = 1;
-            Job job([&] {
-                QString address;
-                if (!rows.next(address)) return false;
-                const QString a = Trim(address);
-                bool found = false;
-                RaiseIfFailed(database::FindRecord(target, a, database::kMailListRow, found));
-                if (!found) {
-                    RaiseIfFailed(database::AddRecord(dbs.workspace, target, a,
-                                                      database::kMailListRow, clock));
-                    ++state.CopiedCount;
-                } else {
-                    ++progress.duplicates;
-                }
-                if ((pct + 10) / 100.0 * static_cast<double>(n) < static_cast<double>(j)) {
-                    pct += 10;
-                    if (pct <= 100) progress.percent = pct;
-                }
-                ++j;
-                return true;
-            });
-            if (show) job.setProgress([&] { show(progress); });
-            job.exec();
+bool FilterRun::isRunning() const { return job_->isRunning(); }
+
+void FilterRun::start(const FilterRequest& request) {
+    if (isRunning()) return;
+    request_ = request;
+    stage_ = Stage::Open;
+    source_ = 0;
+    cancelled_ = false;
+    progress_ = {};
+    outcome_ = {};
+    job_->start();
+}
+
+bool FilterRun::step() {
+    switch (stage_) {
+        case Stage::Open: {
+            RaiseIfFailed(database::OpenTable(dbs_, target_, Trim(request_.target), false));
+            // The rows the target held before the run: read as a source, it
+            // gives only these, never the rows the copy adds.
+            targetRows_ = database::Opened(dbs_.ListDb)
+                              .scalar(QStringLiteral("SELECT ifnull(max(rowid), 0) FROM ") +
+                                      database::QuoteIdentifier(Trim(request_.target)))
+                              .toLongLong();
+            batch_ = std::make_unique<database::Workspace::Batch>(dbs_.workspace);
+            stage_ = Stage::NextSource;
+            return true;
         }
-        dbs.workspace.EndBatch();
-    } catch (const KestromError& e) {
-        ReportError(ui, e, QStringLiteral("DoFilter()"));
-        status = StatusOf(e);
+        case Stage::NextSource: {
+            if (cancelled_ || source_ >= request_.sources.size()) {
+                dbs_.workspace.EndBatch();
+                return false;
+            }
+            const QString source = Trim(request_.sources[source_++]);
+            const bool isTarget = source.compare(Trim(request_.target), Qt::CaseInsensitive) == 0;
+            rows_ = std::make_unique<SourceRows>(
+                database::Opened(dbs_.ListDb), source, MakeFilterStatement(request_.conditions),
+                isTarget ? std::optional<qlonglong>(targetRows_) : std::nullopt);
+            n_ = rows_->count();
+            j_ = 1;
+            pct_ = 0;
+            progress_.source = source;
+            progress_.filtered = n_;
+            progress_.percent = n_ < 1 ? 100 : 0;
+            Q_EMIT progress(progress_);
+            if (n_ >= 1) stage_ = Stage::Rows;
+            return true;
+        }
+        case Stage::Rows:
+            DoFilter();
+            return true;
     }
-    // Refreshed also after a failure, so the count covers the rows copied so far.
-    if (!Trim(state.FilterTarget).isEmpty()) {
-        database::SetProperties(dbs, ui, clock, Trim(state.FilterTarget));
+    return false;
+}
+
+void FilterRun::DoFilter() {
+    QString address;
+    if (cancelled_ || !rows_->next(address)) {
+        rows_.reset();
+        stage_ = Stage::NextSource;
+        return;
     }
-    return status;
+    const QString a = Trim(address);
+    bool found = false;
+    RaiseIfFailed(database::FindRecord(*target_, a, database::kMailListRow, found));
+    if (!found) {
+        RaiseIfFailed(
+            database::AddRecord(dbs_.workspace, *target_, a, database::kMailListRow, clock_));
+        ++outcome_.copied;
+    } else {
+        ++progress_.duplicates;
+    }
+    if ((pct_ + 10) / 100.0 * static_cast<double>(n_) < static_cast<double>(j_)) {
+        pct_ += 10;
+        if (pct_ <= 100) progress_.percent = pct_;
+    }
+    ++j_;
+}
+
+void FilterRun::end() {
+    if (const std::exception_ptr error = job_->error()) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const KestromError& e) {
+            outcome_.number = e.number();
+            outcome_.description = e.description();
+        }
+    }
+    rows_.reset();
+    // What the batch holds is committed, also after a failure: each copy
+    // was a change of its own.
+    batch_.reset();
+    try {
+        database::CloseTable(target_);
+    } catch (const KestromError&) {
+        // Closing a record set only ends its statements.
+    }
+    if (!Trim(request_.target).isEmpty()) {
+        database::SetProperties(dbs_, ui_, clock_, Trim(request_.target));
+    }
+    outcome_.duplicates = progress_.duplicates;
+    outcome_.cancelled = cancelled_ && outcome_.number == 0;
+    Q_EMIT finished(outcome_);
 }
 
 }  // namespace kestrom::filters

@@ -7,21 +7,18 @@
 #include <QTimer>
 
 #include "pictures/pictures.h"
-#include "platform/kestrom_error.h"
+#include "platform/error_report.h"
 #include "platform/ui.h"
 #include "platform/window_helpers.h"
 
 namespace kestrom::filters {
 
-frmFilter::frmFilter(database::Databases& dbs, Ui& ui, const Clock& clock, FilterState& state,
-                     QStringList sources, QWidget* mainWindow)
+frmFilter::frmFilter(Ui& ui, FilterRun& run, FilterRequest request, QWidget* mainWindow)
     : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::MSWindowsFixedSizeDialogHint),
-      dbs_(dbs),
       ui_(ui),
-      clock_(clock),
-      state_(state),
-      sources_(std::move(sources)) {
+      run_(run),
+      request_(std::move(request)) {
     setObjectName(QStringLiteral("frmFilter"));
     setWindowTitle(QStringLiteral("Filters"));
     setModal(true);
@@ -61,12 +58,17 @@ frmFilter::frmFilter(database::Databases& dbs, Ui& ui, const Clock& clock, Filte
     tmrFilter->setInterval(500);
     tmrFilter->setSingleShot(true);
     connect(tmrFilter, &QTimer::timeout, this, &frmFilter::tmrFilter_Timer);
+    connect(&run_, &FilterRun::progress, this, &frmFilter::ShowProgress);
+    connect(&run_, &FilterRun::finished, this, &frmFilter::RunFinished);
 
     setFixedSize(Twips(5400), Twips(2100));
     Form_Load(mainWindow);
 }
 
-frmFilter::~frmFilter() { Form_Unload(); }
+frmFilter::~frmFilter() {
+    // Closed before its run ended: the run ends with it.
+    if (started_ && !finished_) run_.cancel();
+}
 
 void frmFilter::Form_Load(QWidget* mainWindow) {
     CentreOver(*this, mainWindow);
@@ -74,23 +76,18 @@ void frmFilter::Form_Load(QWidget* mainWindow) {
     tmrFilter->start();
 }
 
-void frmFilter::Form_Unload() {
-    // The copy's record sets go with the window; closing never fails here.
-    database::CloseTable(state_.target);
-}
-
 void frmFilter::tmrFilter_Timer() {
     tmrFilter->stop();
     if (started_) return;
     started_ = true;
-    try {
-        RaiseIfFailed(DoFilter(dbs_, ui_, clock_, state_, sources_,
-                               [this](const FilterProgress& p) { ShowProgress(p); }));
-    } catch (const KestromError&) {
-        // DoFilter has reported it; the window closes all the same.
-    }
-    Form_Unload();
+    run_.start(request_);
+}
+
+void frmFilter::RunFinished(const FilterOutcome& outcome) {
     finished_ = true;
+    if (outcome.number != 0) {
+        ReportError(ui_, outcome.number, outcome.description, QStringLiteral("DoFilter()"));
+    }
     ui_.setPointer(this, Pointer::Default);
     done(QDialog::Accepted);
 }

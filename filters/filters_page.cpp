@@ -42,12 +42,12 @@ QComboBox* DropDown(const QString& name, QWidget* parent) {
 
 FiltersPage::FiltersPage(database::Databases& dbs, Ui& ui, const Clock& clock, MainWindowLink& link,
                          QWidget* parent)
-    : QWidget(parent), dbs_(dbs), ui_(ui), clock_(clock), link_(link) {
+    : QWidget(parent), dbs_(dbs), ui_(ui), link_(link), run_(dbs, ui, clock) {
     setObjectName(Indexed(u"vsTabFace", 1));
     build();
 }
 
-FiltersPage::~FiltersPage() { database::CloseTable(state_.target); }
+FiltersPage::~FiltersPage() = default;
 
 void FiltersPage::build() {
     auto* layout = new QVBoxLayout(this);
@@ -172,12 +172,6 @@ std::optional<FilterRefusal> FiltersPage::ReadFilterRows(FilterConditions& condi
     return filters::ReadFilterRows(rows, conditions);
 }
 
-QString FiltersPage::GetFilterWhere() const {
-    FilterConditions conditions;
-    if (ReadFilterRows(conditions)) return {};
-    return filters::GetFilterWhere(conditions);
-}
-
 QStringList FiltersPage::selectedSources() const {
     QStringList sources;
     for (int i = 0; i < lstFilter[0]->count(); ++i) {
@@ -192,69 +186,68 @@ QString FiltersPage::GetFilterTarget() {
     choice.typedName = txtFilter->text();
     const QList<QListWidgetItem*> selected = lstFilter[1]->selectedItems();
     if (!selected.isEmpty()) choice.selectedEntry = selected.front()->text();
-    return filters::GetFilterTarget(dbs_, ui_, choice, state_);
+    return filters::GetFilterTarget(dbs_, ui_, choice);
 }
 
-int FiltersPage::RunFilter(const FilterConditions& where) {
+int FiltersPage::RunFilter(const FilterRequest& request) {
     try {
-        state_.FilterWhere = where;
-        frmFilter window(dbs_, ui_, clock_, state_, selectedSources(), link_.mainWindow());
+        frmFilter window(ui_, run_, request, link_.mainWindow());
         ui_.showModal(window);
-        database::CloseTable(state_.target);
         return 0;
     } catch (const KestromError& e) {
-        database::CloseTable(state_.target);
         if (e.number() == err::ObjectInvalid) return 0;
         return StatusOf(e);
     }
 }
 
 void FiltersPage::cmdFilter_Click(int Index) {
+    using Command = void (FiltersPage::*)();
+    static constexpr std::array<Command, 2> kCommands = {&FiltersPage::Reset, &FiltersPage::Go};
+    // A run under way ends before the page takes another command.
+    if (busy_) return;
+    busy_ = true;
     QWidget* main = link_.mainWindow();
     ui_.setPointer(main, Pointer::Hourglass);
     try {
-        if (Index == 0) {
-            ResetFilterRows(false);
-            ui_.setPointer(main, Pointer::Default);
-            return;
-        }
-        if (lstFilter[0]->selectedItems().isEmpty()) {
-            ui_.beep();
-            ui_.messageBox(QStringLiteral("You must supply at least one Source Mail List name "
-                                          "before proceeding."),
-                           QStringLiteral("Kestrom Filters"), Icon::Exclamation);
-            ui_.setPointer(main, Pointer::Default);
-            return;
-        }
-        FilterConditions conditions;
-        if (const std::optional<FilterRefusal> refused = ReadFilterRows(conditions)) {
-            ui_.beep();
-            ui_.messageBox(FilterRefusalText(*refused), QStringLiteral("Kestrom Filters"),
-                           Icon::Exclamation);
-            QComboBox* combo = refused->kind == ComboKind::Conjunction ? cboAndOr[refused->row]
-                               : refused->kind == ComboKind::Operator  ? cboOperator[refused->row]
-                                                                       : cboValue[refused->row];
-            combo->setFocus();
-            ui_.setPointer(main, Pointer::Default);
-            return;
-        }
-        const QString t = GetFilterTarget();
-        if (t.isEmpty()) {
-            ui_.setPointer(main, Pointer::Default);
-            return;
-        }
-        state_.FilterTarget = t;
-        RaiseIfFailed(RunFilter(conditions));
-        link_.GetResourceList();
-        ui_.beep();
-        ui_.messageBox(QStringLiteral("Copied ") + QString::number(state_.CopiedCount) +
-                           QStringLiteral(" unique addresses into Mail List:  ") +
-                           Trim(t).toUpper(),
-                       QStringLiteral("Kestrom Filter"), Icon::Information);
+        (this->*kCommands[static_cast<size_t>(Index)])();
     } catch (const KestromError& e) {
         ReportError(ui_, e, QStringLiteral("cmdFilter_Click()"));
     }
     ui_.setPointer(main, Pointer::Default);
+    busy_ = false;
+}
+
+void FiltersPage::Reset() { ResetFilterRows(false); }
+
+void FiltersPage::Go() {
+    if (lstFilter[0]->selectedItems().isEmpty()) {
+        ui_.beep();
+        ui_.messageBox(QStringLiteral("You must supply at least one Source Mail List name "
+                                      "before proceeding."),
+                       QStringLiteral("Kestrom Filters"), Icon::Exclamation);
+        return;
+    }
+    FilterRequest request;
+    if (const std::optional<FilterRefusal> refused = ReadFilterRows(request.conditions)) {
+        ui_.beep();
+        ui_.messageBox(FilterRefusalText(*refused), QStringLiteral("Kestrom Filters"),
+                       Icon::Exclamation);
+        QComboBox* combo = refused->kind == ComboKind::Conjunction ? cboAndOr[refused->row]
+                           : refused->kind == ComboKind::Operator  ? cboOperator[refused->row]
+                                                                   : cboValue[refused->row];
+        combo->setFocus();
+        return;
+    }
+    request.target = GetFilterTarget();
+    if (request.target.isEmpty()) return;
+    request.sources = selectedSources();
+    RaiseIfFailed(RunFilter(request));
+    link_.GetResourceList();
+    ui_.beep();
+    ui_.messageBox(QStringLiteral("Copied ") + QString::number(run_.outcome().copied) +
+                       QStringLiteral(" unique addresses into Mail List:  ") +
+                       Trim(request.target).toUpper(),
+                   QStringLiteral("Kestrom Filter"), Icon::Information);
 }
 
 void FiltersPage::optFilter_Click(int Index) {

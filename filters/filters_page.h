@@ -49,33 +49,6 @@ public:
     // and are still there stay selected.
     void RefreshFilterLists();
 
-    // Controls, named as their objectName.
-    std::array<QLabel*, 1> vseFltLbl{};
-    std::array<QListWidget*, 2> lstFilter{};
-    std::array<QComboBox*, kFilterRows> cboAndOr{};  // index 0 unused
-    std::array<QComboBox*, kFilterRows> cboOperator{};
-    std::array<QComboBox*, kFilterRows> cboValue{};
-    std::array<QRadioButton*, 2> optFilter{};
-    QLineEdit* txtFilter = nullptr;
-    std::array<QPushButton*, 2> cmdFilter{};
-
-    // The rows' items (with fill) and their texts back to the start.
-    void ResetFilterRows(bool fill);
-    static void FillFilterCombo(QComboBox& combo, int kind);
-    // What the rows hold; a row that holds none of its items refuses them all.
-    std::optional<FilterRefusal> ReadFilterRows(FilterConditions& conditions) const;
-    // The clause text of the rows; empty without conditions or when refused.
-    QString GetFilterWhere() const;
-    QString GetFilterTarget();
-    int RunFilter(const FilterConditions& where);
-    const FilterState& state() const { return state_; }
-
-    void cmdFilter_Click(int Index);
-    void optFilter_Click(int Index);
-    void lstFilter_Click(int Index);
-    void lstFilter_DblClick(int Index);
-    void lstFilter_LostFocus(int Index);
-
 Q_SIGNALS:
     // An entry of the list box was clicked: it is the current Mail List.
     void listSelected(QListWidget* list, const QString& name);
@@ -90,11 +63,37 @@ private:
     void build();
     QStringList selectedSources() const;
 
+    // The rows' items (with fill) and their texts back to the start.
+    void ResetFilterRows(bool fill);
+    static void FillFilterCombo(QComboBox& combo, int kind);
+    // What the rows hold; a row that holds none of its items refuses them all.
+    std::optional<FilterRefusal> ReadFilterRows(FilterConditions& conditions) const;
+    QString GetFilterTarget();
+    int RunFilter(const FilterRequest& request);
+
+    // The buttons' commands, reached from cmdFilter_Click by index.
+    void Reset();
+    void Go();
+    void cmdFilter_Click(int Index);
+    void optFilter_Click(int Index);
+    void lstFilter_Click(int Index);
+    void lstFilter_DblClick(int Index);
+    void lstFilter_LostFocus(int Index);
+
+    std::array<QLabel*, 1> vseFltLbl{};
+    std::array<QListWidget*, 2> lstFilter{};
+    std::array<QComboBox*, kFilterRows> cboAndOr{};  // index 0 unused
+    std::array<QComboBox*, kFilterRows> cboOperator{};
+    std::array<QComboBox*, kFilterRows> cboValue{};
+    std::array<QRadioButton*, 2> optFilter{};
+    QLineEdit* txtFilter = nullptr;
+    std::array<QPushButton*, 2> cmdFilter{};
+
     database::Databases& dbs_;
     Ui& ui_;
-    const Clock& clock_;
     MainWindowLink& link_;
-    FilterState state_;
+    FilterRun run_;
+    bool busy_ = false;  // a command is under way: the others wait
 };
 
 }  // namespace kestrom::filters

@@ -51,44 +51,45 @@ void frmAttach::showEvent(QShowEvent* event) {
 }
 
 void frmAttach::cmdAttach_MouseUp(int Index) {
-    switch (Index) {
-        case 0: {
-            const QString folder = lastFolder_.isEmpty() ? QDir::homePath() : lastFolder_;
-            const QString name = Trim(ui_.openFileName(this, QStringLiteral("Attach File"), folder,
-                                                       QStringLiteral("All Files (*)")));
-            if (name.isEmpty()) return;
-            // The list keeps its entries joined by commas: a comma in a name
-            // would split it into two files that do not exist.
-            if (name.contains(u',')) {
-                ui_.beep();
-                ui_.messageBox(QStringLiteral("The file ") + name +
-                                   QStringLiteral(" cannot be attached: its name or folder holds "
-                                                  "a comma.\nRename it, or copy it to a folder "
-                                                  "without a comma, and attach it again."),
-                               QStringLiteral("File Attachments"), Icon::Exclamation);
-                return;
-            }
-            lstAttach->addItem(name);
-            lastFolder_ = name.left(name.lastIndexOf(u'/'));
-            return;
-        }
-        case 1:
-            if (QListWidgetItem* item = lstAttach->currentItem(); item && item->isSelected()) {
-                delete lstAttach->takeItem(lstAttach->row(item));
-            }
-            return;
-        case 2: {
-            QStringList entries;
-            for (int i = 0; i < lstAttach->count(); ++i) entries << lstAttach->item(i)->text();
-            host_.setAttachmentList(entries.join(u','));
-            accept();
-            return;
-        }
-        default:
-            QDialog::reject();
-            return;
+    static constexpr std::array<void (frmAttach::*)(), 4> kCommands = {
+        &frmAttach::AddFile, &frmAttach::DeleteFile, &frmAttach::Ok, &frmAttach::Cancel};
+    (this->*kCommands.at(static_cast<size_t>(Index)))();
+}
+
+void frmAttach::AddFile() {
+    const QString folder = lastFolder_.isEmpty() ? QDir::homePath() : lastFolder_;
+    const QString name = Trim(ui_.openFileName(this, QStringLiteral("Attach File"), folder,
+                                               QStringLiteral("All Files (*)")));
+    if (name.isEmpty()) return;
+    // The list keeps its entries joined by commas: a comma in a name would
+    // split it into two files that do not exist.
+    if (name.contains(u',')) {
+        ui_.beep();
+        ui_.messageBox(QStringLiteral("The file ") + name +
+                           QStringLiteral(" cannot be attached: its name or folder holds a "
+                                          "comma.\nRename it, or copy it to a folder without a "
+                                          "comma, and attach it again."),
+                       QStringLiteral("File Attachments"), Icon::Exclamation);
+        return;
+    }
+    lstAttach->addItem(name);
+    lastFolder_ = name.left(name.lastIndexOf(u'/'));
+}
+
+void frmAttach::DeleteFile() {
+    if (QListWidgetItem* item = lstAttach->currentItem(); item && item->isSelected()) {
+        delete lstAttach->takeItem(lstAttach->row(item));
     }
 }
+
+void frmAttach::Ok() {
+    QStringList entries;
+    for (int i = 0; i < lstAttach->count(); ++i) entries << lstAttach->item(i)->text();
+    host_.setAttachmentList(entries.join(u','));
+    accept();
+}
+
+void frmAttach::Cancel() { QDialog::reject(); }
 
 void frmAttach::reject() { cmdAttach_MouseUp(3); }
 

@@ -21,19 +21,22 @@ class frmAttach : public QDialog {
 public:
     frmAttach(SendHost& host, Ui& ui);
 
-    QListWidget* lstAttach = nullptr;
-    std::array<QPushButton*, 4> cmdAttach{};
-
-    void cmdAttach_MouseUp(int Index);
-
 protected:
     void showEvent(QShowEvent* event) override;
     void reject() override;
 
 private:
+    void cmdAttach_MouseUp(int Index);
+    void AddFile();
+    void DeleteFile();
+    void Ok();
+    void Cancel();
+
     SendHost& host_;
     Ui& ui_;
     QString lastFolder_;
+    QListWidget* lstAttach = nullptr;
+    std::array<QPushButton*, 4> cmdAttach{};
 };
 
 // The main window's "&Attachments": the dialog, modal, under the hourglass.

@@ -2,13 +2,14 @@
 
 #include <QFileInfo>
 
+#include "addresses/address_rules.h"
 #include "config/configuration.h"
 #include "config/server_settings.h"
 #include "config/store_calls.h"
 #include "config/value_names.h"
+#include "mail/mail_errors.h"
 #include "platform/clock.h"
 #include "platform/error_catalogue.h"
-#include "platform/error_report.h"
 #include "platform/kestrom_error.h"
 #include "platform/random.h"
 #include "platform/text.h"
@@ -28,15 +29,6 @@ QString RandomDigits(Random& random, double range) {
 }
 
 }  // namespace
-
-QString GetMailHost(const config::ConfigStore& store, Ui& ui) {
-    try {
-        return Trim(SmtpValue(store, config::kSmtpHost));
-    } catch (const KestromError& e) {
-        ReportError(ui, e, QStringLiteral("GetMailHost()"), Icon::Critical);
-        return {};
-    }
-}
 
 QString GetSenderLine(const config::ConfigStore& store, int kind) {
     try {
@@ -60,21 +52,25 @@ QString GetOrganization(const config::ConfigStore& store) {
                                config::kValueBuffer);
 }
 
-int SetMessageHeader(const config::ConfigStore& store, Ui& ui, const Clock& clock, Random& random,
+int SetMessageHeader(const config::ConfigStore& store, const Clock& clock, Random& random,
                      const QString& subject, OutgoingMessage& message) {
     try {
-        message.host = GetMailHost(store, ui);
-        if (message.host.isEmpty()) Raise(err::AlreadyExists);
         message.senderLine = GetSenderLine(store, 0);
         message.replyToLine = GetSenderLine(store, 1);
         const auto text = [&](const QString& name) {
             return config::TextOrEmpty(store, config::kSmtpSection, name, config::kValueBuffer);
         };
         message.fromName = text(config::kFromName);
-        message.fromAddr = text(config::kFromAddr);
+        message.fromAddr = Trim(text(config::kFromAddr));
         message.replyTo = text(config::kReplyTo);
         if (message.fromAddr.isEmpty()) {
             throw KestromError(kNoSenderAddress, QStringLiteral("No sender address was found."));
+        }
+        // It goes out as MAIL FROM and names the Message-ID's domain.
+        if (!addresses::IsValidAddress(message.fromAddr)) {
+            throw KestromError(
+                kBadSenderAddress,
+                QStringLiteral("The sender address is not valid: ") + message.fromAddr);
         }
         message.subject = Trim(subject);
         const int seconds = Seconds(clock);

@@ -1,9 +1,9 @@
 #pragma once
 
-// Loads one complete outgoing message: server, sender identity, subject,
-// the two extra header lines, the identifier, the body between the
-// configured header and footer, and the attached files. The broadcast and
-// the test send share it; they set the recipients themselves.
+// Loads one complete outgoing message: sender identity, subject, the two
+// extra header lines, the identifier, the body between the configured
+// header and footer, and the attached files. The broadcast and the test
+// send share it; they set the recipients themselves.
 
 #include <QDateTime>
 #include <QString>
@@ -16,15 +16,12 @@
 namespace kestrom {
 class Clock;
 class Random;
-class Ui;
 }  // namespace kestrom
 
 namespace kestrom::mail {
 
 // The fixed tag that follows the seconds count in the X-Mailer line.
 inline const QString kMailerTag = QStringLiteral("1000519990405");
-// A message without a sender address cannot go out.
-inline constexpr int kNoSenderAddress = 996;
 
 struct AttachmentPart {
     QString path;  // as listed, trimmed; its case kept
@@ -33,7 +30,6 @@ struct AttachmentPart {
 
 // What one outgoing message carries.
 struct OutgoingMessage {
-    QString host;
     QString senderLine;   // GetSenderLine(0)
     QString replyToLine;  // GetSenderLine(1)
     QString fromName;
@@ -50,16 +46,15 @@ struct OutgoingMessage {
     QString removeAddress;  // for List-Unsubscribe; empty for none
 };
 
-// "SmtpHost"; on a failure the "GetMailHost()" box and an empty text.
-QString GetMailHost(const config::ConfigStore& store, Ui& ui);
 // 0: FromName, two blanks, "<", FromAddr, ">"; 1: "<", ReplyTo, ">". Empty
 // on any failure.
 QString GetSenderLine(const config::ConfigStore& store, int kind);
 QString GetOrganization(const config::ConfigStore& store);
 
-// Each gives 0 or the number of the error that stopped it (999: no server
-// name; kNoSenderAddress: no sender address).
-int SetMessageHeader(const config::ConfigStore& store, Ui& ui, const Clock& clock, Random& random,
+// Each gives 0 or the number of the error that stopped it (kNoSenderAddress,
+// kBadSenderAddress: the sender's address is missing or fails the address
+// rules).
+int SetMessageHeader(const config::ConfigStore& store, const Clock& clock, Random& random,
                      const QString& subject, OutgoingMessage& message);
 int SetMessageBody(const config::ConfigStore& store, const QString& body, OutgoingMessage& message);
 // One part per listed file; a file that cannot be read stops it (53, 75).

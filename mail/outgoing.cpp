@@ -1,27 +1,59 @@
 #include "mail/outgoing.h"
 
-#include <QDir>
-
 #include "config/server_settings.h"
+#include "mail/mail_errors.h"
+#include "mail/message_assembly.h"
+#include "mail/send_texts.h"
 #include "mail/wire_message.h"
-#include "platform/error_catalogue.h"
+#include "platform/error_report.h"
 #include "platform/kestrom_error.h"
+#include "platform/ui.h"
 
 namespace kestrom::mail {
 
-net::ServerSettings OutgoingServer(const config::ConfigStore& store,
-                                   const OutgoingMessage& message) {
-    config::OutgoingServer s = config::GetOutgoingServer(store);
-    s.host = message.host;
-    s.clientName = SenderDomain(message.fromAddr);
-    return s;
+int PrepareSend(const config::ConfigStore& store, const Clock& clock, Random& random,
+                const MessageText& text, SendRequest& request) {
+    try {
+        request.server = config::GetOutgoingServer(store);
+        if (request.server.host.isEmpty()) {
+            throw KestromError(kNoServer,
+                               QStringLiteral("No outgoing mail server name was found."));
+        }
+        request.message = OutgoingMessage{};
+        RaiseIfFailed(SetMessageHeader(store, clock, random, text.subject, request.message));
+        RaiseIfFailed(SetMessageBody(store, text.body, request.message));
+        RaiseIfFailed(SetAttachments(text.attachmentList, random, request.message));
+        request.server.clientName = SenderDomain(request.message.fromAddr);
+        return 0;
+    } catch (const KestromError& e) {
+        return StatusOf(e);
+    }
 }
 
-MessageFile::MessageFile(const OutgoingMessage& message)
-    : file_(QDir::tempPath() + QStringLiteral("/kestrom-message-XXXXXX.eml")) {
-    if (!file_.open()) Raise(err::DeviceIo);
-    file_.close();
-    WriteWireMessage(message, file_.fileName());
+void ShowPrepareFailure(Ui& ui, int status, const SendRequest& request, const QString& title) {
+    QString text;
+    switch (status) {
+        case kNoServer:
+            text = NoServerMessage();
+            break;
+        case kNoSenderAddress:
+            text = NoSenderMessage();
+            break;
+        case kBadSenderAddress:
+            text = BadSenderMessage(request.message.fromAddr);
+            break;
+        default:
+            // Raised again, the status has the description StatusOf kept,
+            // with the file's name in it.
+            try {
+                RaiseIfFailed(status);
+            } catch (const KestromError& e) {
+                ReportError(ui, e, title);
+            }
+            return;
+    }
+    ui.beep();
+    ui.messageBox(text, title, Icon::Exclamation);
 }
 
 }  // namespace kestrom::mail

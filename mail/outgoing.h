@@ -1,31 +1,37 @@
 #pragma once
 
+// What a send is made of, read from the settings and the message boxes:
+// the outgoing server and the message.
+
 #include <QString>
-#include <QTemporaryFile>
-#include <memory>
 
 #include "config/config_store.h"
-#include "mail/message_assembly.h"
-#include "net/mail_transport.h"
+#include "mail/send_run.h"
+
+namespace kestrom {
+class Clock;
+class Random;
+class Ui;
+}  // namespace kestrom
 
 namespace kestrom::mail {
 
-// The SMTP server as the transport wants it: the host of the message, the
-// port, security and login of the settings, the trusted certificates, and
-// the sender's domain as the client's name.
-net::ServerSettings OutgoingServer(const config::ConfigStore& store,
-                                   const OutgoingMessage& message);
-
-// The message written once for every transaction of a send, removed with
-// the object.
-class MessageFile {
-public:
-    // Errors as WriteWireMessage gives them.
-    explicit MessageFile(const OutgoingMessage& message);
-    QString path() const { return file_.fileName(); }
-
-private:
-    QTemporaryFile file_;
+// The message boxes: txtSend(0), txtSend(1), txtSend(2).
+struct MessageText {
+    QString subject;
+    QString body;
+    QString attachmentList;
 };
+
+// Fills the request's server (the sender's domain as the client's name) and
+// message; the recipients are the caller's. 0, kNoServer, the errors of
+// SetMessageHeader, SetMessageBody and SetAttachments.
+int PrepareSend(const config::ConfigStore& store, const Clock& clock, Random& random,
+                const MessageText& text, SendRequest& request);
+
+// The box for a PrepareSend that failed, after a beep: the messages for no
+// server, no sender and a sender that is no address, else the standard
+// error box.
+void ShowPrepareFailure(Ui& ui, int status, const SendRequest& request, const QString& title);
 
 }  // namespace kestrom::mail

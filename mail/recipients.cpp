@@ -10,7 +10,17 @@ namespace kestrom::mail {
 
 namespace {
 const QString kRemoveLookup = QStringLiteral("SELECT 1 FROM Remove WHERE Removes = ?1 LIMIT 1");
+
+// Addresses are the same without regard to case when their ASCII letters
+// fold to the same.
+QString AsciiLower(const QString& text) {
+    QString out = text;
+    for (QChar& c : out) {
+        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + 32);
+    }
+    return out;
 }
+}  // namespace
 
 ToListBuilder::ToListBuilder(database::Databases& dbs, QStringList listNames)
     : dbs_(dbs), names_(std::move(listNames)) {
@@ -46,10 +56,15 @@ bool ToListBuilder::step() {
         return next_ < names_.size();
     }
     const QString address = Trim(rows_->field(QStringLiteral("email_address")).toString());
-    if (!IsRemoveRequested(dbs_, address)) {
+    const ListRow row{static_cast<int>(result_.lists.size()) - 1,
+                      rows_->field(QStringLiteral("email_id")).toLongLong()};
+    const QString key = AsciiLower(address);
+    if (const auto known = seen_.constFind(key); known != seen_.constEnd()) {
+        result_.alsoIn.emplace(known.value(), row);
+    } else if (!IsRemoveRequested(dbs_, address)) {
+        seen_.insert(key, static_cast<int>(result_.addresses.size()));
         result_.addresses << address;
-        result_.listOf.push_back(static_cast<int>(result_.lists.size()) - 1);
-        result_.rowIds.push_back(rows_->field(QStringLiteral("email_id")).toLongLong());
+        result_.rows.push_back(row);
     }
     // The bar moves at most ten points a row; the division is a real one.
     if ((step_ + 10) / 100.0 * static_cast<double>(count_) < static_cast<double>(n_)) {
@@ -69,21 +84,29 @@ bool IsRemoveRequested(database::Databases& dbs, const QString& address) {
     }
 }
 
-int MarkSent(database::Databases& dbs, const RecipientList& list, const QList<int>& accepted) {
+int MarkSent(database::Databases& dbs, RecipientList& list, const QList<int>& accepted) {
+    std::vector<ListRow> marks;
+    marks.reserve(static_cast<size_t>(accepted.size()));
+    for (int index : accepted) {
+        marks.push_back(list.rows[index]);
+        const auto [from, to] = list.alsoIn.equal_range(index);
+        for (auto it = from; it != to; ++it) marks.push_back(it->second);
+    }
+    for (const ListRow& row : marks) ++list.lists[row.entry].sentCount;
     try {
         database::Database& lists = database::Opened(dbs.ListDb);
-        database::Workspace::Batch batch(dbs.workspace);
         std::vector<QString> updates(list.lists.size());
-        for (int index : accepted) {
-            const int entry = list.listOf[index];
-            if (updates[entry].isEmpty()) {
-                updates[entry] = QStringLiteral("UPDATE ") +
-                                 database::QuoteIdentifier(list.lists[entry].name) +
-                                 QStringLiteral(" SET email_sent = -1 WHERE email_id = ?1");
+        database::InTransaction(dbs.workspace, [&] {
+            for (const ListRow& row : marks) {
+                QString& update = updates[row.entry];
+                if (update.isEmpty()) {
+                    update = QStringLiteral("UPDATE ") +
+                             database::QuoteIdentifier(list.lists[row.entry].name) +
+                             QStringLiteral(" SET email_sent = -1 WHERE email_id = ?1");
+                }
+                lists.execute(update, {row.rowId});
             }
-            lists.execute(updates[entry], {list.rowIds[index]});
-        }
-        dbs.workspace.EndBatch();
+        });
         return 0;
     } catch (const KestromError& e) {
         return StatusOf(e);
@@ -99,20 +122,13 @@ void UpdateSentCounts(database::Databases& dbs, const Clock& clock,
                 database::Opened(dbs.MainDb)
                     .execute(QStringLiteral("UPDATE ListProperties SET lp_sent = ?1, "
                                             "lp_modified = ?2 WHERE lp_name = ?3"),
-                             {entry.rowCount, today, entry.name});
+                             {entry.sentCount, today, entry.name});
             });
         } catch (const KestromError&) {
             lists.clear();
             return;
         }
     }
-}
-
-QString GetRcptAddress(const QString& line) {
-    if (!line.startsWith(QStringLiteral("RCPT TO:<"))) return {};
-    QString rest = Trim(StripNull(line.mid(9)));
-    const qsizetype close = rest.indexOf(u'>');
-    return close < 0 ? rest : rest.left(close);
 }
 
 }  // namespace kestrom::mail

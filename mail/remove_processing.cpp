@@ -1,9 +1,11 @@
 #include "mail/remove_processing.h"
 
+#include <QMetaObject>
+
 #include "database/engine.h"
 #include "database/mail_lists.h"
+#include "mail/mail_errors.h"
 #include "platform/error_catalogue.h"
-#include "platform/error_report.h"
 #include "platform/job.h"
 #include "platform/kestrom_error.h"
 #include "platform/text.h"
@@ -19,7 +21,10 @@ RemoveRun::RemoveRun(database::Databases& dbs, Ui& ui, const Clock& clock)
                        database::RecordsetType::Snapshot, database::RecordsetOption::ReadOnly);
     for (; !rs->isEOF(); rs->moveNext())
         requests_ << rs->field(QStringLiteral("Removes")).toString();
-    if (requests_.isEmpty()) Raise(err::AlreadyExists);
+    if (requests_.isEmpty()) {
+        throw KestromError(kNoRemoveRequests,
+                           QStringLiteral("There are no Remove Requests to process."));
+    }
     for (const QString& name : database::Opened(dbs_.ListDb).tableNames()) {
         if (!database::IsSystemTable(name)) lists_ << Trim(name);
     }
@@ -73,31 +78,72 @@ void RemoveRun::abandon() {
     database::SetProperties(dbs_, ui_, clock_, current_);
 }
 
-void DoRemoves(database::Databases& dbs, Ui& ui, const Clock& clock,
-               const std::function<void(const QString& list, int bar)>& progress) {
-    std::unique_ptr<RemoveRun> run;
+RemoveProcessing::RemoveProcessing(database::Databases& dbs, Ui& ui, const Clock& clock,
+                                   QObject* parent)
+    : QObject(parent), dbs_(dbs), ui_(ui), clock_(clock) {}
+
+RemoveProcessing::~RemoveProcessing() {
+    if (job_ == nullptr) return;
+    job_->disconnect(this);
+    job_->cancel();
     try {
-        database::Workspace::Batch batch(dbs.workspace);
-        run = std::make_unique<RemoveRun>(dbs, ui, clock);
-        Job job([&] { return run->step(); });
-        job.setProgress([&] { progress(run->currentList(), run->bar()); });
-        try {
-            job.exec();
-        } catch (const KestromError&) {
-            run->abandon();
-            dbs.workspace.EndBatch();
-            throw;
-        }
-        dbs.workspace.EndBatch();
-    } catch (const KestromError& e) {
-        if (e.number() == err::AlreadyExists) {
-            ui.beep();
-            ui.messageBox(QStringLiteral("There are no Remove Requests to process."),
-                          QStringLiteral("Process Remove Requests"), Icon::Information);
-            return;
-        }
-        ReportError(ui, e, QStringLiteral("DoRemoves()"));
+        run_->abandon();
+        dbs_.workspace.EndBatch();
+    } catch (const KestromError&) {
+        // Going away unfinished: the open list is rolled back or stays so.
     }
+}
+
+void RemoveProcessing::start() {
+    if (job_ != nullptr) return;
+    dbs_.workspace.BeginBatch();
+    try {
+        run_ = std::make_unique<RemoveRun>(dbs_, ui_, clock_);
+    } catch (const KestromError& e) {
+        dbs_.workspace.EndBatch();
+        QMetaObject::invokeMethod(
+            this, [this, e] { Q_EMIT finished(e.number(), e.description()); },
+            Qt::QueuedConnection);
+        return;
+    }
+    job_ = new Job([this] { return run_->step(); }, this);
+    job_->setProgress([this] { Q_EMIT progress(run_->currentList(), run_->bar()); });
+    connect(job_, &Job::finished, this, &RemoveProcessing::ended);
+    job_->start();
+}
+
+void RemoveProcessing::ended() {
+    std::exception_ptr error = job_->error();
+    job_->deleteLater();
+    job_ = nullptr;
+    const auto keepFirst = [&error] {
+        if (!error) error = std::current_exception();
+    };
+    if (error) {
+        try {
+            run_->abandon();
+        } catch (...) {
+            keepFirst();
+        }
+    }
+    try {
+        dbs_.workspace.EndBatch();
+    } catch (...) {
+        keepFirst();
+    }
+    run_.reset();
+    int number = 0;
+    QString description;
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const KestromError& e) {
+        number = e.number();
+        description = e.description();
+    } catch (const std::exception& e) {
+        number = err::EngineError;
+        description = QString::fromLocal8Bit(e.what());
+    }
+    Q_EMIT finished(number, description);
 }
 
 }  // namespace kestrom::mail

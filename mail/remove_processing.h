@@ -3,15 +3,16 @@
 // Remove requests applied to every Mail List: each requested address is
 // deleted from every list that holds it, in any case of its letters.
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <memory>
 
 #include "database/list_database.h"
 
 namespace kestrom {
 class Clock;
+class Job;
 class Ui;
 }  // namespace kestrom
 
@@ -21,7 +22,7 @@ namespace kestrom::mail {
 // list in a transaction of its own, its properties refreshed at its end.
 class RemoveRun {
 public:
-    // 999 when there is no request.
+    // kNoRemoveRequests when there is no request.
     RemoveRun(database::Databases& dbs, Ui& ui, const Clock& clock);
     ~RemoveRun();
 
@@ -51,10 +52,34 @@ private:
     QString deleteSql_;
 };
 
-// Runs the whole processing in slices, reporting by message as the window
-// of remove processing does: 999 is the "no requests" box; any other error
-// the "DoRemoves()" box. progress is called with the list and the bar.
-void DoRemoves(database::Databases& dbs, Ui& ui, const Clock& clock,
-               const std::function<void(const QString& list, int bar)>& progress);
+// DoRemoves: the whole processing as a job, one commit per list, reported
+// by signals. A failure rolls back the list being processed; the lists
+// before it keep their deletions.
+class RemoveProcessing : public QObject {
+    Q_OBJECT
+
+public:
+    RemoveProcessing(database::Databases& dbs, Ui& ui, const Clock& clock,
+                     QObject* parent = nullptr);
+    ~RemoveProcessing() override;
+
+    // finished comes after start has returned.
+    void start();
+    bool isRunning() const { return job_ != nullptr; }
+
+Q_SIGNALS:
+    void progress(QString list, int bar);
+    // 0; kNoRemoveRequests; or the error that ended the run.
+    void finished(int error, QString description);
+
+private:
+    void ended();
+
+    database::Databases& dbs_;
+    Ui& ui_;
+    const Clock& clock_;
+    std::unique_ptr<RemoveRun> run_;
+    Job* job_ = nullptr;
+};
 
 }  // namespace kestrom::mail

@@ -5,15 +5,16 @@
 #include <QProgressBar>
 #include <QTimer>
 
+#include "mail/mail_errors.h"
 #include "mail/remove_processing.h"
+#include "platform/error_report.h"
 #include "platform/window_helpers.h"
 
 namespace kestrom::mail {
 
-frmRemoves::frmRemoves(database::Databases& dbs, Ports ports, QWidget* owner)
+frmRemoves::frmRemoves(database::Databases& dbs, Ports ports, QWidget* owner, int startDelayMs)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::MSWindowsFixedSizeDialogHint),
-      dbs_(dbs),
       ports_(ports) {
     setObjectName(QStringLiteral("frmRemoves"));
     setWindowTitle(QStringLiteral("Processing Remove Requests..."));
@@ -38,28 +39,50 @@ frmRemoves::frmRemoves(database::Databases& dbs, Ports ports, QWidget* owner)
     grid->setColumnStretch(2, 1);
     setFixedSize(QSize(Twips(5600), Twips(1500)).expandedTo(minimumSizeHint()));
     CentreOver(*this, owner);
+
+    run_ = new RemoveProcessing(dbs, ports_.ui, ports_.clock, this);
+    connect(run_, &RemoveProcessing::progress, this, [this](const QString& list, int bar) {
+        lblRemove[1]->setText(list);
+        SetProgressValue(*pbRemove, bar);
+        ports_.ui.setPointer(this, Pointer::Hourglass);
+    });
+    connect(run_, &RemoveProcessing::finished, this, &frmRemoves::ended);
     tmrRemove = new QTimer(this);
     tmrRemove->setObjectName(QStringLiteral("tmrRemove"));
-    tmrRemove->setInterval(250);
+    tmrRemove->setInterval(startDelayMs);
     connect(tmrRemove, &QTimer::timeout, this, &frmRemoves::tmrRemove_Timer);
     tmrRemove->start();
 }
 
 void frmRemoves::tmrRemove_Timer() {
     tmrRemove->stop();
-    DoRemoves(dbs_, ports_.ui, ports_.clock, [this](const QString& list, int bar) {
-        lblRemove[1]->setText(list);
-        SetProgressValue(*pbRemove, bar);
-        ports_.ui.setPointer(this, Pointer::Hourglass);
-    });
-    ports_.ui.setPointer(this, Pointer::Default);
+    run_->start();
+}
+
+void frmRemoves::ended(int error, const QString& description) {
+    Ui& ui = ports_.ui;
+    if (error == kNoRemoveRequests) {
+        ui.beep();
+        ui.messageBox(description, QStringLiteral("Process Remove Requests"), Icon::Information);
+    } else if (error != 0) {
+        ReportError(ui, error, description, QStringLiteral("DoRemoves()"));
+    }
+    ui.setPointer(this, Pointer::Default);
     done(QDialog::Accepted);
 }
 
 void ProcessRemoveRequests(database::Databases& dbs, Ports ports, QWidget* mainWindow,
                            int startDelayMs) {
-    frmRemoves window(dbs, ports, mainWindow);
-    window.tmrRemove->setInterval(startDelayMs);
+    // An import or a broadcast is reading or writing its lists.
+    if (database::AnyListHeld(dbs)) {
+        ports.ui.beep();
+        ports.ui.messageBox(QStringLiteral("Remove requests cannot be processed while a Mail List "
+                                           "is being imported or sent to.\nWait until the "
+                                           "import or the broadcast has ended, then try again."),
+                            QStringLiteral("Process Remove Requests"), Icon::Exclamation);
+        return;
+    }
+    frmRemoves window(dbs, ports, mainWindow, startDelayMs);
     ports.ui.showModal(window);
 }
 

@@ -7,19 +7,22 @@
 #include <QVBoxLayout>
 
 #include "config/configuration.h"
-#include "mail/test_send_window.h"
 #include "platform/error_report.h"
 #include "platform/kestrom_error.h"
 #include "platform/text.h"
+#include "platform/ui.h"
 #include "platform/window_helpers.h"
 
 namespace kestrom::mail {
 
-frmSendOpts::frmSendOpts(MailContext& context)
-    : QDialog(context.host.mainWindow(), Qt::Dialog | Qt::CustomizeWindowHint |
-                                             Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                                             Qt::MSWindowsFixedSizeDialogHint),
-      c_(context) {
+frmSendOpts::frmSendOpts(QWidget* owner, config::ConfigStore& store, Ui& ui, QString messageName,
+                         TestSend testSend)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      store_(store),
+      ui_(ui),
+      messageName_(std::move(messageName)),
+      testSend_(std::move(testSend)) {
     setObjectName(QStringLiteral("frmSendOpts"));
     setWindowTitle(QStringLiteral("Send"));
     setModal(true);
@@ -48,54 +51,50 @@ frmSendOpts::frmSendOpts(MailContext& context)
     layout->addWidget(txtTestSend);
     layout->addLayout(buttons);
     setFixedSize(QSize(Twips(6000), Twips(2400)).expandedTo(minimumSizeHint()));
-    CentreOver(*this, c_.host.mainWindow());
-    txtTestSend->setText(config::GetTestSendAddr(c_.store));
+    CentreOver(*this, owner);
+    txtTestSend->setText(config::GetTestSendAddr(store_));
 }
 
 frmSendOpts::~frmSendOpts() { Form_Unload(); }
 
 void frmSendOpts::cmdWiz_Click(int Index) {
-    Ui& ui = c_.ports.ui;
-    switch (Index) {
-        case 0: {
-            try {
-                if (txtTestSend->text().isEmpty()) {
-                    ui.beep();
-                    ui.messageBox(QStringLiteral("You must supply a valid Email Server name or "
-                                                 "address."),
-                                  QStringLiteral("Kestrom Send..."), Icon::Exclamation);
-                    txtTestSend->setFocus();
-                    return;
-                }
-                for (QPushButton* b : cmdWiz) b->setEnabled(false);
-                {
-                    frmTestSend test(c_, *this, Trim(txtTestSend->text()));
-                    ui.showModal(test);
-                }
-                for (QPushButton* b : cmdWiz) b->setEnabled(true);
-                if (c_.state.TestSendOk) {
-                    ui.beep();
-                    ui.messageBox(QStringLiteral("Sent \"") + Trim(c_.host.messageName()) +
-                                      QStringLiteral("\" to ") + Trim(txtTestSend->text()),
-                                  QStringLiteral("Kestrom Send"), Icon::Information);
-                }
-            } catch (const KestromError& e) {
-                for (QPushButton* b : cmdWiz) b->setEnabled(true);
-                ReportError(ui, e, QStringLiteral("cmdSend_Click()"));
-            }
+    static constexpr std::array<void (frmSendOpts::*)(), 3> kCommands = {
+        &frmSendOpts::TestSendCommand, &frmSendOpts::SendCommand, &frmSendOpts::CancelCommand};
+    (this->*kCommands.at(static_cast<size_t>(Index)))();
+}
+
+void frmSendOpts::TestSendCommand() {
+    try {
+        if (txtTestSend->text().isEmpty()) {
+            ui_.beep();
+            ui_.messageBox(QStringLiteral("You must supply a valid Email Server name or address."),
+                           QStringLiteral("Kestrom Send..."), Icon::Exclamation);
+            txtTestSend->setFocus();
             return;
         }
-        case 1:
-            c_.state.SendConfirmed = true;
-            Form_Unload();
-            accept();
-            return;
-        default:
-            c_.state.SendConfirmed = false;
-            Form_Unload();
-            QDialog::reject();
-            return;
+        for (QPushButton* b : cmdWiz) b->setEnabled(false);
+        const bool sent = testSend_(*this, Trim(txtTestSend->text()));
+        for (QPushButton* b : cmdWiz) b->setEnabled(true);
+        if (sent) {
+            ui_.beep();
+            ui_.messageBox(QStringLiteral("Sent \"") + Trim(messageName_) +
+                               QStringLiteral("\" to ") + Trim(txtTestSend->text()),
+                           QStringLiteral("Kestrom Send"), Icon::Information);
+        }
+    } catch (const KestromError& e) {
+        for (QPushButton* b : cmdWiz) b->setEnabled(true);
+        ReportError(ui_, e, QStringLiteral("cmdSend_Click()"));
     }
+}
+
+void frmSendOpts::SendCommand() {
+    Form_Unload();
+    accept();
+}
+
+void frmSendOpts::CancelCommand() {
+    Form_Unload();
+    QDialog::reject();
 }
 
 void frmSendOpts::reject() { cmdWiz_Click(2); }
@@ -103,7 +102,7 @@ void frmSendOpts::reject() { cmdWiz_Click(2); }
 void frmSendOpts::Form_Unload() {
     if (unloaded_) return;
     unloaded_ = true;
-    if (!txtTestSend->text().isEmpty()) config::PutTestSendAddr(c_.store, txtTestSend->text());
+    if (!txtTestSend->text().isEmpty()) config::PutTestSendAddr(store_, txtTestSend->text());
 }
 
 }  // namespace kestrom::mail

@@ -1,22 +1,35 @@
 #include "mail/send_window.h"
 
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMovie>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include "mail/broadcast_run.h"
+#include "platform/text.h"
 #include "platform/window_helpers.h"
 
 namespace kestrom::mail {
 
-frmSend::frmSend(QWidget* owner)
+namespace {
+QString ReadingCaption(const QString& list) {
+    return QStringLiteral("Adding recipients from Mail List ") + Trim(list) +
+           QStringLiteral(".  Please wait...");
+}
+}  // namespace
+
+frmSend::frmSend(QWidget* owner, BroadcastRun& run, const QString& firstList)
     : QDialog(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                         Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
+                         Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      run_(run) {
     setObjectName(QStringLiteral("frmSend"));
     setWindowTitle(QStringLiteral("Send"));
     setCursor(Qt::WaitCursor);
-    vseSend = new QLabel(this);
+    vseSend = new QLabel(ReadingCaption(firstList), this);
     vseSend->setObjectName(QStringLiteral("vseSend"));
     vseSend->setWordWrap(true);
     lblSend = new QLabel(this);
@@ -31,24 +44,59 @@ frmSend::frmSend(QWidget* owner)
     pbSend->setObjectName(QStringLiteral("pbSend"));
     pbSend->setRange(0, 100);
     pbSend->setValue(0);
+    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdCancel->setCursor(Qt::ArrowCursor);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmSend::reject);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(vseSend);
     layout->addWidget(lblSend);
     layout->addWidget(anim1);
     layout->addWidget(pbSend);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdCancel);
+    layout->addLayout(buttons);
     setFixedSize(QSize(Twips(5400), Twips(2200)).expandedTo(minimumSizeHint()));
     CentreOver(*this, owner);
+
+    // Recipients are handed over far faster than anyone reads: the label
+    // shows the latest one some twenty times a second.
+    labelTimer_ = new QTimer(this);
+    labelTimer_->setSingleShot(true);
+    labelTimer_->setInterval(50);
+    connect(labelTimer_, &QTimer::timeout, this, [this] { lblSend->setText(shownRecipient_); });
+
+    connect(&run_, &BroadcastRun::readingList, this, [this](const QString& list, int bar) {
+        vseSend->setText(ReadingCaption(list));
+        SetProgressValue(*pbSend, bar);
+    });
+    connect(&run_, &BroadcastRun::sentShare, this, [this](int sent, int recipients) {
+        if (recipients > 0) SetProgressValue(*pbSend, static_cast<int>(100.0 * sent / recipients));
+    });
+    connect(&run_.send(), &SendRun::stateChanged, this, &frmSend::showState);
+    connect(&run_.send(), &SendRun::recipientShown, this, &frmSend::showRecipient);
 }
 
-void frmSend::PlayAnimation() {
+void frmSend::showState(MailState state) {
+    if (state != MailState::Sending) return;
+    vseSend->setText(QStringLiteral("Sending to ") + run_.send().host() + QStringLiteral("..."));
+    pbSend->setValue(0);
     anim1->show();
     movie_->start();
 }
 
+void frmSend::showRecipient(const QString& address) {
+    shownRecipient_ = address;
+    if (!labelTimer_->isActive()) labelTimer_->start();
+}
+
+void frmSend::reject() { run_.cancel(); }
+
 void frmSend::closeEvent(QCloseEvent* event) {
     event->ignore();
-    Q_EMIT closedByUser();
+    run_.cancel();
 }
 
 }  // namespace kestrom::mail

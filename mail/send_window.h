@@ -5,34 +5,41 @@
 class QLabel;
 class QMovie;
 class QProgressBar;
+class QPushButton;
+class QTimer;
 
 namespace kestrom::mail {
 
-// The progress window of a broadcast: the caption line, the recipient being
-// handed over, the bar, and the file-copy animation while sending.
+class BroadcastRun;
+enum class MailState;
+
+// The progress window of a broadcast, a view of its run: the caption line,
+// the recipient being handed over, the bar, the file-copy animation while
+// sending, and Cancel. Cancel, Escape and the close box stop the
+// broadcast.
 class frmSend : public QDialog {
     Q_OBJECT
 
 public:
-    explicit frmSend(QWidget* owner);
+    frmSend(QWidget* owner, BroadcastRun& run, const QString& firstList);
 
+protected:
+    void reject() override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void showState(MailState state);
+    void showRecipient(const QString& address);
+
+    BroadcastRun& run_;
     QLabel* vseSend = nullptr;
     QLabel* lblSend = nullptr;
     QProgressBar* pbSend = nullptr;
     QLabel* anim1 = nullptr;
-
-    // Shows the animation above the bar and plays it.
-    void PlayAnimation();
-
-Q_SIGNALS:
-    // The user closed the window while the broadcast ran.
-    void closedByUser();
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
-private:
+    QPushButton* cmdCancel = nullptr;
     QMovie* movie_ = nullptr;
+    QTimer* labelTimer_ = nullptr;
+    QString shownRecipient_;
 };
 
 }  // namespace kestrom::mail

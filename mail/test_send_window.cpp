@@ -2,23 +2,30 @@
 
 #include <QLabel>
 #include <QProgressBar>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "mail/outgoing.h"
+#include "mail/send_run.h"
+#include "mail/send_texts.h"
 #include "pictures/pictures.h"
 #include "platform/error_catalogue.h"
 #include "platform/error_report.h"
-#include "platform/kestrom_error.h"
+#include "platform/ui.h"
 #include "platform/window_helpers.h"
 
 namespace kestrom::mail {
 
-frmTestSend::frmTestSend(MailContext& context, QWidget& owner, QString address)
+frmTestSend::frmTestSend(QWidget& owner, Ui& ui, std::unique_ptr<SendRun> run,
+                         const MakeTimer& timers, QString address,
+                         std::function<int(SendRequest&)> prepare)
     : QDialog(&owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      c_(context),
-      address_(std::move(address)) {
+      ui_(ui),
+      run_(std::move(run)),
+      tmrNet_(timers(QStringLiteral("tmrNet"), std::chrono::milliseconds(1000))),
+      address_(std::move(address)),
+      prepare_(std::move(prepare)) {
     setObjectName(QStringLiteral("frmTestSend"));
     setWindowTitle(QStringLiteral("Send..."));
     setModal(true);
@@ -39,129 +46,86 @@ frmTestSend::frmTestSend(MailContext& context, QWidget& owner, QString address)
     setFixedSize(QSize(Twips(4800), Twips(2000)).expandedTo(minimumSizeHint()));
     CentreOver(*this, &owner);
 
-    transport_ = c_.makeTransport();
-    mitMail = transport_.get();
-    connect(mitMail, &net::MailTransport::Done, this, &frmTestSend::mitMail_Done);
-    connect(mitMail, &net::MailTransport::AsyncError, this, &frmTestSend::mitMail_AsyncError);
-    connect(mitMail, &net::MailTransport::Progress, this, &frmTestSend::mitMail_Progress);
-
-    tmrNet = new QTimer(this);
-    tmrNet->setObjectName(QStringLiteral("tmrNet"));
-    tmrNet->setInterval(c_.netInterval);
-    connect(tmrNet, &QTimer::timeout, this, &frmTestSend::tmrNet_Timer);
-    tmrNet->start();
+    connect(run_.get(), &SendRun::finished, this, &frmTestSend::ended);
+    connect(run_.get(), &SendRun::progress, this, [this](qint64 done, qint64 total) {
+        // Nothing is known of the share before the total is.
+        if (total <= 0 || run_->state() != MailState::Sending) return;
+        SetProgressValue(*pbSend, static_cast<int>(std::lround(100.0 * static_cast<double>(done) /
+                                                               static_cast<double>(total))));
+    });
+    tmrNet_->setParent(this);
+    connect(tmrNet_.get(), &RunTimer::timeout, this, &frmTestSend::tmrNet_Timer);
+    tmrNet_->start();
 }
 
 frmTestSend::~frmTestSend() {
-    // Late signals of the transport die with the window.
-    tmrNet->stop();
-    if (mitMail != nullptr) mitMail->Reset();
+    // Late signals of the run die with the window.
+    tmrNet_->stop();
+    run_->disconnect(this);
 }
 
+// The test starts on the third tick, once the window has shown itself; the
+// run's own watchdog takes over from there.
 void frmTestSend::tmrNet_Timer() {
     if (ticks_ == 2 && start_) {
         start_ = false;
-        tmrNet->stop();
-        c_.ports.ui.setPointer(this, Pointer::Hourglass);
+        tmrNet_->stop();
+        ui_.setPointer(this, Pointer::Hourglass);
         SetTestSend();
-        return;
-    }
-    if (ticks_ == 15) {
-        tmrNet->stop();
-        mitMail->Reset();
-        c_.ports.ui.beep();
-        c_.ports.ui.messageBox(ConnectionTimedOutMessage(), QStringLiteral("Connection timed out"),
-                               Icon::Exclamation);
-        c_.state.TestSendOk = false;
-        unload();
         return;
     }
     ++ticks_;
 }
 
 void frmTestSend::SetTestSend() {
-    Ui& ui = c_.ports.ui;
-    try {
-        mitMail->Reset();
-        message_ = OutgoingMessage{};
-        RaiseIfFailed(SetMessageHeader(c_.store, ui, c_.ports.clock, c_.ports.random,
-                                       c_.host.subject(), message_));
-        RaiseIfFailed(SetMessageBody(c_.store, c_.host.body(), message_));
-        RaiseIfFailed(SetAttachments(c_.host.attachmentList(), c_.ports.random, message_));
-        file_ = std::make_unique<MessageFile>(message_);
-        c_.state.MailState = kConnecting;
-        tmrNet->start();
-        mitMail->Connect(OutgoingServer(c_.store, message_), false);
-    } catch (const KestromError& e) {
-        const int n = e.number();
-        if (n == err::AlreadyExists || n == kNoSenderAddress) {
-            ui.beep();
-            ui.messageBox(n == err::AlreadyExists ? NoServerMessage() : NoSenderMessage(),
-                          QStringLiteral("SetTestSend()"), Icon::Exclamation);
-        } else {
-            ReportError(ui, e, QStringLiteral("SetTestSend()"));
-        }
-        c_.state.TestSendOk = false;
-        unload();
+    SendRequest request;
+    const int status = prepare_(request);
+    if (status != 0) {
+        ShowPrepareFailure(ui_, status, request, QStringLiteral("SetTestSend()"));
+        unload(false);
+        return;
     }
+    request.recipients = {address_};
+    request.timeoutTicks = 14;
+    run_->start(std::move(request));
 }
 
-void frmTestSend::mitMail_Done() {
-    switch (c_.state.MailState) {
-        case kConnecting:
-            tmrNet->stop();
-            c_.state.MailState = kSending;
-            mitMail->Send({message_.fromAddr, {address_}, file_->path()});
-            return;
-        case kSending:
-            c_.state.MailState = kClosing;
-            mitMail->Close();
-            return;
-        case kClosing:
-            c_.state.TestSendOk = true;
-            unload();
-            return;
-        default:
-            return;
+void frmTestSend::ended(const SendOutcome& o) {
+    const auto box = [this](const QString& text, const QString& title) {
+        ui_.beep();
+        ui_.messageBox(text, title, Icon::Exclamation);
+    };
+    if (o.end == SendEnd::Cancelled) return;
+    if (o.end == SendEnd::Sent && o.counters.sent == 1) {
+        unload(true);
+        return;
     }
-}
-
-void frmTestSend::mitMail_AsyncError(const KestromError& error) {
-    tmrNet->stop();
-    mitMail->Reset();
-    Ui& ui = c_.ports.ui;
-    ui.beep();
-    const int n = error.number();
-    if (n == err::HostNotFound || n == err::HostNotFoundTryAgain ||
-        n == err::HostNotFoundNoRecovery) {
-        ui.messageBox(HostMessage(mitMail->host().isEmpty() ? message_.host : mitMail->host()),
-                      QStringLiteral("Kestrom Send"), Icon::Exclamation);
+    const std::vector<Refusal>& refused =
+        o.refusedForGood.empty() ? o.refusedForNow : o.refusedForGood;
+    if (o.counters.sent == 0 && !refused.empty()) {
+        box(ErrorText(err::RecipientRefused,
+                      refused.front().address + QStringLiteral(": ") + refused.front().reply),
+            QStringLiteral("Mail Async Error"));
+    } else if (o.end == SendEnd::TimedOut) {
+        box(ConnectionTimedOutMessage(), QStringLiteral("Connection timed out"));
+    } else if (o.error == err::HostNotFound || o.error == err::HostNotFoundTryAgain ||
+               o.error == err::HostNotFoundNoRecovery) {
+        box(HostMessage(o.host), QStringLiteral("Kestrom Send"));
     } else {
-        ui.messageBox(ErrorText(n, error.description()), QStringLiteral("Mail Async Error"),
-                      Icon::Exclamation);
+        box(ErrorText(o.error, o.description), QStringLiteral("Mail Async Error"));
     }
-    c_.state.TestSendOk = false;
-    unload();
-}
-
-void frmTestSend::mitMail_Progress(qint64 done, qint64 total) {
-    // Nothing is known of the share before the total is.
-    const int percent =
-        total > 0 ? static_cast<int>(std::lround(100.0 * static_cast<double>(done) / total)) : 0;
-    if (c_.state.MailState == kSending) SetProgressValue(*pbSend, percent);
+    unload(false);
 }
 
 void frmTestSend::reject() {
-    c_.state.TestSendOk = false;
-    unload();
+    run_->cancel();
+    unload(false);
 }
 
-void frmTestSend::unload() {
-    tmrNet->stop();
-    mitMail->Reset();
-    file_.reset();
-    c_.ports.ui.setPointer(this, Pointer::Default);
-    done(QDialog::Rejected);
+void frmTestSend::unload(bool sent) {
+    tmrNet_->stop();
+    ui_.setPointer(this, Pointer::Default);
+    done(sent ? QDialog::Accepted : QDialog::Rejected);
 }
 
 }  // namespace kestrom::mail

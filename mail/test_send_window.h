@@ -1,48 +1,53 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <memory>
 
-#include "mail/send_context.h"
+#include "mail/run_timer.h"
 
 class QLabel;
 class QProgressBar;
-class QTimer;
+
+namespace kestrom {
+class Ui;
+}
 
 namespace kestrom::mail {
 
-// Sends the current message to the one test address.
+class SendRun;
+struct SendOutcome;
+struct SendRequest;
+
+// Sends the current message to the one test address: a view of its own
+// send run. Its result is Accepted when the message went out (TestSendOk).
 class frmTestSend : public QDialog {
     Q_OBJECT
 
 public:
-    frmTestSend(MailContext& context, QWidget& owner, QString address);
+    // prepare fills the request's server and message (PrepareSend).
+    frmTestSend(QWidget& owner, Ui& ui, std::unique_ptr<SendRun> run, const MakeTimer& timers,
+                QString address, std::function<int(SendRequest&)> prepare);
     ~frmTestSend() override;
-
-    QLabel* imgSend = nullptr;
-    QLabel* vseSend = nullptr;
-    QProgressBar* pbSend = nullptr;
-    QTimer* tmrNet = nullptr;
-    net::MailTransport* mitMail = nullptr;
-
-    void tmrNet_Timer();
-    void SetTestSend();
-    void mitMail_Done();
-    void mitMail_AsyncError(const KestromError& error);
-    void mitMail_Progress(qint64 done, qint64 total);
 
 protected:
     // The close button means the test is given up.
     void reject() override;
 
 private:
-    void unload();
+    void tmrNet_Timer();
+    void SetTestSend();
+    void ended(const SendOutcome& outcome);
+    void unload(bool sent);
 
-    MailContext& c_;
+    Ui& ui_;
+    std::unique_ptr<SendRun> run_;
+    std::unique_ptr<RunTimer> tmrNet_;
     QString address_;
-    std::unique_ptr<net::MailTransport> transport_;
-    OutgoingMessage message_;
-    std::unique_ptr<MessageFile> file_;
+    std::function<int(SendRequest&)> prepare_;
+    QLabel* imgSend = nullptr;
+    QLabel* vseSend = nullptr;
+    QProgressBar* pbSend = nullptr;
     int ticks_ = 0;
     bool start_ = true;
 };

@@ -4,8 +4,10 @@
 #include <gmime/gmime.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <algorithm>
 #include <cerrno>
 
 #include "net/mime_text.h"
@@ -56,6 +58,8 @@ GMimeFormatOptions* Format() {
     return format;
 }
 
+constexpr qsizetype kLineLength = 78;  // without the CR LF
+
 // "Name: value" folded to the line length mail wants, CR LF at the end.
 QByteArray Folded(const char* name, const QByteArray& value) {
     const QByteArray line = QByteArray(name) + ": " + value;
@@ -67,20 +71,83 @@ QByteArray Folded(const char* name, const QByteArray& value) {
     return out + "\r\n";
 }
 
-QByteArray EncodedText(const QString& text) {
-    const QByteArray utf8 = OneLine(text).toUtf8();
-    if (IsAscii(utf8)) return utf8;
-    GText encoded(g_mime_utils_header_encode_text(Format(), utf8.constData(), "utf-8"));
-    return QByteArray(encoded.get());
+bool FitsLines(const QByteArray& lines) {
+    for (const QByteArray& line : lines.split('\n')) {
+        if (line.size() - (line.endsWith('\r') ? 1 : 0) > kLineLength) return false;
+    }
+    return true;
 }
 
-QByteArray Mailbox(const QString& name, const QString& address) {
-    const QByteArray n = OneLine(name).toUtf8();
+// The text as base64 encoded words, each on a line of its own after the
+// first and none longer than the line length. A character's UTF-8 bytes
+// stay in one word, as decoders need, and a word but the last takes whole
+// groups of three bytes where it can, since some decoders run the base64
+// of adjacent words together and stop at padding. firstRoom is what the
+// first line has left after the header's name.
+QList<QByteArray> EncodedWords(const QByteArray& utf8, qsizetype firstRoom) {
+    static const QByteArray open = "=?utf-8?B?", close = "?=";
+    const auto bytesFor = [](qsizetype room) {
+        return std::max<qsizetype>(1, (std::min<qsizetype>(room, 75) - 12) / 4 * 3);
+    };
+    const auto startsCharacter = [&utf8](qsizetype i) {
+        return i >= utf8.size() || (static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80;
+    };
+    QList<QByteArray> words;
+    qsizetype at = 0;
+    while (at < utf8.size()) {
+        const qsizetype most = std::min(bytesFor(words.isEmpty() ? firstRoom : kLineLength - 1),
+                                        utf8.size() - at);
+        qsizetype take = most;
+        if (at + most < utf8.size()) {
+            take = 0;
+            for (qsizetype t = most; t > 0 && take == 0 && t > most - 12; --t) {
+                if (t % 3 == 0 && startsCharacter(at + t)) take = t;
+            }
+            for (qsizetype t = most; t > 0 && take == 0; --t) {
+                if (startsCharacter(at + t)) take = t;
+            }
+            if (take == 0) take = most;
+        }
+        words << open + utf8.mid(at, take).toBase64() + close;
+        at += take;
+    }
+    return words;
+}
+
+// "Name: " and the words, folded between them; then the tail (an address)
+// on a line of its own.
+QByteArray PiecesLine(const char* name, const QByteArray& utf8, const QByteArray& tail = {}) {
+    const QByteArray head = QByteArray(name) + ": ";
+    QByteArray out = head;
+    const QList<QByteArray> words = EncodedWords(utf8, kLineLength - head.size());
+    out += words.join("\r\n ");
+    if (!tail.isEmpty()) out += (words.isEmpty() ? "" : "\r\n ") + tail;
+    return out + "\r\n";
+}
+
+// An unstructured header: folded at its blanks, with encoded words for
+// non-ASCII text; text that cannot fold to the line length goes as encoded
+// words in pieces, which a reader joins again without a gap.
+QByteArray TextHeader(const char* name, const QString& text) {
+    const QByteArray utf8 = OneLine(text).toUtf8();
+    QByteArray value = utf8;
+    if (!IsAscii(utf8)) {
+        GText encoded(g_mime_utils_header_encode_text(Format(), utf8.constData(), "utf-8"));
+        value = QByteArray(encoded.get());
+    }
+    const QByteArray folded = Folded(name, value);
+    return FitsLines(folded) ? folded : PiecesLine(name, utf8);
+}
+
+QByteArray MailboxHeader(const char* name, const QString& displayName, const QString& address) {
+    const QByteArray n = OneLine(displayName).toUtf8();
     const QByteArray a = OneLine(address).toUtf8();
     GRef<InternetAddress> box(
         internet_address_mailbox_new(n.isEmpty() ? nullptr : n.constData(), a.constData()));
     GText text(internet_address_to_string(box.get(), Format(), TRUE));
-    return QByteArray(text.get());
+    const QByteArray folded = Folded(name, QByteArray(text.get()));
+    if (FitsLines(folded) || n.isEmpty()) return folded;
+    return PiecesLine(name, n, '<' + a + '>');
 }
 
 QByteArray RfcDate(const QDateTime& date) {
@@ -181,16 +248,16 @@ QByteArray WireHeaders(const OutgoingMessage& m) {
     net::EnsureGMime();
     QByteArray out;
     out += "Date: " + RfcDate(m.date) + "\r\n";
-    out += Folded("From", Mailbox(m.fromName, m.fromAddr));
-    if (!m.replyTo.isEmpty()) out += Folded("Reply-To", Mailbox({}, m.replyTo));
+    out += MailboxHeader("From", m.fromName, m.fromAddr);
+    if (!m.replyTo.isEmpty()) out += MailboxHeader("Reply-To", {}, m.replyTo);
     out += "To: undisclosed-recipients:;\r\n";
-    out += Folded("Subject", EncodedText(m.subject));
+    out += TextHeader("Subject", m.subject);
     out += "Message-ID: <" + Bracketed(m.identifier) + '.' + Bracketed(m.messageIdRandom) + '@' +
            SenderDomain(m.fromAddr).toLatin1() + ">\r\n";
     for (const QString& extra : m.extraHeaders) {
         const qsizetype colon = extra.indexOf(QStringLiteral(": "));
         if (colon <= 0) continue;
-        out += Folded(extra.left(colon).toLatin1().constData(), EncodedText(extra.mid(colon + 2)));
+        out += TextHeader(extra.left(colon).toLatin1().constData(), extra.mid(colon + 2));
     }
     if (!m.removeAddress.isEmpty()) {
         out += "List-Unsubscribe: <mailto:" + Bracketed(m.removeAddress) + "?subject=remove>\r\n";
@@ -226,6 +293,13 @@ void WriteWireMessage(const OutgoingMessage& m, const QString& path) {
     ok = ok && g_mime_object_write_to_stream(body.get(), Format(), out.get()) >= 0;
     ok = ok && g_mime_stream_flush(out.get()) == 0;
     if (!ok) Raise(err::DeviceIo);
+}
+
+MessageFile::MessageFile(const OutgoingMessage& message)
+    : file_(QDir::tempPath() + QStringLiteral("/kestrom-message-XXXXXX.eml")) {
+    if (!file_.open()) Raise(err::DeviceIo);
+    file_.close();
+    WriteWireMessage(message, file_.fileName());
 }
 
 }  // namespace kestrom::mail

@@ -306,14 +306,15 @@ bool ListManagerPage::RefusedWhileHeld(const QString& name, const QString& title
 
 bool ListManagerPage::DatabaseToolRefused() {
     QString text;
-    if (database::AnyListHeld(state_.dbs)) {
-        text = QStringLiteral(
-            "A Mail List is open in the Mail List Import Wizard.\n"
-            "Finish the import or close the wizard, then try again.");
-    } else if (isSending && isSending()) {
+    // A broadcast holds the lists it sends to as well.
+    if (isSending && isSending()) {
         text = QStringLiteral(
             "A message is being sent to the Mail Lists.\n"
             "Wait until the broadcast has ended, then try again.");
+    } else if (database::AnyListHeld(state_.dbs)) {
+        text = QStringLiteral(
+            "A Mail List is open in the Mail List Import Wizard.\n"
+            "Finish the import or close the wizard, then try again.");
     } else {
         return false;
     }

@@ -427,7 +427,7 @@ void frmMain::mnuFile_Click(int Index) {
             case 6:
                 if (!windows_.send || !broadcast_) break;
                 ports_.ui.setPointer(this, Pointer::Hourglass);
-                RaiseIfFailed(broadcast_->SendCurrentMessage());
+                broadcast_->SendCurrentMessage();
                 break;
             case 8:
                 close();

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/fsuid.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -20,20 +19,25 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
 #include <functional>
 #include <memory>
 
 #include "database/engine.h"
 #include "database/list_database.h"
 #include "database/mail_list_table.h"
+#include "export/export_run.h"
 #include "export/export_wizard.h"
-#include "platform/window_helpers.h"
+#include "tests/export/small_device.h"
+#include "tests/support/controls.h"
+#include "tests/support/event_loop.h"
 #include "tests/support/fake_main_window.h"
 #include "tests/support/fakes.h"
 #include "tests/support/mail_lists.h"
 
 namespace kestrom::exports::test {
+
+using kestrom::test::Find;
+using kestrom::test::Indexed;
 
 // The addresses of a generated list: "name.1@example.com" and so on.
 inline QStringList Numbered(const QString& name, int count) {
@@ -80,34 +84,6 @@ inline QJsonArray ReadLdif(const QString& path) {
     return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
 }
 
-// The box of an export that a full disk stopped.
-inline QString FullDiskBox(const QString& path) {
-    return QStringLiteral(
-               "Error 61: Disk full (File too large). The export stopped part-way: what "
-               "was written before the failure stays in  \"") +
-           path + QStringLiteral("\".");
-}
-
-// While it lives, no file of the process may grow past the size; writes
-// beyond it fail as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit small = saved_;
-        small.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, SIG_DFL);
-    }
-
-private:
-    rlimit saved_{};
-};
-
 // While it lives, file permissions bind this thread as they bind a user:
 // root checks them as nobody.
 class AsOrdinaryUser {
@@ -121,6 +97,24 @@ public:
 
 private:
     bool root_;
+};
+
+// Calls the action each time the widget paints, as it does when the wizard
+// repaints what a run reports.
+class OnPaint : public QObject {
+public:
+    OnPaint(QWidget* widget, std::function<void()> action) : action_(std::move(action)) {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && action_) action_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> action_;
 };
 
 // Real database files, a stand-in main window, the fakes, and a folder for
@@ -165,12 +159,25 @@ protected:
         EXPECT_EQ(fakes_.ui.beeps(), 1);
     }
 
+    // An export without a window, to its end.
+    ExportOutcome runExport(const ExportRequest& request) {
+        ExportRun run(*dbs_, fakes_.clock);
+        ExportOutcome outcome;
+        bool ended = false;
+        QObject::connect(&run, &ExportRun::finished, [&](const ExportOutcome& o) {
+            outcome = o;
+            ended = true;
+        });
+        run.start(request);
+        EXPECT_TRUE(kestrom::test::WaitUntil([&] { return ended; }));
+        return outcome;
+    }
+
     // Opens the wizard as the main window does; steps drive it.
-    void runWizard(const std::function<void(frmExport&)>& steps) {
+    void runWizard(const std::function<void(QDialog&)>& steps) {
         bool shown = false;
-        fakes_.ui.modals.push_back([&](QDialog& dialog) {
+        fakes_.ui.modals.push_back([&](QDialog& wizard) {
             shown = true;
-            auto& wizard = static_cast<frmExport&>(dialog);
             wizard.show();
             wizard.activateWindow();
             EXPECT_TRUE(QTest::qWaitForWindowActive(&wizard));
@@ -181,30 +188,19 @@ protected:
         EXPECT_TRUE(shown);
     }
 
-    template <class T>
-    static T* control(frmExport& w, const QString& name) {
-        T* c = w.findChild<T*>(name);
-        EXPECT_NE(c, nullptr) << name.toStdString();
-        return c;
+    static void click(QDialog& w, const QString& name) { kestrom::test::Click(w, name); }
+    static void next(QDialog& w) { click(w, QStringLiteral("cmdWiz(1)")); }
+    static void back(QDialog& w) { click(w, QStringLiteral("cmdWiz(0)")); }
+    static int page(QDialog& w) {
+        return Find<QStackedWidget>(w, QStringLiteral("vstExport"))->currentIndex();
     }
-    // Clicked near its left end, where an option button has its circle.
-    static void click(frmExport& w, const QString& name) {
-        QAbstractButton* button = control<QAbstractButton>(w, name);
-        QTest::mouseClick(button, Qt::LeftButton, {},
-                          QPoint(std::min(8, button->width() / 2), button->height() / 2));
-    }
-    static void next(frmExport& w) { click(w, QStringLiteral("cmdWiz(1)")); }
-    static void back(frmExport& w) { click(w, QStringLiteral("cmdWiz(0)")); }
-    static int page(frmExport& w) {
-        return control<QStackedWidget>(w, QStringLiteral("vstExport"))->currentIndex();
-    }
-    static void type(frmExport& w, const QString& box, const QString& text) {
-        QLineEdit* edit = control<QLineEdit>(w, box);
+    static void type(QDialog& w, const QString& box, const QString& text) {
+        QLineEdit* edit = Find<QLineEdit>(w, box);
         edit->clear();
         QTest::keyClicks(edit, text);
     }
-    static void selectLists(frmExport& w, const QStringList& names) {
-        QListWidget* box = control<QListWidget>(w, QStringLiteral("lstExport"));
+    static void selectLists(QDialog& w, const QStringList& names) {
+        QListWidget* box = Find<QListWidget>(w, QStringLiteral("lstExport"));
         for (const QString& name : names) {
             const QList<QListWidgetItem*> items = box->findItems(name, Qt::MatchExactly);
             ASSERT_EQ(items.size(), 1) << name.toStdString();
@@ -213,15 +209,44 @@ protected:
                               box->visualItemRect(items.front()).center());
         }
     }
-    static QString label(frmExport& w, const QString& name) {
-        return control<QLabel>(w, name)->text();
+    static QString label(QDialog& w, const QString& name) { return Find<QLabel>(w, name)->text(); }
+    static QString nextCaption(QDialog& w) {
+        return Find<QPushButton>(w, QStringLiteral("cmdWiz(1)"))->text();
+    }
+    // Next on the results page, and the export it starts to its end.
+    static void runExport(QDialog& w) {
+        ASSERT_EQ(page(w), 5);
+        next(w);
+        EXPECT_TRUE(kestrom::test::WaitUntil([&] { return nextCaption(w) == u"&Done"; }));
+    }
+
+    // From the format page: the format chosen, its file typed, the lists
+    // selected (none: those chosen before stay), to the results page.
+    static void fromFormat(QDialog& w, ExportFormat format, const QString& file,
+                           const QStringList& lists = {}) {
+        ASSERT_EQ(page(w), 1);
+        click(w, Indexed("optExport", static_cast<int>(format)));
+        next(w);
+        type(
+            w,
+            format == ExportFormat::Ldif ? QStringLiteral("txtLdif") : QStringLiteral("txtExpFile"),
+            file);
+        next(w);
+        selectLists(w, lists);
+        next(w);
+    }
+    // From the results page back to the format page and on to another
+    // export of the same lists.
+    static void again(QDialog& w, ExportFormat format, const QString& file) {
+        for (int i = 0; i < 3; ++i) back(w);
+        fromFormat(w, format, file);
     }
 
     // A whole text export: file name typed, delimiter option clicked (with
     // the Other box's text when given), lists selected, run, Done.
     void exportText(const QString& file, int delimiter, const QStringList& lists,
-                    const std::function<void(frmExport&)>& onDelimiterPage = {}) {
-        runWizard([&](frmExport& w) {
+                    const std::function<void(QDialog&)>& onDelimiterPage = {}) {
+        runWizard([&](QDialog& w) {
             next(w);
             click(w, QStringLiteral("optExport(1)"));
             next(w);
@@ -233,7 +258,7 @@ protected:
         });
     }
     void exportLdif(const QString& file, const QStringList& lists) {
-        runWizard([&](frmExport& w) {
+        runWizard([&](QDialog& w) {
             next(w);
             next(w);
             ASSERT_EQ(page(w), 3);
@@ -242,15 +267,12 @@ protected:
         });
     }
     // From a file page: lists, ready, run, Done.
-    static void finish(frmExport& w, const QStringList& lists) {
+    static void finish(QDialog& w, const QStringList& lists) {
         next(w);
         ASSERT_EQ(page(w), 4);
         selectLists(w, lists);
         next(w);
-        ASSERT_EQ(page(w), 5);
-        next(w);
-        EXPECT_EQ(control<QPushButton>(w, QStringLiteral("cmdWiz(1)"))->text(),
-                  QStringLiteral("&Done"));
+        runExport(w);
         next(w);
         EXPECT_EQ(w.result(), QDialog::Accepted);
     }

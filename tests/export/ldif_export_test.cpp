@@ -1,6 +1,7 @@
 #include "export/ldif_export.h"
 
 #include <QStandardPaths>
+#include <optional>
 
 #include "tests/export/export_fixture.h"
 
@@ -58,27 +59,39 @@ TEST_F(ExportTest, TheScratchFileIsNamedByTheClockAndRemovedAfterwards) {
     fakes_.clock.date = QDate(1999, 3, 5);
     fakes_.clock.time = QTime(10, 0, 5);
     makeList(QStringLiteral("Friends"), {QStringLiteral("ann@example.com")});
-    ExportCounters counters;
-    QStringList seen;
-    QStringList shown;
-    ExportView view;
-    view.listName = [&](const QString& name) { shown << name; };
-    view.formattingGroup = [&] {
+    makeList(QStringLiteral("Empty"), {});
+    ExportRun run(*dbs_, fakes_.clock);
+    QStringList seen, shown;
+    std::vector<ExportCounters> counted;
+    std::optional<ExportOutcome> outcome;
+    QObject::connect(&run, &ExportRun::listStarted, [&](const QString& name) { shown << name; });
+    QObject::connect(&run, &ExportRun::countersChanged,
+                     [&](const ExportCounters& c) { counted.push_back(c); });
+    QObject::connect(&run, &ExportRun::formattingGroup, [&] {
         seen = ScratchFiles();
         shown << QStringLiteral("formatting");
-    };
-    view.hideListName = [&] { shown << QStringLiteral("hidden"); };
-    const ExportContext context{*dbs_,    fakes_.ui, fakes_.clock, {QStringLiteral("Friends")},
-                                counters, view};
-    SetLdifExport(context, out_ + QStringLiteral("/a.ldif"));
+    });
+    QObject::connect(&run, &ExportRun::finished, [&](const ExportOutcome& o) { outcome = o; });
+    ExportRequest request;
+    request.lists = {QStringLiteral(" Friends "), QStringLiteral("Empty")};
+    request.file = out_ + QStringLiteral("/a");
+    run.start(request);
+    EXPECT_TRUE(run.isRunning());
+    ASSERT_TRUE(kestrom::test::WaitUntil([&] { return outcome.has_value(); }));
+    EXPECT_FALSE(run.isRunning());
     ASSERT_EQ(seen.size(), 1);
     EXPECT_TRUE(seen[0].startsWith(QStringLiteral("~ke36005-"))) << seen[0].toStdString();
     EXPECT_TRUE(seen[0].endsWith(QStringLiteral(".tmp")));
     EXPECT_TRUE(ScratchFiles().isEmpty());
-    EXPECT_EQ(shown, (QStringList{QStringLiteral("\"Friends\""), QStringLiteral("formatting"),
-                                  QStringLiteral("hidden")}));
-    EXPECT_EQ(counters.toExport, 1);
-    EXPECT_EQ(counters.exported, 1);
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Friends"), QStringLiteral("Empty"),
+                                  QStringLiteral("formatting")}));
+    ASSERT_FALSE(counted.empty());
+    EXPECT_EQ(counted.back().toExport, 1);
+    EXPECT_EQ(outcome->end, ExportEnd::Completed);
+    EXPECT_EQ(outcome->counters.toExport, 1);
+    EXPECT_EQ(outcome->counters.exported, 1);
+    EXPECT_EQ(outcome->file, out_ + QStringLiteral("/a.ldif"));
+    EXPECT_EQ(ReadLdif(outcome->file).size(), 2);
 }
 
 TEST_F(ExportTest, TheLdifFileTakesTheExtensionUnlessThatReplacesAFile) {
@@ -210,68 +223,79 @@ TEST_F(ExportTest, ExportsAddedToAnLdifFileStayApartFromItsLastEntry) {
               (QStringList{QStringLiteral("top"), QStringLiteral("groupOfNames")}));
 }
 
-TEST_F(ExportTest, LdifFilesThatCannotBeWrittenAreReportedAndTheScratchFileGoes) {
-    makeList(QStringLiteral("Many"), Numbered(QStringLiteral("Many"), 400));
+TEST_F(ExportTest, LdifFilesThatCannotBeOpenedSayWhyAndTheScratchFileGoes) {
+    makeList(QStringLiteral("Many"), Numbered(QStringLiteral("Many"), 40));
+    SmallDevice noNodes(out_ + QStringLiteral("/nonodes"), 64 * 1024, 1);
     ASSERT_TRUE(QDir().mkpath(out_ + QStringLiteral("/folder.ldif")));
-    const QString readOnly = out_ + QStringLiteral("/readonly");
-    ASSERT_TRUE(QDir().mkpath(readOnly));
-    QFile::setPermissions(readOnly,
-                          QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
-    const QString full = out_ + QStringLiteral("/full.ldif");
-    const QString cannotOpen =
-        QStringLiteral("\".\nThis file may be in use by Another application.");
+    const QString readOnly = readOnlyFolder();
+    const QString missing = out_ + QStringLiteral("/missing/folder");
+    const QString cannotOpen = QStringLiteral("Cannot open output File  \"");
     struct Case {
         const char* name;
         QString file;
         QString scratchFolder;
-        bool readOnly, fullDisk;
+        bool readOnly;
+        ExportStep step;
         QString box;
-        const char* title;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"a folder",
          out_ + QStringLiteral("/folder.ldif"),
          {},
          false,
-         false,
-         QStringLiteral("Cannot open output File  \"") + out_ + QStringLiteral("/folder.ldif") +
-             cannotOpen,
-         "Mail List Export"},
+         ExportStep::OpenOutput,
+         cannotOpen + out_ +
+             QStringLiteral("/folder.ldif\".\nError 75: Path/File access error (Is a directory).")},
         {"a read-only folder",
          readOnly + QStringLiteral("/x.ldif"),
          {},
          true,
+         ExportStep::OpenOutput,
+         cannotOpen + readOnly +
+             QStringLiteral("/x.ldif\".\nError 70: Permission denied (Permission denied).")},
+        {"a missing folder",
+         missing + QStringLiteral("/x.ldif"),
+         {},
          false,
-         QStringLiteral("Cannot open output File  \"") + readOnly + QStringLiteral("/x.ldif") +
-             cannotOpen,
-         "Mail List Export"},
-        {"no scratch file", out_ + QStringLiteral("/noscratch.ldif"),
-         out_ + QStringLiteral("/missing/folder"), false, false,
-         QStringLiteral("Cannot open temporary output file. This file\n"
-                        "may be in use by Another application."),
-         "Mail List Export"},
-        {"a full disk", full, {}, false, true, FullDiskBox(full), "SetTextImport()"},
+         ExportStep::OpenOutput,
+         cannotOpen + missing +
+             QStringLiteral("/x.ldif\".\nError 75: Path/File access error (No such file or "
+                            "directory).")},
+        {"no scratch file", out_ + QStringLiteral("/noscratch.ldif"), missing, false,
+         ExportStep::OpenScratch,
+         QStringLiteral("Cannot open temporary output file in  \"") + missing +
+             QStringLiteral("\".\nError 75: Path/File access error (No such file or directory).")},
     };
+    if (noNodes.mounted()) {
+        cases.push_back({"a full device",
+                         noNodes.folder() + QStringLiteral("/x.ldif"),
+                         {},
+                         false,
+                         ExportStep::OpenOutput,
+                         cannotOpen + noNodes.folder() +
+                             QStringLiteral("/x.ldif\".\nError 61: Disk full (No space left on "
+                                            "device).")});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fakes_.ui.clear();
-        ExportCounters counters;
-        const ExportContext context{*dbs_,    fakes_.ui, fakes_.clock, {QStringLiteral("Many")},
-                                    counters, {}};
-        {
-            std::unique_ptr<AsOrdinaryUser> user;
-            if (c.readOnly) user = std::make_unique<AsOrdinaryUser>();
-            std::unique_ptr<FileSizeLimit> limit;
-            if (c.fullDisk) limit = std::make_unique<FileSizeLimit>(4096);
-            SetLdifExport(context, c.file, c.scratchFolder);
-        }
-        expectOneWarning(c.box, QString::fromLatin1(c.title));
+        ExportRequest request;
+        request.lists = {QStringLiteral("Many")};
+        request.file = c.file;
+        request.scratchFolder = c.scratchFolder;
+        std::unique_ptr<AsOrdinaryUser> user;
+        if (c.readOnly) user = std::make_unique<AsOrdinaryUser>();
+        const ExportOutcome outcome = runExport(request);
+        user.reset();
+        EXPECT_EQ(outcome.end, ExportEnd::Failed);
+        EXPECT_EQ(outcome.failedStep, c.step);
+        EXPECT_EQ(outcome.counters.exported, 0);
+        const ExportMessage message = FailureMessage(ExportFormat::Ldif, outcome);
+        EXPECT_EQ(message.text, c.box);
+        EXPECT_EQ(message.title, QStringLiteral("Mail List Export"));
         EXPECT_TRUE(ScratchFiles().isEmpty());
     }
-    EXPECT_EQ(FileBytes(full).size(), 4096);
     EXPECT_TRUE(FileBytes(out_ + QStringLiteral("/noscratch.ldif")).isEmpty());
     EXPECT_FALSE(QFile::exists(readOnly + QStringLiteral("/x.ldif")));
-    EXPECT_FALSE(QFile::exists(full + QStringLiteral(".ldif")));
 }
 
 }  // namespace

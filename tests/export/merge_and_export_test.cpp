@@ -2,9 +2,9 @@
 // addresses not yet sent, then exported as LDIF and as comma-delimited text.
 #include <QComboBox>
 
-#include "filters/filter_window.h"
 #include "filters/filters_page.h"
 #include "tests/export/export_fixture.h"
+#include "tests/filters/filter_window_driver.h"
 
 namespace kestrom::exports::test {
 namespace {
@@ -24,25 +24,24 @@ TEST_F(ExportTest, MergedOrgAddressesNotYetSentReadBackFromBothFiles) {
     page.Prepare();
     page.RefreshFilterLists();
     page.show();
-    for (QListWidgetItem* item :
-         page.lstFilter[0]->findItems(QStringLiteral("*"), Qt::MatchWildcard)) {
-        QTest::mouseClick(page.lstFilter[0]->viewport(), Qt::LeftButton, Qt::ControlModifier,
-                          page.lstFilter[0]->visualItemRect(item).center());
+    QListWidget* sources = Find<QListWidget>(page, "lstFilter", 0);
+    for (QListWidgetItem* item : sources->findItems(QStringLiteral("*"), Qt::MatchWildcard)) {
+        QTest::mouseClick(sources->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          sources->visualItemRect(item).center());
     }
-    auto choose = [](QComboBox* combo, const char* item) {
-        combo->setCurrentIndex(combo->findText(QString::fromLatin1(item)));
+    auto choose = [&](const char* combo, int row, const char* item) {
+        QComboBox* box = Find<QComboBox>(page, combo, row);
+        box->setCurrentIndex(box->findText(QString::fromLatin1(item)));
     };
-    choose(page.cboOperator[0], "is");
-    choose(page.cboValue[0], "Organization (.org)");
-    choose(page.cboAndOr[1], "And");
-    choose(page.cboOperator[1], "is not");
-    choose(page.cboValue[1], "Sent");
-    QTest::keyClicks(page.txtFilter, QStringLiteral("Members"));
-    fakes_.ui.modals.push_back([](QDialog& dialog) {
-        static_cast<filters::frmFilter&>(dialog).tmrFilter_Timer();
-        return dialog.result();
-    });
-    QTest::mouseClick(page.cmdFilter[1], Qt::LeftButton);
+    choose("cboOperator", 0, "is");
+    choose("cboValue", 0, "Organization (.org)");
+    choose("cboAndOr", 1, "And");
+    choose("cboOperator", 1, "is not");
+    choose("cboValue", 1, "Sent");
+    QTest::keyClicks(Find<QLineEdit>(page, QStringLiteral("txtFilter")), QStringLiteral("Members"));
+    fakes_.ui.modals.push_back(
+        [](QDialog& dialog) { return filters::test::RunFilterWindow(dialog); });
+    kestrom::test::Click(page, Indexed("cmdFilter", 1));
     ASSERT_EQ(fakes_.ui.boxes().size(), 1u);
     EXPECT_EQ(fakes_.ui.boxes()[0].text,
               QStringLiteral("Copied 3 unique addresses into Mail List:  MEMBERS"));

@@ -1,3 +1,7 @@
+#include "export/text_export.h"
+
+#include <optional>
+
 #include "tests/export/export_fixture.h"
 
 namespace kestrom::exports::test {
@@ -27,7 +31,7 @@ TEST_F(ExportTest, TextLinesHoldElevenThenTenAddressesCountedAcrossLists) {
         const char* name;
         QStringList lists;
         int option;
-        std::function<void(frmExport&)> onDelimiterPage;
+        std::function<void(QDialog&)> onDelimiterPage;
         std::vector<int> perLine;
         QByteArray delimiter;
     };
@@ -45,21 +49,25 @@ TEST_F(ExportTest, TextLinesHoldElevenThenTenAddressesCountedAcrossLists) {
         {"other typed",
          {QStringLiteral("Three")},
          2,
-         [](frmExport& w) { QTest::keyClicks(w.txtDelim, QStringLiteral(" | ")); },
+         [](QDialog& w) {
+             QTest::keyClicks(Find<QLineEdit>(w, QStringLiteral("txtDelim")),
+                              QStringLiteral(" | "));
+         },
          {3},
          "|"},
         {"other chosen, nothing typed: the comma stays",
          {QStringLiteral("Three")},
          1,
-         [](frmExport& w) { click(w, QStringLiteral("optDelim(2)")); },
+         [](QDialog& w) { click(w, QStringLiteral("optDelim(2)")); },
          {3},
          ","},
         {"other typed, then cleared",
          {QStringLiteral("Three")},
          2,
-         [](frmExport& w) {
-             QTest::keyClicks(w.txtDelim, QStringLiteral("x"));
-             w.txtDelim->clear();
+         [](QDialog& w) {
+             QLineEdit* other = Find<QLineEdit>(w, QStringLiteral("txtDelim"));
+             QTest::keyClicks(other, QStringLiteral("x"));
+             other->clear();
          },
          {3},
          ""},
@@ -96,7 +104,7 @@ TEST_F(ExportTest, AListWithoutRowsWritesNothingAndTheExportGoesOn) {
     makeList(QStringLiteral("One"), {QStringLiteral("one@example.com")});
     const QString file = out_ + QStringLiteral("/some.txt");
     QString toExport, total;
-    runWizard([&](frmExport& w) {
+    runWizard([&](QDialog& w) {
         next(w);
         click(w, QStringLiteral("optExport(1)"));
         next(w);
@@ -104,7 +112,7 @@ TEST_F(ExportTest, AListWithoutRowsWritesNothingAndTheExportGoesOn) {
         next(w);
         selectLists(w, {QStringLiteral("Empty"), QStringLiteral("One")});
         next(w);
-        next(w);
+        runExport(w);
         toExport = label(w, QStringLiteral("lblResults(1)"));
         total = label(w, QStringLiteral("lblResults(3)"));
         EXPECT_EQ(label(w, QStringLiteral("lblResults(5)")), QStringLiteral("\"One\""));
@@ -114,40 +122,61 @@ TEST_F(ExportTest, AListWithoutRowsWritesNothingAndTheExportGoesOn) {
     EXPECT_EQ(total, QStringLiteral(" 1"));
 }
 
-TEST_F(ExportTest, TextFilesThatCannotBeWrittenAreReportedAndTheWizardFinishes) {
-    makeList(QStringLiteral("Many"), Numbered(QStringLiteral("Many"), 400));
+// An import may add to a list while it is exported: the export writes the
+// rows the list held when it began, as many as it counted.
+TEST_F(ExportTest, RowsAddedToAListWhileItIsExportedAreLeftForTheNextExport) {
+    const QStringList first = Numbered(QStringLiteral("Growing"), 3000);
+    makeList(QStringLiteral("Growing"), first);
+    ExportRun run(*dbs_, fakes_.clock);
+    std::optional<ExportOutcome> outcome;
+    QObject::connect(&run, &ExportRun::listStarted, [&] {
+        for (int i = 1; i <= 5; ++i) {
+            dbs_->ListDb->execute(QStringLiteral("INSERT INTO Growing (email_address) VALUES (?1)"),
+                                  {QStringLiteral("late.%1@example.com").arg(i)});
+        }
+    });
+    QObject::connect(&run, &ExportRun::finished, [&](const ExportOutcome& o) { outcome = o; });
+    ExportRequest request;
+    request.format = ExportFormat::Text;
+    request.lists = {QStringLiteral("Growing")};
+    request.file = out_ + QStringLiteral("/growing.txt");
+    request.delimiter = QString::fromUtf16(kNewLineDelimiter);
+    run.start(request);
+    ASSERT_TRUE(kestrom::test::WaitUntil([&] { return outcome.has_value(); }));
+    EXPECT_EQ(outcome->end, ExportEnd::Completed);
+    EXPECT_EQ(outcome->counters.toExport, 3000);
+    EXPECT_EQ(outcome->counters.exported, 3000);
+    EXPECT_EQ(FileBytes(request.file), first.join(QStringLiteral("\r\n")).toUtf8() + "\r\n");
+}
+
+TEST_F(ExportTest, TextFilesThatCannotBeOpenedSayWhyAndTheWizardFinishes) {
+    makeList(QStringLiteral("Many"), Numbered(QStringLiteral("Many"), 40));
+    SmallDevice noNodes(out_ + QStringLiteral("/nonodes"), 64 * 1024, 1);
     ASSERT_TRUE(QDir().mkpath(out_ + QStringLiteral("/folder.txt")));
-    const QString readOnly = out_ + QStringLiteral("/readonly");
-    ASSERT_TRUE(QDir().mkpath(readOnly));
-    QFile::setPermissions(readOnly,
-                          QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
-    const QString cannotOpen =
-        QStringLiteral("\".\nThis file may be in use by Another application.");
+    const QString readOnly = readOnlyFolder();
     struct Case {
         const char* name;
         QString file;
         bool readOnly;
-        bool fullDisk;
-        QString box;
-        const char* title;
+        const char* reason;
     };
-    const QString full = out_ + QStringLiteral("/full.txt");
-    const Case cases[] = {
-        {"a folder", out_ + QStringLiteral("/folder.txt"), false, false,
-         QStringLiteral("Cannot open Text File  \"") + out_ + QStringLiteral("/folder.txt") +
-             cannotOpen,
-         "Mail List Export"},
-        {"a read-only folder", readOnly + QStringLiteral("/list.txt"), true, false,
-         QStringLiteral("Cannot open Text File  \"") + readOnly + QStringLiteral("/list.txt") +
-             cannotOpen,
-         "Mail List Export"},
-        {"a full disk", full, false, true, FullDiskBox(full), "SetTextImport()"},
+    std::vector<Case> cases = {
+        {"a folder", out_ + QStringLiteral("/folder.txt"), false,
+         "Error 75: Path/File access error (Is a directory)."},
+        {"a read-only folder", readOnly + QStringLiteral("/list.txt"), true,
+         "Error 70: Permission denied (Permission denied)."},
+        {"a missing folder", out_ + QStringLiteral("/missing/list.txt"), false,
+         "Error 75: Path/File access error (No such file or directory)."},
     };
+    if (noNodes.mounted()) {
+        cases.push_back({"a full device", noNodes.folder() + QStringLiteral("/list.txt"), false,
+                         "Error 61: Disk full (No space left on device)."});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fakes_.ui.clear();
-        QString caption;
-        runWizard([&](frmExport& w) {
+        QString caption, result, total;
+        runWizard([&](QDialog& w) {
             next(w);
             click(w, QStringLiteral("optExport(1)"));
             next(w);
@@ -157,27 +186,21 @@ TEST_F(ExportTest, TextFilesThatCannotBeWrittenAreReportedAndTheWizardFinishes) 
             next(w);
             std::unique_ptr<AsOrdinaryUser> user;
             if (c.readOnly) user = std::make_unique<AsOrdinaryUser>();
-            std::unique_ptr<FileSizeLimit> limit;
-            if (c.fullDisk) limit = std::make_unique<FileSizeLimit>(4096);
-            next(w);
-            limit.reset();
+            runExport(w);
             user.reset();
-            caption = control<QPushButton>(w, QStringLiteral("cmdWiz(1)"))->text();
+            result = label(w, QStringLiteral("vseWizLabel(5)"));
+            total = label(w, QStringLiteral("lblResults(3)"));
         });
-        EXPECT_EQ(caption, QStringLiteral("&Done"));
-        expectOneWarning(c.box, QString::fromLatin1(c.title));
+        expectOneWarning(QStringLiteral("Cannot open Text File  \"") + c.file +
+                             QStringLiteral("\".\n") + QString::fromLatin1(c.reason),
+                         QStringLiteral("Mail List Export"));
+        EXPECT_EQ(result, QStringLiteral("The Mail List Export failed: no address reached  \"") +
+                              c.file +
+                              QStringLiteral("\". Click on Done to return to the Kestrom main "
+                                             "window."));
+        EXPECT_EQ(total, QStringLiteral(" 0"));
+        EXPECT_FALSE(QFileInfo(c.file).isFile());
     }
-    // What reached the disk before it filled stays, as the export wrote it.
-    const QByteArray written = FileBytes(full);
-    EXPECT_EQ(written.size(), 4096);
-    QByteArray whole;
-    const QStringList addresses = Numbered(QStringLiteral("Many"), 400);
-    for (int i = 0; i < addresses.size(); ++i) {
-        whole += addresses[i].toUtf8() + '\t';
-        if (i > 0 && i % 10 == 0) whole += "\r\n";
-    }
-    EXPECT_TRUE(whole.startsWith(written));
-    EXPECT_FALSE(QFile::exists(readOnly + QStringLiteral("/list.txt")));
 }
 
 }  // namespace

@@ -18,14 +18,18 @@
 #include "database/engine.h"
 #include "database/list_database.h"
 #include "database/mail_list_table.h"
-#include "filters/filter_window.h"
+#include "filters/filter_condition.h"
 #include "filters/filters_page.h"
-#include "platform/window_helpers.h"
+#include "tests/filters/filter_window_driver.h"
+#include "tests/support/controls.h"
 #include "tests/support/fake_main_window.h"
 #include "tests/support/fakes.h"
 #include "tests/support/mail_lists.h"
 
 namespace kestrom::filters::test {
+
+using kestrom::test::Find;
+using kestrom::test::Indexed;
 
 // What the progress window showed when its copy had run.
 struct WindowSeen {
@@ -92,9 +96,20 @@ protected:
 
     template <class T>
     T* control(const QString& name) {
-        T* c = page_->findChild<T*>(name);
-        EXPECT_NE(c, nullptr) << name.toStdString();
-        return c;
+        return Find<T>(*page_, name);
+    }
+    // The clause the condition rows stand for, as their drop-downs read.
+    QString where() {
+        std::array<FilterRowText, kFilterRows> rows;
+        for (int i = 0; i < kFilterRows; ++i) {
+            FilterRowText& row = rows[static_cast<size_t>(i)];
+            if (i > 0) row.andOr = control<QComboBox>(Indexed("cboAndOr", i))->currentText();
+            row.op = control<QComboBox>(Indexed("cboOperator", i))->currentText();
+            row.value = control<QComboBox>(Indexed("cboValue", i))->currentText();
+        }
+        FilterConditions conditions;
+        if (ReadFilterRows(rows, conditions)) return {};
+        return GetFilterWhere(conditions);
     }
     QListWidget* list(int i) { return control<QListWidget>(Indexed("lstFilter", i)); }
     // Clicked near its left end, where an option button has its circle.
@@ -139,19 +154,19 @@ protected:
     // its timer would.
     WindowSeen go() {
         WindowSeen seen;
-        fakes_.ui.modals.push_back([&seen, this](QDialog& dialog) {
-            auto& window = static_cast<frmFilter&>(dialog);
+        fakes_.ui.modals.push_back([&seen, this](QDialog& window) {
             seen.shown = true;
             seen.title = window.windowTitle();
-            EXPECT_TRUE(window.tmrFilter->isActive());
-            EXPECT_EQ(window.tmrFilter->interval(), 500);
+            QTimer* timer = Find<QTimer>(window, QStringLiteral("tmrFilter"));
+            EXPECT_TRUE(timer->isActive());
+            EXPECT_EQ(timer->interval(), 500);
             EXPECT_EQ(fakes_.ui.lastPointer(&window), Pointer::Hourglass);
-            window.tmrFilter_Timer();
-            seen.source = window.lblFilter[2]->text();
-            seen.filtered = window.lblFilter[3]->text();
-            seen.duplicates = window.lblFilter[5]->text();
-            seen.percent = window.pbFilter->value();
-            return window.result();
+            const int result = RunFilterWindow(window);
+            seen.source = Find<QLabel>(window, "lblFilter", 2)->text();
+            seen.filtered = Find<QLabel>(window, "lblFilter", 3)->text();
+            seen.duplicates = Find<QLabel>(window, "lblFilter", 5)->text();
+            seen.percent = Find<QProgressBar>(window, QStringLiteral("pbFilter"))->value();
+            return result;
         });
         clickButton(QStringLiteral("cmdFilter(1)"));
         if (!seen.shown) fakes_.ui.modals.clear();

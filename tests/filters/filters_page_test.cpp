@@ -119,7 +119,7 @@ TEST_F(FiltersPageTest, ConditionRowsSelectTheRowsTheirClauseSays) {
             setRow(static_cast<int>(r), QString::fromLatin1(c.rows[r].andOr),
                    QString::fromLatin1(c.rows[r].op), QString::fromLatin1(c.rows[r].value));
         }
-        EXPECT_EQ(page_->GetFilterWhere(), QString::fromLatin1(c.where));
+        EXPECT_EQ(where(), QString::fromLatin1(c.where));
         newTarget(target);
         fakes_.ui.clear();
         const WindowSeen seen = go();
@@ -169,7 +169,7 @@ TEST_F(FiltersPageTest, TypedTextThatIsNoItemIsRefusedBeforeAnythingRuns) {
         }
         setRow(c.row, QString::fromLatin1(c.andOr), QString::fromLatin1(c.op),
                QString::fromLatin1(c.value));
-        EXPECT_TRUE(page_->GetFilterWhere().isEmpty());
+        EXPECT_TRUE(where().isEmpty());
         fakes_.ui.clear();
         EXPECT_FALSE(go().shown);
         const auto boxes = fakes_.ui.boxes();
@@ -339,12 +339,41 @@ TEST_F(FiltersPageTest, ASourceDeletedMeanwhileIsReportedAndTheOthersStay) {
     EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("Gone"))) << boxes[0].text.toStdString();
 }
 
+// The progress window is modal; the page, below it, ignores Go and Reset
+// until the run has ended.
+TEST_F(FiltersPageTest, ThePageIgnoresItsCommandsWhileItsRunGoes) {
+    makeList(QStringLiteral("Alpha"), {QStringLiteral("a@x.org"), QStringLiteral("b@x.org")});
+    open();
+    selectSources({QStringLiteral("Alpha")});
+    setRow(0, QString(), QStringLiteral("is"), QStringLiteral("Organization (.org)"));
+    newTarget(QStringLiteral("Copy"));
+    fakes_.ui.modals.push_back([&](QDialog& window) {
+        clickButton(QStringLiteral("cmdFilter(1)"));
+        clickButton(QStringLiteral("cmdFilter(0)"));
+        return RunFilterWindow(window);
+    });
+    clickButton(QStringLiteral("cmdFilter(1)"));
+    EXPECT_EQ(std::count_if(fakes_.ui.events.begin(), fakes_.ui.events.end(),
+                            [](const UiEvent& e) { return e.kind == UiEvent::Kind::Modal; }),
+              1);
+    EXPECT_EQ(control<QComboBox>(QStringLiteral("cboOperator(0)"))->currentText(),
+              QStringLiteral("is"));
+    EXPECT_EQ(addresses(QStringLiteral("Copy")),
+              (QStringList{QStringLiteral("a@x.org"), QStringLiteral("b@x.org")}));
+    const auto boxes = fakes_.ui.boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Copied 2 unique addresses into Mail List:  COPY"));
+    // Once it has ended, the page answers again.
+    clickButton(QStringLiteral("cmdFilter(0)"));
+    EXPECT_TRUE(where().isEmpty());
+}
+
 TEST_F(FiltersPageTest, ResetEmptiesTheRowsAndTheTargetOptionsSwapTheirBoxes) {
     open();
     setRow(0, QString(), QStringLiteral("is"), QStringLiteral("Sent"));
     setRow(1, QStringLiteral("Or"), QStringLiteral("is not"), QStringLiteral("Military (.mil)"));
     clickButton(QStringLiteral("cmdFilter(0)"));
-    EXPECT_TRUE(page_->GetFilterWhere().isEmpty());
+    EXPECT_TRUE(where().isEmpty());
     EXPECT_EQ(control<QComboBox>(QStringLiteral("cboAndOr(1)"))->currentText(),
               QStringLiteral("And"));
     EXPECT_TRUE(control<QComboBox>(QStringLiteral("cboValue(1)"))->currentText().isEmpty());

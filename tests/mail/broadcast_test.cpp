@@ -1,42 +1,61 @@
 // The broadcast from the click to the server and back: what the server
-// received, what is marked sent, what the user is shown.
+// received, what is marked sent, what the user is shown, and how the user
+// stops it.
 #include "mail/broadcast.h"
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QMovie>
 #include <QProgressBar>
-#include <QSet>
-#include <QTimer>
+#include <QPushButton>
 
+#include "mail/broadcast_run.h"
+#include "mail/send_texts.h"
 #include "mail/send_window.h"
 #include "platform/error_catalogue.h"
 #include "tests/mail/send_fixture.h"
 #include "tests/servers/scripted_peer.h"
+#include "tests/support/controls.h"
 
 namespace kestrom::mail::test {
 namespace {
 
+using kestrom::test::Find;
 using servers::PeerConnection;
 using servers::ScriptedPeer;
 
+ScriptedPeer::Script Silent() {
+    return [](PeerConnection& c, int) { c.readLine(3000); };
+}
+
+QStringList Numbered(const char* pattern, int count) {
+    QStringList out;
+    for (int i = 0; i < count; ++i) out << QString::fromLatin1(pattern).arg(i);
+    return out;
+}
+
 class BroadcastTest : public SendFixture {
 protected:
-    // Starts the broadcast and waits for its end: the box it shows and the
-    // end of SendBusy after frmSend's pause.
-    int send(Broadcast& b) {
-        const int result = b.SendCurrentMessage();
-        EXPECT_TRUE(WaitUntil([&] { return !state_.SendBusy && !b.sendWindow; }))
-            << boxes().join(u'\n').toStdString();
-        return result;
+    // The share of recipients the server took, as the progress window shows
+    // it once it sends; -1 before.
+    static int sendingShare(const QDialog& window) {
+        if (!Find<QLabel>(window, QStringLiteral("vseSend"))
+                 ->text()
+                 .startsWith(QStringLiteral("Sending to "))) {
+            return -1;
+        }
+        return Find<QProgressBar>(window, QStringLiteral("pbSend"))->value();
     }
 
-    QStringList received() const {
-        QStringList all;
-        for (const auto& t : server_->transactions()) all += t.recipients;
-        return all;
+    // Starts the broadcast and waits for its end: its window gone, the
+    // broadcast no longer busy.
+    void send(Broadcast& b) {
+        b.SendCurrentMessage();
+        EXPECT_TRUE(WaitUntil([&] { return !b.IsBusy() && progressWindow() == nullptr; }))
+            << boxes().join(u'\n').toStdString();
     }
 
     QString file(const QString& name, const QByteArray& bytes) {
@@ -50,7 +69,7 @@ protected:
 
 // A newcomer's broadcast: three lists, two attachments, a server with
 // STARTTLS and a password; the progress shows; exactly the accepted
-// addresses are marked sent and counted.
+// addresses are marked sent and counted, and the box names the refusal.
 TEST_F(BroadcastTest, ThreeListsWithTwoAttachmentsThroughASecureServer) {
     config::ServerConnection c;
     c.port = server_->startTlsPort();
@@ -67,12 +86,12 @@ TEST_F(BroadcastTest, ThreeListsWithTwoAttachmentsThroughASecureServer) {
     setSmtp("MsgHeader", QStringLiteral("Top line"));
     setSmtp("MsgFooter", QStringLiteral("Bottom line"));
 
-    QStringList friends, clients, others;
-    for (int i = 0; i < 120; ++i) friends << QStringLiteral("friend%1@example.net").arg(i);
+    QStringList friends = Numbered("friend%1@example.net", 120);
     friends.insert(3, QStringLiteral("refuse-me@example.net"));
-    for (int i = 0; i < 30; ++i) clients << QStringLiteral("client%1@example.net").arg(i);
-    clients << QStringLiteral("friend7@example.net");
-    others << QStringLiteral("Gone@Example.net") << QStringLiteral("other@example.net");
+    QStringList clients = Numbered("client%1@example.net", 30);
+    clients << QStringLiteral("Friend7@example.net");  // in two lists: sent once
+    const QStringList others = {QStringLiteral("Gone@Example.net"),
+                                QStringLiteral("other@example.net")};
     makeList(QStringLiteral("Friends"), friends);
     makeList(QStringLiteral("Clients"), clients);
     makeList(QStringLiteral("Others"), others);
@@ -89,29 +108,35 @@ TEST_F(BroadcastTest, ThreeListsWithTwoAttachmentsThroughASecureServer) {
     host_.attachments = report + u',' + empty;
 
     Broadcast b(context());
+    b.SendCurrentMessage();
+    QDialog* window = progressWindow();
+    ASSERT_NE(window, nullptr);
     bool sawAnimation = false;
     int lastBar = -1;
-    QObject::connect(b.mitMail, &net::MailTransport::Accepted, [&] {
-        if (b.sendWindow) {
-            sawAnimation = sawAnimation || b.sendWindow->anim1->isVisible();
-            lastBar = b.sendWindow->pbSend->value();
-        }
+    auto* bar = Find<QProgressBar>(*window, QStringLiteral("pbSend"));
+    auto* animation = Find<QLabel>(*window, QStringLiteral("anim1"));
+    QObject::connect(bar, &QProgressBar::valueChanged, [&](int value) {
+        sawAnimation = sawAnimation || animation->isVisible();
+        lastBar = value;
     });
-    ASSERT_EQ(send(b), 0);
+    ASSERT_TRUE(WaitUntil([&] { return !b.IsBusy(); }));
 
-    ASSERT_EQ(boxes(),
-              QStringList({QStringLiteral("Kestrom Send|Sent \"News\" to 152 recipients")}));
+    ASSERT_EQ(boxes(), QStringList({QStringLiteral(
+                           "Kestrom Send|Sent \"News\" to 151 of 152 recipients.\n\n"
+                           "Refused for good (1):\nrefuse-me@example.net: 550 5.1.1 "
+                           "<refuse-me@example.net>: Recipient address rejected: User unknown")}));
     EXPECT_EQ(fakes_.ui.boxes()[0].icon, Icon::Information);
     EXPECT_EQ(fakes_.ui.lastPointer(&host_.window), Pointer::Default);
     EXPECT_EQ(host_.busyCalls, (std::vector<bool>{true, false}));
     EXPECT_GE(host_.refreshed, 1);
     EXPECT_TRUE(sawAnimation);
-    EXPECT_EQ(lastBar, 99);  // 152 of the 153 handed over were accepted
+    EXPECT_EQ(lastBar, 99);  // 151 of the 152 handed over were accepted
 
     const auto transactions = server_->transactions();
     ASSERT_EQ(transactions.size(), 2u);
-    QStringList expected = friends + clients + QStringList{QStringLiteral("other@example.net")};
+    QStringList expected = friends + clients.mid(0, 30);
     expected.removeAll(QStringLiteral("refuse-me@example.net"));
+    expected << QStringLiteral("other@example.net");
     EXPECT_EQ(received(), expected);
     EXPECT_EQ(transactions[0].recipients.size(), 99);  // 100 given, one refused
     EXPECT_EQ(transactions[0].peerPort, transactions[1].peerPort);
@@ -162,8 +187,10 @@ TEST_F(BroadcastTest, ThreeListsWithTwoAttachmentsThroughASecureServer) {
     EXPECT_EQ(addresses(QStringLiteral("Clients"), true), clients);
     EXPECT_EQ(addresses(QStringLiteral("Others"), true),
               QStringList({QStringLiteral("other@example.net")}));
-    EXPECT_EQ(property(QStringLiteral("Friends"), "lp_sent").toInt(), 121);
-    EXPECT_EQ(property(QStringLiteral("Others"), "lp_sent").toInt(), 2);
+    // What the server accepted of each list.
+    EXPECT_EQ(property(QStringLiteral("Friends"), "lp_sent").toInt(), 120);
+    EXPECT_EQ(property(QStringLiteral("Clients"), "lp_sent").toInt(), 31);
+    EXPECT_EQ(property(QStringLiteral("Others"), "lp_sent").toInt(), 1);
     EXPECT_EQ(property(QStringLiteral("Clients"), "lp_modified").toString(),
               QStringLiteral("2026-12-22"));
 }
@@ -190,7 +217,7 @@ TEST_F(BroadcastTest, ALargeAttachmentAndAPastedLineBreakArriveIntact) {
     // The server reads the whole message before it answers.
     timeouts_.response = std::chrono::milliseconds(60000);
     Broadcast b(context());
-    ASSERT_EQ(send(b), 0);
+    send(b);
     EXPECT_EQ(boxes(), QStringList({QStringLiteral("Kestrom Send|Sent \"News\" to 1 recipients")}));
     const auto t = server_->transactions();
     ASSERT_EQ(t.size(), 1u);
@@ -205,9 +232,10 @@ TEST_F(BroadcastTest, ALargeAttachmentAndAPastedLineBreakArriveIntact) {
     EXPECT_EQ(part.value(QStringLiteral("sha256")).toString().toLatin1(), hash.result().toHex());
 }
 
-// What ends a broadcast before or while it talks to the server: the Part's
-// message, the pointer normal, nothing marked that the server did not take.
-TEST_F(BroadcastTest, FailuresShowTheirMessageAndMarkNothing) {
+// What ends a broadcast before or while it talks to the server: one box
+// with its message, the pointer normal, nothing marked that the server did
+// not take.
+TEST_F(BroadcastTest, FailuresShowTheirMessageOnceAndMarkNothing) {
     makeList(QStringLiteral("Friends"),
              {QStringLiteral("ann@example.net"), QStringLiteral("bob@example.net")});
     makeList(QStringLiteral("Empty"), {});
@@ -215,33 +243,22 @@ TEST_F(BroadcastTest, FailuresShowTheirMessageAndMarkNothing) {
         c.send("220 peer ESMTP\r\n");
         c.drop();
     });
-    ScriptedPeer drops([](PeerConnection& c, int) {
-        c.send("220 peer ESMTP\r\n");
-        for (;;) {
-            const QByteArray line = c.readLine();
-            if (line.isNull()) return;
-            if (line == "DATA") {
-                c.send("354 go ahead\r\n");
-                c.readLine();
-                c.drop();
-                return;
-            }
-            c.send("250 OK\r\n");
-        }
-    });
     const QString mailSendError = QStringLiteral("Mail Send Error|Error ");
+    const QString missing = folder_.filePath(QStringLiteral("Missing.doc"));
     const struct {
         const char* name;
         std::function<void()> arrange;
-        QString box;  // the start of the last box
-        int result;
+        QString box;  // the start of the one box
     } cases[] = {
         {"no server name", [&] { setSmtp("SmtpHost", QStringLiteral("  ")); },
-         QStringLiteral("Send|") + NoServerMessage(), 0},
+         QStringLiteral("Send|") + NoServerMessage()},
         {"no sender address", [&] { setSmtp("FromAddr", QString()); },
-         QStringLiteral("Send|") + NoSenderMessage(), 0},
+         QStringLiteral("Send|") + NoSenderMessage()},
+        {"a sender address that is none",
+         [&] { setSmtp("FromAddr", QStringLiteral("owner at lists")); },
+         QStringLiteral("Send|") + BadSenderMessage(QStringLiteral("owner at lists"))},
         {"unknown host", [&] { setSmtp("SmtpHost", QStringLiteral("no-such-host.invalid")); },
-         QStringLiteral("Send|") + HostMessage(QStringLiteral("no-such-host.invalid")), 0},
+         QStringLiteral("Send|") + HostMessage(QStringLiteral("no-such-host.invalid"))},
         {"refused login",
          [&] {
              config::ServerConnection c;
@@ -253,28 +270,23 @@ TEST_F(BroadcastTest, FailuresShowTheirMessageAndMarkNothing) {
              config::PutTrustedCertificates(*store_, server_->certificate());
              setSmtp("SmtpHost", QStringLiteral("localhost"));
          },
-         mailSendError + QStringLiteral("535:"), 0},
+         mailSendError + QStringLiteral("535:")},
         {"refused sender", [&] { setSmtp("FromAddr", QStringLiteral("refused@example.org")); },
-         mailSendError + QStringLiteral("550:"), 0},
+         mailSendError + QStringLiteral("550:")},
         {"refused after the data",
          [&] { setSmtp("FromAddr", QStringLiteral("deferdata@example.org")); },
-         mailSendError + QStringLiteral("451:"), 0},
+         mailSendError + QStringLiteral("451:")},
         {"closes after the greeting", [&] { usePort(closes.port()); },
-         mailSendError + QStringLiteral("10054:"), 0},
-        {"dropped in the data", [&] { usePort(drops.port()); },
-         mailSendError + QStringLiteral("10054:"), 0},
-        {"missing attachment",
-         [&] { host_.attachments = folder_.filePath(QStringLiteral("Missing.doc")); },
-         QStringLiteral("Send|Error 53: File not found: ") +
-             folder_.filePath(QStringLiteral("Missing.doc")),
-         err::FileMissing},
+         mailSendError + QStringLiteral("10054:")},
+        {"missing attachment", [&] { host_.attachments = missing; },
+         QStringLiteral("Send|Error 53: File not found: ") + missing},
         {"no recipients", [&] { host_.lists = {QStringLiteral("Empty")}; },
-         QStringLiteral("Send|There are no recipients"), 0},
+         QStringLiteral("Send|There are no recipients")},
         {"a list deleted meanwhile",
          [&] {
              host_.lists = {QStringLiteral("Friends"), QStringLiteral("Deleted")};
          },
-         QStringLiteral("Send|Error "), err::EngineError},
+         QStringLiteral("GetToList()|Error ")},
     };
     for (const auto& c : cases) {
         resetSettings();
@@ -285,81 +297,182 @@ TEST_F(BroadcastTest, FailuresShowTheirMessageAndMarkNothing) {
         c.arrange();
         {
             Broadcast b(context());
-            const int result = send(b);
-            if (c.result == err::EngineError) {
-                EXPECT_NE(result, 0) << c.name;
-            } else {
-                EXPECT_EQ(result, c.result) << c.name;
-            }
+            send(b);
         }
         const QStringList shown = boxes();
-        ASSERT_FALSE(shown.isEmpty()) << c.name;
-        EXPECT_TRUE(shown.back().startsWith(c.box))
-            << c.name << ": " << shown.join(u'\n').toStdString();
+        ASSERT_EQ(shown.size(), 1u) << c.name << ": " << shown.join(u'\n').toStdString();
+        EXPECT_TRUE(shown[0].startsWith(c.box)) << c.name << ": " << shown[0].toStdString();
+        EXPECT_EQ(fakes_.ui.beeps(), 1) << c.name;
         EXPECT_EQ(fakes_.ui.lastPointer(&host_.window), Pointer::Default) << c.name;
         EXPECT_TRUE(addresses(QStringLiteral("Friends"), true).isEmpty()) << c.name;
         EXPECT_EQ(server_->transactionCount(), 0) << c.name;
-        EXPECT_EQ(host_.busyCalls.back(), false) << c.name;
+        EXPECT_TRUE(host_.busyCalls.empty() || !host_.busyCalls.back()) << c.name;
         EXPECT_EQ(property(QStringLiteral("Friends"), "lp_sent").toInt(), 0) << c.name;
+        EXPECT_FALSE(database::AnyListHeld(*dbs_)) << c.name;
     }
 }
 
-// No answer: the timeout comes on the 16th tick, its timer stops before the
-// box, the pending connection is dropped, and a second broadcast right
-// after gets its own time.
-TEST_F(BroadcastTest, NoAnswerTimesOutOnceAndALateAnswerSendsNothing) {
+// The box after a broadcast says how many the server took and, when it
+// refused some, how many for good and for now, with the first few
+// addresses and its reply; reaching nobody is a warning.
+TEST_F(BroadcastTest, TheFinalBoxSaysWhatWasSentAndWhatWasRefused) {
+    const QString unknown =
+        QStringLiteral(": 550 5.1.1 <%1>: Recipient address rejected: User unknown");
+    const struct {
+        const char* name;
+        QStringList members;
+        QString text;
+        Icon icon;
+    } cases[] = {
+        {"all taken",
+         {QStringLiteral("ann@example.net"), QStringLiteral("bob@example.net")},
+         QStringLiteral("Sent \"News\" to 2 recipients"),
+         Icon::Information},
+        {"some refused",
+         {QStringLiteral("ann@example.net"), QStringLiteral("refuse-a@example.net"),
+          QStringLiteral("tempfail-b@example.net")},
+         QStringLiteral("Sent \"News\" to 1 of 3 recipients.\n\nRefused for good (1):\n"
+                        "refuse-a@example.net") +
+             unknown.arg(QStringLiteral("refuse-a@example.net")) +
+             QStringLiteral("\n\nRefused for now, try again later (1):\ntempfail-b@example.net: "
+                            "451 4.3.0 <tempfail-b@example.net>: Temporary failure, try again "
+                            "later"),
+         Icon::Information},
+        {"everyone refused", Numbered("refuse%1@example.net", 7),
+         QStringLiteral("\"News\" reached no one: the server refused all 7 recipients.\n\n"
+                        "Refused for good (7):\n") +
+             [&] {
+                 QStringList lines;
+                 for (int i = 0; i < 5; ++i) {
+                     const QString a = QStringLiteral("refuse%1@example.net").arg(i);
+                     lines << a + unknown.arg(a);
+                 }
+                 return lines.join(u'\n');
+             }() +
+             QStringLiteral("\n... and 2 more"),
+         Icon::Exclamation},
+    };
+    for (const auto& c : cases) {
+        fakes_.ui.clear();
+        dbs_->ListDb->execute(QStringLiteral("DROP TABLE IF EXISTS Members"));
+        makeList(QStringLiteral("Members"), c.members);
+        host_.lists = {QStringLiteral("Members")};
+        Broadcast b(context());
+        send(b);
+        ASSERT_EQ(fakes_.ui.boxes().size(), 1u) << c.name;
+        EXPECT_EQ(fakes_.ui.boxes()[0].text, c.text) << c.name;
+        EXPECT_EQ(fakes_.ui.boxes()[0].title, QStringLiteral("Kestrom Send")) << c.name;
+        EXPECT_EQ(fakes_.ui.boxes()[0].icon, c.icon) << c.name;
+    }
+}
+
+// No answer: the connection is given up on the 16th tick of the
+// watchdog; a second broadcast right after gets its own sixteen.
+TEST_F(BroadcastTest, NoAnswerTimesOutOnTheSixteenthTick) {
     makeList(QStringLiteral("Friends"), {QStringLiteral("ann@example.net")});
     host_.lists = {QStringLiteral("Friends")};
-    ScriptedPeer silent([](PeerConnection& c, int) { c.readLine(1500); });
+    ScriptedPeer silent(Silent());
     usePort(silent.port());
-    netInterval_ = 10;
     Broadcast b(context());
-    int boxesAtTimeout = -1;
     for (int run = 0; run < 2; ++run) {
         fakes_.ui.clear();
-        send(b);
-        EXPECT_EQ(b.NetTicks, 15);
-        EXPECT_FALSE(b.tmrNet->isActive());
-        ASSERT_EQ(boxes().size(), 1u);
-        EXPECT_EQ(boxes()[0],
-                  QStringLiteral("Connection timed out|") + ConnectionTimedOutMessage());
-        boxesAtTimeout = static_cast<int>(fakes_.ui.boxes().size());
-        QTest::qWait(200);
-        EXPECT_EQ(static_cast<int>(fakes_.ui.boxes().size()), boxesAtTimeout);
+        b.SendCurrentMessage();
+        ASSERT_TRUE(WaitUntil([&] { return silent.connections() == run + 1; }));
+        timers_.fire(QStringLiteral("tmrNet"), 15);
+        EXPECT_TRUE(b.IsBusy());
+        EXPECT_TRUE(boxes().isEmpty());
+        timers_.fire(QStringLiteral("tmrNet"));
+        EXPECT_FALSE(b.IsBusy());
+        EXPECT_EQ(boxes(), QStringList({QStringLiteral("Connection timed out|") +
+                                        ConnectionTimedOutMessage()}));
+        EXPECT_FALSE(timers_.anyActive(QStringLiteral("tmrNet")));
     }
     EXPECT_EQ(silent.connections(), 2);
     EXPECT_EQ(fakes_.ui.lastPointer(&host_.window), Pointer::Default);
 }
 
-// Closing the progress window ends the broadcast at once.
-TEST_F(BroadcastTest, ClosingTheProgressWindowEndsTheBroadcast) {
-    makeList(QStringLiteral("Friends"), {QStringLiteral("ann@example.net")});
+// Cancel, Escape and the close box stop the broadcast: while it waits for
+// the server nothing is said; once the server has taken a transaction, the
+// box says how many it took, and they stay marked.
+TEST_F(BroadcastTest, TheProgressWindowStopsTheBroadcast) {
+    const QStringList members = Numbered("m%1@example.net", 150);
+    makeList(QStringLiteral("Friends"), members);
     host_.lists = {QStringLiteral("Friends")};
-    ScriptedPeer silent([](PeerConnection& c, int) { c.readLine(3000); });
-    usePort(silent.port());
+    ScriptedPeer silent(Silent());
+    ScriptedPeer stalls(OneTransactionThen(true));
+    const std::pair<const char*, std::function<void(QDialog&)>> ways[] = {
+        {"Cancel", [](QDialog& w) { kestrom::test::Click(w, QStringLiteral("cmdCancel")); }},
+        {"Escape", [](QDialog& w) { QTest::keyClick(&w, Qt::Key_Escape); }},
+        {"close box", [](QDialog& w) { w.close(); }},
+    };
+    for (const auto& [way, stop] : ways) {
+        for (const bool afterFirst : {false, true}) {
+            const std::string what = std::string(way) + (afterFirst ? " after the first" : "");
+            dbs_->ListDb->execute(QStringLiteral("UPDATE Friends SET email_sent = 0"));
+            fakes_.ui.clear();
+            host_.busyCalls.clear();
+            usePort(afterFirst ? stalls.port() : silent.port());
+            Broadcast b(context());
+            b.SendCurrentMessage();
+            QDialog* window = progressWindow();
+            ASSERT_NE(window, nullptr) << what;
+            if (afterFirst) {
+                ASSERT_TRUE(WaitUntil([&] { return sendingShare(*window) > 0; })) << what;
+            } else {
+                ASSERT_TRUE(WaitUntil([&] { return timers_.anyActive(QStringLiteral("tmrNet")); }))
+                    << what;
+            }
+            stop(*window);
+            EXPECT_FALSE(b.IsBusy()) << what;
+            ASSERT_TRUE(WaitUntil([&] { return progressWindow() == nullptr; })) << what;
+            EXPECT_EQ(host_.busyCalls, (std::vector<bool>{true, false})) << what;
+            EXPECT_EQ(fakes_.ui.lastPointer(&host_.window), Pointer::Default) << what;
+            EXPECT_FALSE(database::AnyListHeld(*dbs_)) << what;
+            if (afterFirst) {
+                EXPECT_EQ(boxes(), QStringList({QStringLiteral(
+                                       "Kestrom Send|The broadcast of \"News\" was stopped. The "
+                                       "server had accepted 100 of 150 recipients; they are "
+                                       "marked as sent.")}))
+                    << what;
+                EXPECT_EQ(addresses(QStringLiteral("Friends"), true), members.mid(0, 100)) << what;
+                EXPECT_EQ(property(QStringLiteral("Friends"), "lp_sent").toInt(), 100) << what;
+            } else {
+                EXPECT_TRUE(boxes().isEmpty()) << what << boxes().join(u'\n').toStdString();
+                EXPECT_TRUE(addresses(QStringLiteral("Friends"), true).isEmpty()) << what;
+            }
+        }
+    }
+}
+
+// The main window's own stop (it closes) says nothing, whatever was sent.
+TEST_F(BroadcastTest, CancelFromTheMainWindowSaysNothing) {
+    makeList(QStringLiteral("Friends"), Numbered("m%1@example.net", 150));
+    host_.lists = {QStringLiteral("Friends")};
+    ScriptedPeer stalls(OneTransactionThen(true));
+    usePort(stalls.port());
     Broadcast b(context());
-    ASSERT_EQ(b.SendCurrentMessage(), 0);
-    ASSERT_TRUE(b.sendWindow);
-    b.sendWindow->close();
-    ASSERT_TRUE(WaitUntil([&] { return !state_.SendBusy && !b.sendWindow; }));
-    EXPECT_FALSE(b.tmrNet->isActive());
-    EXPECT_TRUE(boxes().isEmpty());
-    EXPECT_EQ(fakes_.ui.lastPointer(&host_.window), Pointer::Default);
-    EXPECT_EQ(host_.busyCalls, (std::vector<bool>{true, false}));
+    b.SendCurrentMessage();
+    QDialog* window = progressWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return sendingShare(*window) > 0; }));
+    b.Cancel();
+    EXPECT_FALSE(b.IsBusy());
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join(u'\n').toStdString();
+    EXPECT_EQ(property(QStringLiteral("Friends"), "lp_sent").toInt(), 100);
+    EXPECT_FALSE(database::AnyListHeld(*dbs_));
 }
 
 // 452 after 30 recipients of each transaction: everybody still gets the
 // message once, and everybody is marked and counted.
 TEST_F(BroadcastTest, AServerLimitOnRecipientsLosesNobody) {
-    QStringList a, b2;
-    for (int i = 0; i < 130; ++i) a << QStringLiteral("a%1@example.net").arg(i);
-    for (int i = 0; i < 70; ++i) b2 << QStringLiteral("b%1@example.net").arg(i);
+    const QStringList a = Numbered("a%1@example.net", 130);
+    const QStringList b2 = Numbered("b%1@example.net", 70);
     makeList(QStringLiteral("Alpha"), a);
     makeList(QStringLiteral("Beta"), b2);
     host_.lists = {QStringLiteral("Alpha"), QStringLiteral("Beta")};
     setSmtp("FromAddr", QStringLiteral("limit30@example.org"));
     Broadcast b(context());
-    ASSERT_EQ(send(b), 0);
+    send(b);
     EXPECT_EQ(boxes(),
               QStringList({QStringLiteral("Kestrom Send|Sent \"News\" to 200 recipients")}));
     EXPECT_EQ(received(), a + b2);
@@ -376,7 +489,7 @@ TEST_F(BroadcastTest, MoreThan32767RecipientsAreCountedAndMarked) {
     database::SetProperties(*dbs_, fakes_.ui, fakes_.clock, QStringLiteral("Many"));
     host_.lists = {QStringLiteral("Many")};
     Broadcast b(context());
-    ASSERT_EQ(send(b), 0);
+    send(b);
     EXPECT_EQ(boxes(),
               QStringList({QStringLiteral("Kestrom Send|Sent \"News\" to 32800 recipients")}));
     EXPECT_EQ(server_->transactionCount(), 328);
@@ -392,25 +505,29 @@ TEST_F(BroadcastTest, OneBroadcastAtATime) {
     makeList(QStringLiteral("Friends"), {QStringLiteral("ann@example.net")});
     host_.lists = {QStringLiteral("Friends")};
     Broadcast b(context());
-    ASSERT_EQ(b.SendCurrentMessage(), 0);
-    EXPECT_TRUE(state_.SendBusy);
-    EXPECT_EQ(b.SendCurrentMessage(), 0);
-    ASSERT_TRUE(WaitUntil([&] { return !state_.SendBusy; }));
+    b.SendCurrentMessage();
+    EXPECT_TRUE(b.IsBusy());
+    b.SendCurrentMessage();
+    ASSERT_TRUE(WaitUntil([&] { return !b.IsBusy(); }));
     EXPECT_EQ(server_->transactionCount(), 1);
     EXPECT_EQ(boxes().size(), 1u);
 }
 
 TEST_F(BroadcastTest, TheProgressWindowCarriesItsControlsAndTheAnimation) {
-    frmSend window(&host_.window);
+    BroadcastRun run(*dbs_, fakes_.clock, sendRun());
+    frmSend window(&host_.window, run, QStringLiteral(" Friends "));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Send"));
-    for (const char* name : {"vseSend", "lblSend", "pbSend", "anim1"}) {
-        EXPECT_NE(window.findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
-    }
-    EXPECT_FALSE(window.anim1->isVisibleTo(&window));
-    ASSERT_NE(window.anim1->movie(), nullptr);
-    EXPECT_TRUE(window.anim1->movie()->isValid());
-    EXPECT_EQ(window.anim1->movie()->frameCount(), 8);
-    EXPECT_EQ(window.pbSend->maximum(), 100);
+    EXPECT_EQ(Find<QLabel>(window, QStringLiteral("vseSend"))->text(),
+              QStringLiteral("Adding recipients from Mail List Friends.  Please wait..."));
+    EXPECT_NE(Find<QLabel>(window, QStringLiteral("lblSend")), nullptr);
+    EXPECT_EQ(Find<QPushButton>(window, QStringLiteral("cmdCancel"))->text(),
+              QStringLiteral("Cancel"));
+    EXPECT_EQ(Find<QProgressBar>(window, QStringLiteral("pbSend"))->maximum(), 100);
+    auto* animation = Find<QLabel>(window, QStringLiteral("anim1"));
+    EXPECT_FALSE(animation->isVisibleTo(&window));
+    ASSERT_NE(animation->movie(), nullptr);
+    EXPECT_TRUE(animation->movie()->isValid());
+    EXPECT_EQ(animation->movie()->frameCount(), 8);
 }
 
 }  // namespace

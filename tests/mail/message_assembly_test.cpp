@@ -6,7 +6,10 @@
 #include <QTimeZone>
 
 #include "config/server_settings.h"
+#include "mail/mail_errors.h"
+#include "mail/outgoing.h"
 #include "mail/wire_message.h"
+#include "net/mime_text.h"
 #include "platform/error_catalogue.h"
 #include "tests/mail/mail_fixture.h"
 
@@ -68,10 +71,9 @@ TEST_F(MessageAssemblyTest, TheHeaderCarriesIdentifierMailerAndOrganization) {
         fakes_.clock.date = c.date;
         fakes_.clock.time = c.time;
         OutgoingMessage m;
-        ASSERT_EQ(SetMessageHeader(*store_, fakes_.ui, fakes_.clock, fakes_.random,
-                                   QStringLiteral("  Hello  "), m),
-                  0);
-        EXPECT_EQ(m.host, QStringLiteral("mail.example.org"));
+        ASSERT_EQ(
+            SetMessageHeader(*store_, fakes_.clock, fakes_.random, QStringLiteral("  Hello  "), m),
+            0);
         EXPECT_EQ(m.subject, QStringLiteral("Hello"));
         EXPECT_EQ(m.identifier, QString::fromLatin1(c.identifier));
         EXPECT_EQ(m.extraHeaders[0], QString::fromLatin1(c.mailer) + kMailerTag);
@@ -80,25 +82,37 @@ TEST_F(MessageAssemblyTest, TheHeaderCarriesIdentifierMailerAndOrganization) {
     EXPECT_TRUE(fakes_.ui.events.empty());
 }
 
-// Without a server or a sender nothing is set up; a missing server value
-// shows the "GetMailHost()" box first.
-TEST_F(MessageAssemblyTest, NoServerOrNoSenderStopsTheHeader) {
-    OutgoingMessage m;
-    setSmtp("SmtpHost", QStringLiteral("   "));
-    EXPECT_EQ(SetMessageHeader(*store_, fakes_.ui, fakes_.clock, fakes_.random, {}, m),
-              err::AlreadyExists);
-    EXPECT_TRUE(fakes_.ui.boxes().empty());
-
-    QSettings(store_->path(), QSettings::IniFormat).remove(QStringLiteral("SMTP/SmtpHost"));
-    EXPECT_EQ(SetMessageHeader(*store_, fakes_.ui, fakes_.clock, fakes_.random, {}, m),
-              err::AlreadyExists);
-    ASSERT_EQ(fakes_.ui.boxes().size(), 1u);
-    EXPECT_EQ(fakes_.ui.boxes()[0].title, QStringLiteral("GetMailHost()"));
-    EXPECT_EQ(fakes_.ui.boxes()[0].icon, Icon::Critical);
-
-    setSmtp("SmtpHost", QStringLiteral("mail.example.org"));
-    EXPECT_EQ(SetMessageHeader(*store_, fakes_.ui, fakes_.clock, fakes_.random, {}, m),
-              kNoSenderAddress);
+// The server is read once, from the settings, with the sender's domain as
+// the client's name; without a server, or without a sender address that
+// passes the address rules, nothing is set up and nothing is shown here.
+TEST_F(MessageAssemblyTest, PrepareSendNeedsAServerAndAValidSender) {
+    const struct {
+        const char* host;  // nullptr: not stored
+        const char* sender;
+        int result;
+    } cases[] = {
+        {" mail.example.org ", " ann@example.org ", 0},
+        {"   ", "ann@example.org", kNoServer},
+        {nullptr, "ann@example.org", kNoServer},
+        {"mail.example.org", "", kNoSenderAddress},
+        {"mail.example.org", "owner at lists", kBadSenderAddress},
+        {"mail.example.org", "owner@lists", kBadSenderAddress},
+        {"mail.example.org", "ann@@example.org", kBadSenderAddress},
+        {"mail.example.org", "ann@example.org>\r\nRCPT TO:<x@example.org", kBadSenderAddress},
+    };
+    for (const auto& c : cases) {
+        QSettings(store_->path(), QSettings::IniFormat).remove(QStringLiteral("SMTP/SmtpHost"));
+        if (c.host) setSmtp("SmtpHost", QString::fromLatin1(c.host));
+        setSmtp("FromAddr", QString::fromLatin1(c.sender));
+        SendRequest r;
+        EXPECT_EQ(PrepareSend(*store_, fakes_.clock, fakes_.random, {}, r), c.result) << c.sender;
+        if (c.result == 0) {
+            EXPECT_EQ(r.server.host, QStringLiteral("mail.example.org"));
+            EXPECT_EQ(r.server.clientName, QStringLiteral("example.org"));
+            EXPECT_EQ(r.message.fromAddr, QStringLiteral("ann@example.org"));
+        }
+    }
+    EXPECT_TRUE(fakes_.ui.events.empty());
 }
 
 TEST_F(MessageAssemblyTest, TheBodyLiesBetweenHeaderAndFooterWithBareLineFeeds) {
@@ -200,6 +214,38 @@ TEST_F(MessageAssemblyTest, HeaderValuesNeverStartAnotherHeader) {
     EXPECT_FALSE(WireHeaders(m).contains("\n\n"));
     for (const QString& line : lines) {
         for (QChar ch : line) EXPECT_LT(ch.unicode(), 0x80) << line.toStdString();
+    }
+}
+
+// Text that cannot fold at a blank goes as encoded words on short lines,
+// which a reader joins to the text again; text that can fold keeps its
+// words as they are.
+TEST_F(MessageAssemblyTest, LongHeadersFoldOrGoAsEncodedPieces) {
+    const struct {
+        QString subject;
+        bool encoded;
+    } cases[] = {
+        {QString(5000, u'x'), true},
+        {QString(QStringLiteral("Grüße")).repeated(400), true},
+        {QStringLiteral("Short ") + QString(200, u'y') + QStringLiteral(" words"), true},
+        {QString(QStringLiteral("word ")).repeated(300).trimmed(), false},
+    };
+    for (const auto& c : cases) {
+        OutgoingMessage m;
+        m.fromAddr = QStringLiteral("ann@example.org");
+        m.subject = c.subject;
+        const QByteArray headers = WireHeaders(m);
+        int lines = 0;
+        for (const QByteArray& line : headers.split('\n')) {
+            EXPECT_LE(line.size() - (line.endsWith('\r') ? 1 : 0), 78) << line.left(30).constData();
+            ++lines;
+        }
+        EXPECT_GT(lines, 9);
+        EXPECT_EQ(headers.contains("=?"), c.encoded);
+        const QString decoded = net::DecodedHeaderText(headers + "\r\nBody\r\n");
+        EXPECT_TRUE(
+            decoded.contains(QStringLiteral("\r\nSubject: ") + c.subject + QStringLiteral("\r\n")))
+            << c.subject.left(20).toStdString();
     }
 }
 

@@ -20,31 +20,39 @@ protected:
     }
 };
 
-// Lists in the order of the recipients box, rows in the table's order; an
-// address in two lists goes twice; one with a remove request is left out
-// but counted in its list's rows.
-TEST_F(RecipientsTest, TheListFollowsTheBoxAndLeavesOutRemoveRequests) {
+// Lists in the order of the recipients box, rows in the table's order;
+// each address once without regard to case, spelt as its first list spells
+// it, the later rows remembered; one with a remove request is left out but
+// counted in its list's rows.
+TEST_F(RecipientsTest, TheListFollowsTheBoxOnceAnAddressAndLeavesOutRemoveRequests) {
     makeList(QStringLiteral("Friends"),
              {QStringLiteral(" ann@example.net "), QStringLiteral("bob@example.net"),
-              QStringLiteral("cy@example.net")});
+              QStringLiteral("cy@example.net"), QStringLiteral("zoë@example.net")});
     makeList(QStringLiteral("Clients"),
-             {QStringLiteral("dee@example.net"), QStringLiteral("Ann@Example.net")});
+             {QStringLiteral("dee@example.net"), QStringLiteral("Ann@Example.net"),
+              QStringLiteral("ZOË@example.net")});
     makeList(QStringLiteral("Empty"), {});
     addRemoveRequest(QStringLiteral("BOB@example.NET"));
     const RecipientList r = build({QStringLiteral(" Clients "), QStringLiteral("Friends"),
                                    QStringLiteral("Empty"), QStringLiteral("Clients")});
+    // Only ASCII letters fold: ZOË and zoë are two addresses.
     EXPECT_EQ(r.addresses,
               QStringList({QStringLiteral("dee@example.net"), QStringLiteral("Ann@Example.net"),
-                           QStringLiteral("ann@example.net"), QStringLiteral("cy@example.net"),
-                           QStringLiteral("dee@example.net"), QStringLiteral("Ann@Example.net")}));
+                           QStringLiteral("ZOË@example.net"), QStringLiteral("cy@example.net"),
+                           QStringLiteral("zoë@example.net")}));
     ASSERT_EQ(r.lists.size(), 4u);
     const std::pair<const char*, qint64> entries[] = {
-        {"Clients", 2}, {"Friends", 3}, {"Empty", 0}, {"Clients", 2}};
+        {"Clients", 3}, {"Friends", 4}, {"Empty", 0}, {"Clients", 3}};
     for (size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(r.lists[i].name, QString::fromLatin1(entries[i].first));
         EXPECT_EQ(r.lists[i].rowCount, entries[i].second);
     }
-    EXPECT_EQ(r.listOf, (std::vector<int>{0, 0, 1, 1, 3, 3}));
+    std::vector<int> entryOf;
+    for (const ListRow& row : r.rows) entryOf.push_back(row.entry);
+    EXPECT_EQ(entryOf, (std::vector<int>{0, 0, 0, 1, 1}));
+    // ann of Friends, and the three rows of Clients read again.
+    EXPECT_EQ(r.alsoIn.size(), 4u);
+    EXPECT_EQ(r.alsoIn.count(1), 2u);
 }
 
 TEST_F(RecipientsTest, TheBarMovesTenPointsARowAtMostAndRestartsPerList) {
@@ -95,39 +103,35 @@ TEST_F(RecipientsTest, RemoveRequestsAreFoundByIndexWithoutRegardToCase) {
     EXPECT_TRUE(IsRemoveRequested(*dbs_, QStringLiteral("ann@example.com")));  // lookup failed
 }
 
+// The rows of an accepted address are marked in every list that holds it,
+// and each list's Number Sent counts its accepted rows only.
 TEST_F(RecipientsTest, MarksAndSentCountsAreWrittenForWhatTheServerTook) {
     makeList(QStringLiteral("Friends"),
              {QStringLiteral("ann@example.net"), QStringLiteral("bob@example.net"),
               QStringLiteral("cy@example.net")});
-    makeList(QStringLiteral("Clients"), {QStringLiteral("bob@example.net")});
+    makeList(QStringLiteral("Clients"),
+             {QStringLiteral("BOB@example.net"), QStringLiteral("Cy@example.net")});
     RecipientList r = build({QStringLiteral("Friends"), QStringLiteral("Clients")});
-    ASSERT_EQ(MarkSent(*dbs_, r, {0, 2, 3}), 0);
+    ASSERT_EQ(MarkSent(*dbs_, r, {0}), 0);
+    ASSERT_EQ(MarkSent(*dbs_, r, {2}), 0);  // bob was refused
     EXPECT_EQ(addresses(QStringLiteral("Friends"), true),
               QStringList({QStringLiteral("ann@example.net"), QStringLiteral("cy@example.net")}));
     EXPECT_EQ(addresses(QStringLiteral("Clients"), true),
-              QStringList({QStringLiteral("bob@example.net")}));
+              QStringList({QStringLiteral("Cy@example.net")}));
 
     fakes_.clock.date = QDate(2027, 1, 15);
     r.lists[0].name = QStringLiteral("FRIENDS");  // found without regard to case
     UpdateSentCounts(*dbs_, fakes_.clock, r.lists);
-    EXPECT_EQ(property(QStringLiteral("Friends"), "lp_sent").toInt(), 3);
+    EXPECT_EQ(property(QStringLiteral("Friends"), "lp_sent").toInt(), 2);
     EXPECT_EQ(property(QStringLiteral("Friends"), "lp_modified").toString(),
               QStringLiteral("2027-01-15"));
     EXPECT_EQ(property(QStringLiteral("Clients"), "lp_sent").toInt(), 1);
-}
 
-TEST(GetRcptAddressTest, TakesTheAddressOfRcptLinesOnly) {
-    const std::pair<QString, QString> cases[] = {
-        {QStringLiteral("RCPT TO:<ann@example.net>"), QStringLiteral("ann@example.net")},
-        {QStringLiteral("RCPT TO:< ann@example.net > NOTIFY=NEVER"),
-         QStringLiteral("ann@example.net ")},
-        {QStringLiteral("RCPT TO:<ann@example.net"), QStringLiteral("ann@example.net")},
-        {QStringLiteral("rcpt to:<ann@example.net>"), QString()},
-        {QStringLiteral("MAIL FROM:<ann@example.net>"), QString()},
-        {QStringLiteral("RCPT TO:<a") + QChar(0) + QStringLiteral("b>"), QStringLiteral("a")},
-    };
-    for (const auto& [line, address] : cases)
-        EXPECT_EQ(GetRcptAddress(line), address) << line.toStdString();
+    // Marks that cannot be written are said, and still counted.
+    dbs_->ListDb->execute(QStringLiteral("DROP TABLE Clients"));
+    EXPECT_NE(MarkSent(*dbs_, r, {1}), 0);
+    EXPECT_EQ(r.lists[1].sentCount, 2);
+    EXPECT_EQ(addresses(QStringLiteral("Friends"), true).size(), 2);  // rolled back together
 }
 
 }  // namespace

@@ -2,32 +2,45 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/error_catalogue.h"
+#include <optional>
+
+#include "mail/mail_errors.h"
 #include "tests/mail/mail_fixture.h"
+#include "tests/support/event_loop.h"
 
 namespace kestrom::mail::test {
 namespace {
 
 class RemoveProcessingTest : public MailFixture {
 protected:
-    void run() {
-        DoRemoves(*dbs_, fakes_.ui, fakes_.clock, [this](const QString& list, int bar) {
-            progress.push_back({list, bar});
-        });
+    // Runs the processing to its end; its error number.
+    int run() {
+        RemoveProcessing processing(*dbs_, fakes_.ui, fakes_.clock);
+        QObject::connect(&processing, &RemoveProcessing::progress,
+                         [this](const QString& list, int bar) {
+                             progress.push_back({list, bar});
+                         });
+        std::optional<int> result;
+        QObject::connect(&processing, &RemoveProcessing::finished,
+                         [&](int error, const QString& text) {
+                             result = error;
+                             description = text;
+                         });
+        processing.start();
+        EXPECT_FALSE(result.has_value());  // it ends by its signal, later
+        EXPECT_TRUE(kestrom::test::WaitUntil([&] { return result.has_value(); }));
+        return result.value_or(-1);
     }
     std::vector<std::pair<QString, int>> progress;
+    QString description;
 };
 
 TEST_F(RemoveProcessingTest, WithoutRequestsNothingIsTouched) {
     makeList(QStringLiteral("Friends"), {QStringLiteral("ann@example.net")});
     fakes_.clock.date = QDate(2027, 2, 1);
-    run();
-    ASSERT_EQ(fakes_.ui.boxes().size(), 1u);
-    EXPECT_EQ(fakes_.ui.boxes()[0].text,
-              QStringLiteral("There are no Remove Requests to process."));
-    EXPECT_EQ(fakes_.ui.boxes()[0].title, QStringLiteral("Process Remove Requests"));
-    EXPECT_EQ(fakes_.ui.boxes()[0].icon, Icon::Information);
-    EXPECT_EQ(fakes_.ui.beeps(), 1);
+    EXPECT_EQ(run(), kNoRemoveRequests);
+    EXPECT_EQ(description, QStringLiteral("There are no Remove Requests to process."));
+    EXPECT_TRUE(fakes_.ui.events.empty());
     EXPECT_NE(property(QStringLiteral("Friends"), "lp_modified").toString(),
               QStringLiteral("2027-02-01"));
 }
@@ -45,8 +58,7 @@ TEST_F(RemoveProcessingTest, RequestsAreDeletedFromEveryListAndKept) {
     for (const char* a : {"Ann@Example.Net", "dee@example.net", "zed@example.net"})
         addRemoveRequest(QString::fromLatin1(a));
     fakes_.clock.date = QDate(2027, 2, 1);
-    run();
-    EXPECT_TRUE(fakes_.ui.boxes().empty());
+    EXPECT_EQ(run(), 0);
     EXPECT_EQ(addresses(QStringLiteral("Friends")),
               QStringList({QStringLiteral("bob@example.net")}));
     EXPECT_EQ(addresses(QStringLiteral("Clients")),
@@ -64,7 +76,7 @@ TEST_F(RemoveProcessingTest, RequestsAreDeletedFromEveryListAndKept) {
 
     dbs_->ListDb->execute(
         QStringLiteral("INSERT INTO Others (email_address) VALUES ('DEE@example.net')"));
-    run();
+    EXPECT_EQ(run(), 0);
     EXPECT_EQ(addresses(QStringLiteral("Others")),
               QStringList({QStringLiteral("eve@example.net")}));
     EXPECT_EQ(addresses(QStringLiteral("Friends")),
@@ -96,10 +108,8 @@ TEST_F(RemoveProcessingTest, AFailurePartWayKeepsWhatWasDoneAndIsReported) {
     makeList(QStringLiteral("Zulu"), {QStringLiteral("ann@example.net")});
     addRemoveRequest(QStringLiteral("ann@example.net"));
     fakes_.clock.date = QDate(2027, 2, 1);
-    run();
-    ASSERT_EQ(fakes_.ui.boxes().size(), 1u);
-    EXPECT_EQ(fakes_.ui.boxes()[0].title, QStringLiteral("DoRemoves()"));
-    EXPECT_TRUE(fakes_.ui.boxes()[0].text.startsWith(QStringLiteral("Error ")));
+    EXPECT_NE(run(), 0);
+    EXPECT_TRUE(description.contains(QStringLiteral("email_address"))) << description.toStdString();
     EXPECT_EQ(addresses(QStringLiteral("Alpha")), QStringList({QStringLiteral("bob@example.net")}));
     EXPECT_EQ(addresses(QStringLiteral("Zulu")), QStringList({QStringLiteral("ann@example.net")}));
     EXPECT_EQ(property(QStringLiteral("Broken"), "lp_modified").toString(),

@@ -2,6 +2,7 @@
 // remove processing window, driven by their control names.
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,24 +13,18 @@
 #include "config/configuration.h"
 #include "mail/attachments_dialog.h"
 #include "mail/removes_window.h"
-#include "mail/send_options_dialog.h"
-#include "mail/test_send_window.h"
+#include "mail/send_texts.h"
 #include "tests/mail/send_fixture.h"
 #include "tests/servers/scripted_peer.h"
+#include "tests/support/controls.h"
 
 namespace kestrom::mail::test {
 namespace {
 
-template <typename Widget>
-Widget* Find(const QWidget& window, const QString& name) {
-    auto* w = window.findChild<Widget*>(name);
-    EXPECT_NE(w, nullptr) << name.toStdString();
-    return w;
-}
+using kestrom::test::Find;
 
 QPushButton* Button(const QWidget& window, const char* array, int index) {
-    return Find<QPushButton>(window,
-                             QStringLiteral("%1(%2)").arg(QString::fromLatin1(array)).arg(index));
+    return Find<QPushButton>(window, array, index);
 }
 
 void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
@@ -48,7 +43,25 @@ protected:
         makeList(QStringLiteral("Friends"), {QStringLiteral("ann@example.net")});
         host_.lists = {QStringLiteral("Friends")};
         setSmtp("ShowTestSend", QStringLiteral(" 1"));
-        netInterval_ = 100;
+    }
+
+    // The test window starts on its third tick; then it talks to the server
+    // (and is given up on the watchdog's fourteenth tick when silent).
+    int runTestSend(QDialog& test, bool silent = false) {
+        EXPECT_EQ(test.windowTitle(), QStringLiteral("Send..."));
+        EXPECT_NE(test.findChild<QProgressBar*>(QStringLiteral("pbSend")), nullptr);
+        test.show();
+        timers_.fire(QStringLiteral("tmrNet"), 2);
+        EXPECT_TRUE(test.isVisible());
+        timers_.fire(QStringLiteral("tmrNet"));
+        if (silent) {
+            EXPECT_TRUE(WaitUntil([&] { return timers_.anyActive(QStringLiteral("tmrNet")); }));
+            timers_.fire(QStringLiteral("tmrNet"), 13);
+            EXPECT_TRUE(test.isVisible());
+            timers_.fire(QStringLiteral("tmrNet"));
+        }
+        EXPECT_TRUE(WaitUntil([&] { return !test.isVisible(); }));
+        return test.result();
     }
 };
 
@@ -58,25 +71,19 @@ TEST_F(SendWindowsTest, ATestSendGoesToTheTestAddressOnly) {
     Broadcast b(context());
     fakes_.ui.modals.push_back([&](QDialog& d) {
         d.show();
-        auto& opts = static_cast<frmSendOpts&>(d);
-        EXPECT_EQ(opts.windowTitle(), QStringLiteral("Send"));
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Send"));
         QLineEdit* box = Find<QLineEdit>(d, QStringLiteral("txtTestSend"));
         box->setFocus();
         QTest::keyClicks(box, QStringLiteral("  tester@example.net "));
-        fakes_.ui.modals.push_front([&](QDialog& test) {
-            EXPECT_EQ(test.windowTitle(), QStringLiteral("Send..."));
-            EXPECT_NE(test.findChild<QProgressBar*>(QStringLiteral("pbSend")), nullptr);
-            return RunUntilClosed(test);
-        });
+        fakes_.ui.modals.push_front([&](QDialog& test) { return runTestSend(test); });
         Click(Button(d, "cmdWiz", 0));
         EXPECT_TRUE(Button(d, "cmdWiz", 1)->isEnabled());
         Click(Button(d, "cmdWiz", 2));
         return d.result();
     });
-    EXPECT_EQ(b.SendCurrentMessage(), 0);
-    EXPECT_TRUE(state_.TestSendOk);
-    EXPECT_FALSE(state_.SendConfirmed);
-    EXPECT_FALSE(state_.SendBusy);
+    b.SendCurrentMessage();
+    EXPECT_FALSE(b.IsBusy());
+    EXPECT_TRUE(host_.busyCalls.empty());
     EXPECT_EQ(boxes(),
               QStringList({QStringLiteral("Kestrom Send|Sent \"News\" to tester@example.net")}));
     const auto t = server_->transactions();
@@ -135,29 +142,31 @@ TEST_F(SendWindowsTest, TheDialogsButtonsDecideTheBroadcast) {
             return d.result();
         });
         b.SendCurrentMessage();
-        ASSERT_TRUE(WaitUntil([&] { return !state_.SendBusy; })) << c.name;
-        EXPECT_EQ(state_.SendConfirmed, c.broadcast) << c.name;
+        ASSERT_TRUE(WaitUntil([&] { return !b.IsBusy(); })) << c.name;
         EXPECT_EQ(server_->transactionCount(), c.broadcast ? 1 : 0) << c.name;
         EXPECT_EQ(fakes_.ui.lastPointer(&host_.window), Pointer::Default) << c.name;
     }
 }
 
-// A test send to a server that does not answer times out on its own timer,
-// and one without a server name says so; neither counts as sent.
+// A test send that does not go out says why, and the dialog says nothing
+// of a success; nothing reaches the server.
 TEST_F(SendWindowsTest, ATestSendThatFailsReportsAndIsNotOk) {
     servers::ScriptedPeer silent([](servers::PeerConnection& c, int) { c.readLine(2000); });
     const struct {
         const char* name;
         std::function<void()> arrange;
         QString box;
+        bool silent;
     } cases[] = {
         {"no answer", [&] { usePort(silent.port()); },
-         QStringLiteral("Connection timed out|") + ConnectionTimedOutMessage()},
+         QStringLiteral("Connection timed out|") + ConnectionTimedOutMessage(), true},
         {"no server", [&] { setSmtp("SmtpHost", QString()); },
-         QStringLiteral("SetTestSend()|") + NoServerMessage()},
+         QStringLiteral("SetTestSend()|") + NoServerMessage(), false},
+        {"a sender that is no address", [&] { setSmtp("FromAddr", QStringLiteral("me")); },
+         QStringLiteral("SetTestSend()|") + BadSenderMessage(QStringLiteral("me")), false},
         {"refused address",
          [&] { setSmtp("TestSendAddr", QStringLiteral("refuse-t@example.net")); },
-         QStringLiteral("Mail Async Error|Error 20002: refuse-t@example.net")},
+         QStringLiteral("Mail Async Error|Error 20002: refuse-t@example.net: 550"), false},
     };
     for (const auto& c : cases) {
         resetSettings();
@@ -165,17 +174,21 @@ TEST_F(SendWindowsTest, ATestSendThatFailsReportsAndIsNotOk) {
         setSmtp("TestSendAddr", QStringLiteral("tester@example.net"));
         c.arrange();
         fakes_.ui.clear();
-        state_.TestSendOk = true;
-        MailContext ctx = context();
-        QWidget owner;
-        {
-            frmTestSend test(ctx, owner, config::GetTestSendAddr(*store_));
-            RunUntilClosed(test);
-        }
-        EXPECT_FALSE(state_.TestSendOk) << c.name;
-        ASSERT_FALSE(boxes().isEmpty()) << c.name;
-        EXPECT_TRUE(boxes().back().startsWith(c.box))
-            << c.name << " " << boxes().join(u'\n').toStdString();
+        Broadcast b(context());
+        int result = -1;
+        fakes_.ui.modals.push_back([&](QDialog& d) {
+            fakes_.ui.modals.push_front([&](QDialog& test) {
+                result = runTestSend(test, c.silent);
+                return result;
+            });
+            Click(Button(d, "cmdWiz", 0));
+            Click(Button(d, "cmdWiz", 2));
+            return d.result();
+        });
+        b.SendCurrentMessage();
+        EXPECT_EQ(result, QDialog::Rejected) << c.name;
+        ASSERT_EQ(boxes().size(), 1u) << c.name << " " << boxes().join(u'\n').toStdString();
+        EXPECT_TRUE(boxes()[0].startsWith(c.box)) << c.name << " " << boxes()[0].toStdString();
         EXPECT_EQ(server_->transactionCount(), 0) << c.name;
     }
 }
@@ -248,24 +261,76 @@ TEST_F(SendWindowsTest, TheAttachmentListIsEditedAndKeptOnlyByOk) {
     cmdAttach_Click(host_, fakes_.ui);
 }
 
+// The window runs the processing once and closes, after the box that says
+// why it stopped early.
 TEST_F(SendWindowsTest, TheRemovesWindowRunsOnceAndCloses) {
     makeList(QStringLiteral("Clients"),
              {QStringLiteral("ANN@example.net"), QStringLiteral("bob@example.net")});
-    addRemoveRequest(QStringLiteral("ann@example.net"));
-    fakes_.ui.modals.push_back([&](QDialog& d) {
-        EXPECT_EQ(d.windowTitle(), QStringLiteral("Processing Remove Requests..."));
-        EXPECT_EQ(Find<QLabel>(d, QStringLiteral("lblRemove(0)"))->text(),
-                  QStringLiteral("Mail List name:  "));
-        EXPECT_NE(d.findChild<QProgressBar*>(QStringLiteral("pbRemove")), nullptr);
-        const int result = RunUntilClosed(d);
-        EXPECT_FALSE(Find<QLabel>(d, QStringLiteral("lblRemove(1)"))->text().isEmpty());
-        return result;
-    });
-    ProcessRemoveRequests(*dbs_, fakes_.ports(), &host_.window, 1);
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        QString box;  // "title|start of text"; empty for none
+    } cases[] = {
+        {"no requests", [] {},
+         QStringLiteral("Process Remove Requests|There are no Remove Requests to process.")},
+        {"a request", [&] { addRemoveRequest(QStringLiteral("ann@example.net")); }, {}},
+        {"a table that is no Mail List",
+         [&] { dbs_->ListDb->execute(QStringLiteral("CREATE TABLE Broken (something TEXT)")); },
+         QStringLiteral("DoRemoves()|Error ")},
+    };
+    for (const auto& c : cases) {
+        c.arrange();
+        fakes_.ui.clear();
+        fakes_.ui.modals.push_back([&](QDialog& d) {
+            EXPECT_EQ(d.windowTitle(), QStringLiteral("Processing Remove Requests..."));
+            EXPECT_EQ(Find<QLabel>(d, "lblRemove", 0)->text(), QStringLiteral("Mail List name:  "));
+            EXPECT_NE(d.findChild<QProgressBar*>(QStringLiteral("pbRemove")), nullptr);
+            return RunUntilClosed(d);
+        });
+        ProcessRemoveRequests(*dbs_, fakes_.ports(), &host_.window, 1);
+        EXPECT_TRUE(fakes_.ui.modals.empty()) << c.name;
+        if (c.box.isEmpty()) {
+            EXPECT_TRUE(boxes().isEmpty()) << c.name << boxes().join(u'\n').toStdString();
+        } else {
+            ASSERT_EQ(boxes().size(), 1u) << c.name;
+            EXPECT_TRUE(boxes()[0].startsWith(c.box)) << c.name << boxes()[0].toStdString();
+        }
+    }
     EXPECT_TRUE(addresses(QStringLiteral("Friends")).isEmpty());
     EXPECT_EQ(addresses(QStringLiteral("Clients")),
               QStringList({QStringLiteral("bob@example.net")}));
-    EXPECT_TRUE(boxes().isEmpty());
+}
+
+// While an import or a broadcast holds a Mail List, remove processing does
+// not start: it would delete rows the other is reading or marking.
+TEST_F(SendWindowsTest, RemoveProcessingWaitsForAnImportOrABroadcast) {
+    setSmtp("ShowTestSend", QStringLiteral(" 0"));
+    addRemoveRequest(QStringLiteral("ann@example.net"));
+    servers::ScriptedPeer silent([](servers::PeerConnection& c, int) { c.readLine(3000); });
+    usePort(silent.port());
+    const QString refused = QStringLiteral(
+        "Process Remove Requests|Remove requests cannot be processed while a Mail List is being "
+        "imported or sent to.\nWait until the import or the broadcast has ended, then try again.");
+    Broadcast b(context());
+    const struct {
+        const char* what;
+        std::function<void()> hold, release;
+    } holders[] = {
+        {"an import", [&] { database::HoldList(*dbs_, QStringLiteral("Friends")); },
+         [&] { database::ReleaseList(*dbs_, QStringLiteral("Friends")); }},
+        {"a broadcast", [&] { b.SendCurrentMessage(); }, [&] { b.Cancel(); }},
+    };
+    for (const auto& h : holders) {
+        fakes_.ui.clear();
+        h.hold();
+        ProcessRemoveRequests(*dbs_, fakes_.ports(), &host_.window, 1);
+        EXPECT_EQ(boxes(), QStringList{refused}) << h.what;
+        EXPECT_EQ(addresses(QStringLiteral("Friends")),
+                  QStringList({QStringLiteral("ann@example.net")}))
+            << h.what;
+        h.release();
+        EXPECT_FALSE(database::AnyListHeld(*dbs_)) << h.what;
+    }
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include "config/server_settings.h"
 #include "database/mail_lists.h"
-#include "mail/send_window.h"
 #include "net/mail_client.h"
 #include "shell/tree_nodes.h"
 #include "tests/support/event_loop.h"
@@ -39,13 +38,11 @@ void CommandsTest::TearDown() {
 frmMain& CommandsTest::openWired() {
     frmMain& w = open();
     broadcast_ = std::make_unique<mail::Broadcast>(
-        mail::MailContext{state_->dbs, state_->store, fakes_.ports(), w, send_,
-                          [this] {
+        mail::MailContext{state_->dbs, state_->store, fakes_.ports(), w, [this] {
                               auto client = std::make_unique<net::MailClient>();
                               client->setTimeouts(timeouts_);
                               return std::unique_ptr<net::MailTransport>(std::move(client));
-                          },
-                          1000, 20});
+                          }});
     w.SetBroadcast(broadcast_.get());
     launcher_ = std::make_unique<import::ImportWizardLauncher>(
         import::ImportContext{state_->dbs, state_->store, fakes_.ports(), w});
@@ -62,7 +59,6 @@ void CommandsTest::reopen() {
     ASSERT_EQ(database::OpenDatabases(state_->dbs), 0);
     fakes_.ui.clear();
     modalsShown_.clear();
-    send_ = {};
     openWired();
 }
 
@@ -142,7 +138,11 @@ void CommandsTest::addRecipients(const QStringList& lists) {
 
 bool CommandsTest::waitForBroadcastEnd() {
     return kestrom::test::WaitUntil(
-        [this] { return !broadcast_->IsBusy() && !broadcast_->sendWindow; }, 30000);
+        [this] { return !broadcast_->IsBusy() && progressWindow() == nullptr; }, 30000);
+}
+
+QDialog* CommandsTest::progressWindow() const {
+    return main_ ? main_->findChild<QDialog*>(QStringLiteral("frmSend")) : nullptr;
 }
 
 QStringList CommandsTest::boxes() const {

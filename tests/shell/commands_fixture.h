@@ -51,13 +51,14 @@ protected:
     void addRecipients(const QStringList& lists);
     // Answers events until the broadcast has ended and its window is gone.
     bool waitForBroadcastEnd();
+    // The broadcast's progress window while it is there.
+    QDialog* progressWindow() const;
     // The boxes shown, as "title|text".
     QStringList boxes() const;
 
     static servers::SmtpServer* server_;
     // The object names of the modal windows shown, in order.
     QStringList modalsShown_;
-    mail::SendState send_;
     std::unique_ptr<mail::Broadcast> broadcast_;
     std::unique_ptr<import::ImportWizardLauncher> launcher_;
     net::Timeouts timeouts_{std::chrono::milliseconds(5000), std::chrono::milliseconds(3000)};

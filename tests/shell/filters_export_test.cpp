@@ -6,11 +6,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 
 #include "export/export_wizard.h"
-#include "filters/filter_window.h"
 #include "shell/tree_nodes.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/support/event_loop.h"
 
 namespace kestrom::shell::test {
 namespace {
@@ -37,7 +38,9 @@ TEST_F(FiltersExportTest, AFilterRunOnThePageShowsItsTargetEverywhere) {
     Choose(find<QComboBox>(QStringLiteral("cboValue(0)")), "Organization (.org)");
     type(find<QLineEdit>(QStringLiteral("txtFilter")), QStringLiteral("Members"));
     fakes_.ui.modals.push_back([](QDialog& dialog) {
-        static_cast<filters::frmFilter&>(dialog).tmrFilter_Timer();
+        QMetaObject::invokeMethod(dialog.findChild<QTimer*>(QStringLiteral("tmrFilter")),
+                                  "timeout");
+        EXPECT_TRUE(kestrom::test::WaitUntil([&] { return dialog.result() == QDialog::Accepted; }));
         return dialog.result();
     });
     click(QStringLiteral("cmdFilter(1)"));

@@ -10,24 +10,29 @@
 #include <QTest>
 #include <QTimer>
 
-#include "mail/attachments_dialog.h"
-#include "mail/removes_window.h"
-#include "mail/send_options_dialog.h"
-#include "mail/send_window.h"
 #include "shell/tree_nodes.h"
 #include "tests/servers/scripted_peer.h"
 #include "tests/shell/commands_fixture.h"
+#include "tests/support/controls.h"
 #include "tests/support/event_loop.h"
 
 namespace kestrom::shell::test {
 namespace {
 
+using kestrom::test::Indexed;
 using kestrom::test::WaitUntil;
 using servers::PeerConnection;
 using servers::ScriptedPeer;
 
 QByteArray Sha256(const QByteArray& bytes) {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+// The watchdog of the broadcast's connection, by its design name.
+bool WatchdogRuns(const mail::Broadcast& broadcast) {
+    auto* timer = broadcast.findChild<QTimer*>(QStringLiteral("tmrNet"));
+    EXPECT_NE(timer, nullptr);
+    return timer != nullptr && timer->isActive();
 }
 
 // A peer that takes the connection and never greets.
@@ -38,7 +43,8 @@ ScriptedPeer::Script Silent() {
 // A newcomer's broadcast: two attachments chosen with "&Attachments", three
 // Mail Lists dropped into the recipients box, the confirmation dialog, a
 // STARTTLS server with a password. The progress shows, the "Sent" box
-// counts the accepted recipients, and exactly those are marked sent.
+// counts the accepted recipients and names the refused one, and exactly the
+// accepted are marked sent.
 TEST_F(CommandsTest, ABroadcastWithTwoAttachmentsToThreeListsThroughASecureServer) {
     useSecureServer();
     setSmtp("ShowTestSend", QStringLiteral(" 1"));
@@ -46,7 +52,7 @@ TEST_F(CommandsTest, ABroadcastWithTwoAttachmentsToThreeListsThroughASecureServe
     for (int i = 0; i < 104; ++i) friends << QStringLiteral("friend%1@example.net").arg(i);
     friends.insert(3, QStringLiteral("refuse-me@example.net"));
     for (int i = 0; i < 5; ++i) clients << QStringLiteral("client%1@example.net").arg(i);
-    clients << QStringLiteral("friend7@example.net");  // in two lists: sent twice
+    clients << QStringLiteral("friend7@example.net");  // in two lists: sent once
     const QStringList others = {QStringLiteral("Gone@Example.net"),
                                 QStringLiteral("other@example.net")};
     makeList(QStringLiteral("Friends"), friends);
@@ -62,11 +68,10 @@ TEST_F(CommandsTest, ABroadcastWithTwoAttachmentsToThreeListsThroughASecureServe
 
     fakes_.ui.fileNames = {report, minutes};
     fakes_.ui.modals.push_back([](QDialog& dialog) {
-        auto& attach = static_cast<mail::frmAttach&>(dialog);
-        QTest::mouseClick(attach.cmdAttach[0], Qt::LeftButton);
-        QTest::mouseClick(attach.cmdAttach[0], Qt::LeftButton);
-        QTest::mouseClick(attach.cmdAttach[2], Qt::LeftButton);
-        return attach.result();
+        kestrom::test::Click(dialog, Indexed("cmdAttach", 0));
+        kestrom::test::Click(dialog, Indexed("cmdAttach", 0));
+        kestrom::test::Click(dialog, Indexed("cmdAttach", 2));
+        return dialog.result();
     });
     click(QStringLiteral("cmdAttach"));
     EXPECT_EQ(attachmentNames()->text(), report + u',' + minutes);
@@ -78,25 +83,28 @@ TEST_F(CommandsTest, ABroadcastWithTwoAttachmentsToThreeListsThroughASecureServe
     ASSERT_TRUE(toolButton(1)->isEnabled());
 
     fakes_.ui.modals.push_back([](QDialog& dialog) {
-        auto& confirm = static_cast<mail::frmSendOpts&>(dialog);
-        QTest::mouseClick(confirm.cmdWiz[1], Qt::LeftButton);  // "&Send"
-        return confirm.result();
-    });
-    bool progressShown = false;
-    QObject::connect(broadcast_->mitMail, &net::MailTransport::Accepted, [&] {
-        mail::frmSend* progress = broadcast_->sendWindow;
-        progressShown =
-            progressShown || (progress != nullptr && progress->isVisible() &&
-                              progress->anim1->isVisible() && progress->pbSend->value() > 0);
+        kestrom::test::Click(dialog, Indexed("cmdWiz", 1));  // "&Send"
+        return dialog.result();
     });
     click(toolButton(1));
     EXPECT_TRUE(broadcast_->IsBusy());
+    QDialog* progress = progressWindow();
+    ASSERT_NE(progress, nullptr);
+    bool progressShown = false;
+    auto* animation = kestrom::test::Find<QLabel>(*progress, QStringLiteral("anim1"));
+    QObject::connect(kestrom::test::Find<QProgressBar>(*progress, QStringLiteral("pbSend")),
+                     &QProgressBar::valueChanged, [&](int value) {
+                         progressShown = progressShown || (progress->isVisible() &&
+                                                           animation->isVisible() && value > 0);
+                     });
     EXPECT_FALSE(sendEnabled());
     ASSERT_TRUE(waitForBroadcastEnd()) << boxes().join(u'\n').toStdString();
 
     EXPECT_EQ(modalsShown_.last(), QStringLiteral("frmSendOpts"));
-    ASSERT_EQ(boxes(),
-              QStringList{QStringLiteral("Kestrom Send|Sent \"untitled\" to 111 recipients")});
+    ASSERT_EQ(boxes(), QStringList{QStringLiteral(
+                           "Kestrom Send|Sent \"untitled\" to 110 of 111 recipients.\n\n"
+                           "Refused for good (1):\nrefuse-me@example.net: 550 5.1.1 "
+                           "<refuse-me@example.net>: Recipient address rejected: User unknown")});
     EXPECT_TRUE(progressShown);
     EXPECT_EQ(fakes_.ui.lastPointer(&w), Pointer::Default);
     EXPECT_TRUE(sendEnabled());
@@ -104,7 +112,8 @@ TEST_F(CommandsTest, ABroadcastWithTwoAttachmentsToThreeListsThroughASecureServe
 
     const auto transactions = server_->transactions();
     ASSERT_EQ(transactions.size(), 2u);
-    QStringList accepted = friends + clients + QStringList{QStringLiteral("other@example.net")};
+    QStringList accepted =
+        friends + clients.mid(0, 5) + QStringList{QStringLiteral("other@example.net")};
     accepted.removeAll(QStringLiteral("refuse-me@example.net"));
     EXPECT_EQ(transactions[0].recipients + transactions[1].recipients, accepted);
     for (const auto& t : transactions) {
@@ -133,9 +142,9 @@ TEST_F(CommandsTest, ABroadcastWithTwoAttachmentsToThreeListsThroughASecureServe
     EXPECT_EQ(addresses(QStringLiteral("Clients"), true), clients);
     EXPECT_EQ(addresses(QStringLiteral("Others"), true),
               QStringList{QStringLiteral("other@example.net")});
-    // The rows read, those left out for a remove request included.
+    // The rows the server accepted.
     const std::pair<const char*, int> sentCounts[] = {
-        {"Friends", 105}, {"Clients", 6}, {"Others", 2}};
+        {"Friends", 104}, {"Clients", 6}, {"Others", 1}};
     for (const auto& [list, count] : sentCounts) {
         const QString name = QString::fromLatin1(list);
         EXPECT_EQ(property(name, "lp_sent").toInt(), count) << list;
@@ -173,8 +182,8 @@ TEST_F(CommandsTest, SendFollowsTheBodyTheRecipientsAndABroadcastUnderWay) {
          false},
         {"the progress window is closed",
          [&] {
-             ASSERT_TRUE(broadcast_->sendWindow);
-             broadcast_->sendWindow->close();
+             ASSERT_NE(progressWindow(), nullptr);
+             progressWindow()->close();
              ASSERT_TRUE(waitForBroadcastEnd());
          },
          true},
@@ -219,7 +228,7 @@ TEST_F(CommandsTest, TheDatabaseToolWaitsForABroadcast) {
     EXPECT_TRUE(modalsShown_.isEmpty());
     EXPECT_NE(state_->dbs.ListDb, nullptr);
     EXPECT_TRUE(broadcast_->IsBusy());
-    broadcast_->sendWindow->close();
+    progressWindow()->close();
     EXPECT_TRUE(waitForBroadcastEnd());
 }
 
@@ -232,8 +241,8 @@ TEST_F(CommandsTest, ClosingTheWindowCancelsABroadcastFirst) {
     ScriptedPeer silent(Silent());
     const struct {
         const char* what;
-        // Runs once the Send command has returned, or before it when the
-        // close must come while the recipients are being read.
+        // Right after the Send command, while the recipients are being
+        // read; else once the server was reached.
         bool whileReading;
         int connections;
     } cases[] = {
@@ -249,24 +258,23 @@ TEST_F(CommandsTest, ClosingTheWindowCancelsABroadcastFirst) {
         // The edited message is not kept.
         fakes_.ui.answers = {Answer::No};
         auto closeWindow = [this] { trigger("mnuFile(8)"); };
-        if (c.whileReading) QTimer::singleShot(0, main_.get(), closeWindow);
         trigger("mnuFile(6)");
         if (!c.whileReading) {
             ASSERT_TRUE(WaitUntil([&] { return silent.connections() == connections + 1; }));
-            closeWindow();
         }
+        ASSERT_TRUE(broadcast_->IsBusy()) << c.what;
+        closeWindow();
         connections += c.connections;
         EXPECT_FALSE(main_->isVisible()) << c.what;
         EXPECT_EQ(state_->dbs.ListDb, nullptr) << c.what;
         EXPECT_FALSE(broadcast_->IsBusy()) << c.what;
-        EXPECT_FALSE(send_.SendBusy) << c.what;
-        EXPECT_FALSE(broadcast_->tmrNet->isActive()) << c.what;
+        EXPECT_FALSE(WatchdogRuns(*broadcast_)) << c.what;
         // Late answers of the dropped connection show nothing.
         QTest::qWait(100);
         EXPECT_EQ(boxes(), QStringList{QStringLiteral("Kestrom|Your message has changed. Do you "
                                                       "wish to save the changes now?")})
             << c.what;
-        EXPECT_FALSE(broadcast_->sendWindow) << c.what;
+        EXPECT_EQ(progressWindow(), nullptr) << c.what;
         EXPECT_EQ(fakes_.ui.lastPointer(main_.get()), Pointer::Default) << c.what;
         EXPECT_EQ(silent.connections(), connections) << c.what;
         ASSERT_EQ(database::OpenDatabases(state_->dbs), 0);
@@ -286,12 +294,10 @@ TEST_F(CommandsTest, ClosingTheProgressWindowWhileTheListsAreReadSendsNothing) {
     frmMain& w = openWired();
     type(body(), QStringLiteral("Hello"));
     addRecipients({QStringLiteral("Friends")});
-    QTimer::singleShot(0, &w, [this] {
-        ASSERT_TRUE(broadcast_->sendWindow);
-        broadcast_->sendWindow->close();
-    });
     trigger("mnuFile(6)");
-    EXPECT_FALSE(broadcast_->tmrNet->isActive());
+    ASSERT_NE(progressWindow(), nullptr);
+    progressWindow()->close();
+    EXPECT_FALSE(WatchdogRuns(*broadcast_));
     ASSERT_TRUE(waitForBroadcastEnd());
     QTest::qWait(100);
     EXPECT_EQ(silent.connections(), 0);
@@ -301,18 +307,17 @@ TEST_F(CommandsTest, ClosingTheProgressWindowWhileTheListsAreReadSendsNothing) {
     EXPECT_TRUE(sendEnabled());
 }
 
-// A send that fails is reported by the broadcast, then once more by the
-// File menu; nothing goes out and Send is there for another try.
-TEST_F(CommandsTest, AFailedSendIsReportedAgainAsAFileError) {
+// A send that fails is reported once, by the broadcast; nothing goes out
+// and Send is there for another try.
+TEST_F(CommandsTest, AFailedSendIsReportedOnce) {
     makeList(QStringLiteral("Friends"), {QStringLiteral("ann@example.net")});
     const QString missing = folder_.filePath(QStringLiteral("Gone.PDF"));
     frmMain& w = openWired();
     fakes_.ui.fileNames = {missing};
     fakes_.ui.modals.push_back([](QDialog& dialog) {
-        auto& attach = static_cast<mail::frmAttach&>(dialog);
-        QTest::mouseClick(attach.cmdAttach[0], Qt::LeftButton);
-        QTest::mouseClick(attach.cmdAttach[2], Qt::LeftButton);
-        return attach.result();
+        kestrom::test::Click(dialog, Indexed("cmdAttach", 0));
+        kestrom::test::Click(dialog, Indexed("cmdAttach", 2));
+        return dialog.result();
     });
     click(QStringLiteral("cmdAttach"));
     type(body(), QStringLiteral("Hello"));
@@ -320,8 +325,7 @@ TEST_F(CommandsTest, AFailedSendIsReportedAgainAsAFileError) {
     trigger("mnuFile(6)");
     ASSERT_TRUE(waitForBroadcastEnd());
     const QString error = QStringLiteral("Error 53: File not found: ") + missing;
-    EXPECT_EQ(boxes(), QStringList({QStringLiteral("Send|") + error,
-                                    QStringLiteral("File Error|") + error}));
+    EXPECT_EQ(boxes(), QStringList({QStringLiteral("Send|") + error}));
     EXPECT_EQ(server_->transactionCount(), 0);
     EXPECT_TRUE(addresses(QStringLiteral("Friends"), true).isEmpty());
     EXPECT_EQ(fakes_.ui.lastPointer(&w), Pointer::Default);
@@ -361,9 +365,12 @@ TEST_F(CommandsTest, ProcessRemoveRequestsFromTheListManager) {
         fakes_.ui.clear();
         modalsShown_.clear();
         fakes_.ui.modals.push_back([](QDialog& dialog) {
-            auto& window = static_cast<mail::frmRemoves&>(dialog);
-            window.tmrRemove_Timer();  // the window's start timer
-            return window.result();
+            dialog.show();
+            // The window's start timer.
+            QMetaObject::invokeMethod(
+                kestrom::test::Find<QTimer>(dialog, QStringLiteral("tmrRemove")), "timeout");
+            EXPECT_TRUE(WaitUntil([&] { return !dialog.isVisible(); }));
+            return dialog.result();
         });
         click(QStringLiteral("cmdData(3)"));
         EXPECT_EQ(modalsShown_, QStringList{QStringLiteral("frmRemoves")}) << c.what;

@@ -1,0 +1,12 @@
+#pragma once
+
+// The outgoing-mail subsystem's own error numbers. They never reach the
+// standard error box: each has a message of its own.
+namespace kestrom::mail {
+
+inline constexpr int kNoServer = 999;          // no outgoing server name is set
+inline constexpr int kNoSenderAddress = 996;   // the sender's own address is not set
+inline constexpr int kBadSenderAddress = 995;  // it fails the address rules
+inline constexpr int kNoRemoveRequests = 994;  // remove processing found nothing to do
+
+}  // namespace kestrom::mail

@@ -1,0 +1,32 @@
+cmake_minimum_required(VERSION 3.25)
+# Builds the Debian package of the build with CPack, unpacks it into a
+# scratch root and checks its files, then lets lintian judge it.
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+execute_process(COMMAND "${CPACK}" -G DEB -B "${WORK}" --config "${BUILD_DIR}/CPackConfig.cmake"
+                RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+file(GLOB package "${WORK}/kestrom_*.deb")
+if(NOT result EQUAL 0 OR NOT package)
+  message(FATAL_ERROR "cpack failed: ${out}")
+endif()
+execute_process(COMMAND dpkg-deb -x "${package}" "${WORK}/root" RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "dpkg-deb -x failed")
+endif()
+include(${CMAKE_CURRENT_LIST_DIR}/check_tree.cmake)
+check_tree("${WORK}/root/usr")
+foreach(doc IN ITEMS copyright changelog.gz)
+  if(NOT EXISTS "${WORK}/root/usr/share/doc/kestrom/${doc}")
+    message(FATAL_ERROR "the package lacks usr/share/doc/kestrom/${doc}")
+  endif()
+endforeach()
+execute_process(COMMAND dpkg-deb -f "${package}" Depends OUTPUT_VARIABLE depends)
+if(NOT depends MATCHES "libqt6widgets6")
+  message(FATAL_ERROR "the package names no library it needs: ${depends}")
+endif()
+# Errors and warnings fail; information tags do not.
+execute_process(COMMAND "${LINTIAN}" --fail-on error,warning "${package}"
+                RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "lintian: ${out}")
+endif()
