@@ -283,7 +283,8 @@ void frmOptions::buildServersPage() {
     certificates->addWidget(cmdBrowse);
 
     lblPlainPassword = Named(new QLabel(page), QStringLiteral("lblPlainPassword"));
-    // Its room is kept, so that the page does not move when it shows.
+    // Its room, kept while it is hidden, fits its longest text: the page
+    // does not move when it shows.
     QSizePolicy room = lblPlainPassword->sizePolicy();
     room.setRetainSizeWhenHidden(true);
     lblPlainPassword->setSizePolicy(room);
