@@ -2,12 +2,13 @@
 
 #include <QApplication>
 
+#include "addresses/address_rules.h"
 #include "config/config_store.h"
 #include "config/options_dialog.h"
+#include "config/start_checks.h"
 #include "database/list_database.h"
 #include "import/wizard_launcher.h"
 #include "net/mail_client.h"
-#include "platform/kestrom_error.h"
 #include "shell/main_window.h"
 #include "shell/splash.h"
 
@@ -16,14 +17,7 @@ namespace kestrom::app {
 Application::Application()
     : help_(QStringLiteral(":/help/kestrom.html")),
       state_(database::DefaultApplicationFolder(), config::DefaultConfigPath()),
-      instance_(state_.dbs.dataFolder()) {
-    // The four installed sections, on a fresh machine or after damage.
-    try {
-        state_.store.EnsureInstalledSections();
-    } catch (const KestromError&) {
-        // Every reader reports a store it cannot use when it needs it.
-    }
-}
+      instance_(state_.dbs.dataFolder()) {}
 
 Application::~Application() = default;
 
@@ -34,6 +28,8 @@ bool Application::start() {
                        Icon::Information, Buttons::Ok, Answer::Ok);
         return false;
     }
+    // Only the one program that runs may repair its settings.
+    config::CheckSettingsAtStart(state_.store, ui_);
     splash_ = std::make_unique<shell::frmIntro>(
         ui_, [this] { return loadMain(); }, [] { QCoreApplication::exit(1); });
     splash_->show();
@@ -49,7 +45,9 @@ shell::frmMain* Application::loadMain() {
     windows.exportWizard = true;
     windows.attachments = true;
     windows.processRemoves = true;
-    windows.showOptions = [this] { config::ShowOptionsDialog(state_.store, ui_, help_, *main_); };
+    windows.showOptions = [this] {
+        config::ShowOptionsDialog(state_.store, ui_, help_, *main_, addresses::IsValidAddress);
+    };
     const Ports ports{ui_, clock_, pause_, random_, help_, shell_};
     main_ = std::make_unique<shell::frmMain>(state_, ports, std::move(windows));
     main_->hideSplash = [this] {

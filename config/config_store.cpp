@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <utility>
 
+#include "config/damaged_copies.h"
 #include "platform/error_catalogue.h"
 #include "platform/kestrom_error.h"
 #include "platform/text.h"
@@ -21,6 +22,11 @@ namespace {
 const QString kMarker = QStringLiteral(".");
 
 using Snapshot = QList<std::pair<QString, QVariant>>;
+
+struct WipeOnExit {
+    QString& text;
+    ~WipeOnExit() { Wipe(text); }
+};
 
 Snapshot TakeSnapshot(const QSettings& settings) {
     Snapshot all;
@@ -66,8 +72,8 @@ bool IsDamaged(const QString& path) {
 // retries a save that failed before, while the file reads well.
 void CheckReadable(const QString& path) {
     const QFileInfo file(path);
-    if (file.exists() && !(file.isFile() && file.isReadable())) Raise(err::StoreUnreadable);
-    if (IsDamaged(path)) Raise(err::StoreUnreadable);
+    if (file.exists() && !(file.isFile() && file.isReadable())) Raise(kStoreUnreadable);
+    if (IsDamaged(path)) Raise(kStoreUnreadable);
 }
 
 // Qt keeps the parsed file for the whole process, unsaved changes included.
@@ -76,16 +82,16 @@ void CheckReadable(const QString& path) {
 template <typename Change>
 void Commit(const QString& path, Change&& change) {
     // A damaged file is written only after its repair has copied it aside.
-    if (IsDamaged(path)) Raise(err::StoreUnwritable);
+    if (IsDamaged(path)) Raise(kStoreUnwritable);
     QSettings settings(path, QSettings::IniFormat);
     const Snapshot before = TakeSnapshot(settings);
-    if (settings.status() != QSettings::NoError) Raise(err::StoreUnwritable);
+    if (settings.status() != QSettings::NoError) Raise(kStoreUnwritable);
     change(settings);
     settings.sync();
     if (settings.status() == QSettings::NoError) return;
     settings.clear();
     for (const auto& [key, value] : before) settings.setValue(key, value);
-    Raise(err::StoreUnwritable);
+    Raise(kStoreUnwritable);
 }
 
 QString AsText(const QVariant& value) {
@@ -106,7 +112,7 @@ QString DefaultConfigPath() {
 QString ReadBuffer(const QString& stored, int bufferSize) {
     qsizetype length = stored.size();
     if (length > 0 && stored.back() == QChar(u'\0')) --length;
-    if (length > bufferSize - 1) Raise(err::MoreData);
+    if (length > bufferSize - 1) Raise(kMoreData);
     // Padding the buffer with blanks would change nothing: the trim takes them.
     return StripNull(Trim(stored));
 }
@@ -132,20 +138,20 @@ int NumericValue(const QString& text) {
 ConfigStore::ConfigStore(QString path)
     : path_(std::move(path)), protection_(KeyFilePathFor(path_)) {}
 
-void ConfigStore::EnsureInstalledSections() {
+QString ConfigStore::EnsureInstalledSections() {
     const bool damaged = IsDamaged(path_);
     Snapshot readable;
     {
         QSettings settings(path_, QSettings::IniFormat);
         readable = TakeSnapshot(settings);
-        if (settings.status() == QSettings::AccessError) Raise(err::StoreUnreadable);
+        if (settings.status() == QSettings::AccessError) Raise(kStoreUnreadable);
         if (!damaged) readable.clear();
     }
+    QString copy;
     if (damaged) {
         // The user's own text is kept whole beside the file written anew.
-        const QString copy = path_ + QStringLiteral(".damaged");
-        QFile::remove(copy);
-        if (!QFile::copy(path_, copy) || !QFile::remove(path_)) Raise(err::StoreUnwritable);
+        copy = CopyAside(path_);
+        if (copy.isEmpty() || !QFile::remove(path_)) Raise(kStoreUnwritable);
     }
     Commit(path_, [&](QSettings& settings) {
         for (const auto& [key, value] : readable) settings.setValue(key, value);
@@ -153,6 +159,7 @@ void ConfigStore::EnsureInstalledSections() {
             if (!Exists(settings, section)) settings.setValue(section + u'/' + kMarker, QString());
         }
     });
+    return copy;
 }
 
 bool ConfigStore::sectionExists(const QString& section) const {
@@ -162,7 +169,7 @@ bool ConfigStore::sectionExists(const QString& section) const {
 }
 
 void ConfigStore::requireSection(const QString& section) const {
-    if (!sectionExists(section)) Raise(err::NotFound);
+    if (!sectionExists(section)) Raise(kNotFound);
 }
 
 void ConfigStore::createSection(const QString& section) {
@@ -173,15 +180,19 @@ void ConfigStore::createSection(const QString& section) {
 
 void ConfigStore::removeSection(const QString& section) {
     Commit(path_, [&](QSettings& settings) {
-        if (!Exists(settings, section)) Raise(err::NotFound);
+        if (!Exists(settings, section)) Raise(kNotFound);
         settings.remove(section);
     });
+}
+
+void ConfigStore::removeValue(const QString& section, const QString& name) {
+    Commit(path_, [&](QSettings& settings) { settings.remove(section + u'/' + name); });
 }
 
 QStringList ConfigStore::subsections(const QString& section) const {
     CheckReadable(path_);
     QSettings settings(path_, QSettings::IniFormat);
-    if (!Exists(settings, section)) Raise(err::NotFound);
+    if (!Exists(settings, section)) Raise(kNotFound);
     settings.beginGroup(section);
     return settings.childGroups();
 }
@@ -189,9 +200,9 @@ QStringList ConfigStore::subsections(const QString& section) const {
 QString ConfigStore::readStored(const QString& section, const QString& name) const {
     CheckReadable(path_);
     QSettings settings(path_, QSettings::IniFormat);
-    if (!Exists(settings, section)) Raise(err::NotFound);
+    if (!Exists(settings, section)) Raise(kNotFound);
     settings.beginGroup(section);
-    if (name == kMarker || !settings.contains(name)) Raise(err::NotFound);
+    if (name == kMarker || !settings.contains(name)) Raise(kNotFound);
     return AsText(settings.value(name));
 }
 
@@ -208,7 +219,32 @@ QString ConfigStore::readPassword(const QString& section, const QString& name,
     const QString stored = readStored(section, name);
     const QString text = StripNull(Trim(stored));
     if (!CredentialProtection::IsProtected(text)) return ReadBuffer(stored, bufferSize);
-    return ReadBuffer(protection_.recover(text), bufferSize);
+    QString password = protection_.open(text).password.text();
+    const WipeOnExit wipe{password};
+    return ReadBuffer(password, bufferSize);
+}
+
+QList<UnopenedPassword> ConfigStore::unopenedPasswords() const {
+    CheckReadable(path_);
+    const QSettings settings(path_, QSettings::IniFormat);
+    QList<UnopenedPassword> found;
+    for (const QString& key : settings.allKeys()) {
+        const QString stored = StripNull(Trim(AsText(settings.value(key))));
+        if (!CredentialProtection::IsProtected(stored)) continue;
+        const Opening opening = protection_.open(stored).opening;
+        if (opening != Opening::Opened) found.append({key, stored, opening});
+    }
+    return found;
+}
+
+bool ConfigStore::holdsUnopened(const QString& section, const QString& name) const {
+    try {
+        const QString stored = StripNull(Trim(readStored(section, name)));
+        return CredentialProtection::IsProtected(stored) &&
+               protection_.open(stored).opening != Opening::Opened;
+    } catch (const KestromError&) {
+        return false;
+    }
 }
 
 void ConfigStore::writeValue(const QString& section, const QString& name, const QString& text,
@@ -223,13 +259,23 @@ void ConfigStore::writeUntrimmed(const QString& section, const QString& name, co
 
 void ConfigStore::writePassword(const QString& section, const QString& name,
                                 const QString& password, Section rule) {
-    writeStored(section, name, protection_.protect(Trim(password)), rule);
+    QString trimmed = Trim(password);
+    const WipeOnExit wipe{trimmed};
+    if (trimmed.isEmpty()) {
+        // A value this key cannot open may open again with the right key
+        // file: only a password typed anew replaces it.
+        if (holdsUnopened(section, name)) return;
+        // No password has nothing to hide, and needs no key.
+        writeStored(section, name, QString(), rule);
+        return;
+    }
+    writeStored(section, name, protection_.protect(Secret::FromText(trimmed)), rule);
 }
 
 void ConfigStore::writeStored(const QString& section, const QString& name, const QString& stored,
                               Section rule) {
     Commit(path_, [&](QSettings& settings) {
-        if (rule == Section::MustExist && !Exists(settings, section)) Raise(err::NotFound);
+        if (rule == Section::MustExist && !Exists(settings, section)) Raise(kNotFound);
         settings.setValue(section + u'/' + name, stored);
     });
 }

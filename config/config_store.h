@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include "config/credential_protection.h"
+#include "config/store_errors.h"
 
 namespace kestrom::config {
 
@@ -23,7 +25,7 @@ inline constexpr int kMarkerBuffer = 8;
 QString DefaultConfigPath();
 
 // A stored value as a reader of the given buffer size sees it: refused with
-// err::MoreData when it does not fit, else trimmed of blanks and cut at its
+// kMoreData when it does not fit, else trimmed of blanks and cut at its
 // first NUL.
 QString ReadBuffer(const QString& stored, int bufferSize);
 
@@ -31,11 +33,18 @@ QString ReadBuffer(const QString& stored, int bufferSize);
 // does not start with one), as a 16-bit value; err::Overflow beyond that.
 int NumericValue(const QString& text);
 
+// A protected value that cannot be opened now.
+struct UnopenedPassword {
+    QString key;     // "POP3/Pop3Passwd"
+    QString stored;  // the value as stored
+    Opening opening;
+};
+
 // Sections of named text values in an INI file, addressed by paths such as
 // "SMTP" or "Program/Subscribe/<list>". Every call reads or writes the file
 // afresh, so nothing is cached between calls. Failures are thrown as
-// KestromError: err::NotFound for a missing section or value,
-// err::StoreUnreadable and err::StoreUnwritable for the file itself.
+// KestromError: kNotFound for a missing section or value,
+// kStoreUnreadable and kStoreUnwritable for the file itself.
 class ConfigStore {
 public:
     explicit ConfigStore(QString path);
@@ -43,18 +52,22 @@ public:
     const QString& path() const { return path_; }
 
     // Creates whichever installed section is missing. A damaged file is first
-    // copied aside to "<file>.damaged" and then written again from what
-    // could be read of it.
-    void EnsureInstalledSections();
+    // copied aside and then written again from what could be read of it; the
+    // copy is "<file>.damaged", or "<file>.damaged.2" and up when earlier
+    // copies are there, which are never replaced. Gives the copy's path, or
+    // an empty text when the file was sound.
+    QString EnsureInstalledSections();
 
     bool sectionExists(const QString& section) const;
-    // err::NotFound unless the section exists.
+    // kNotFound unless the section exists.
     void requireSection(const QString& section) const;
     // An empty section; nothing happens when it exists.
     void createSection(const QString& section);
-    // Removes the section with everything below it; err::NotFound when missing.
+    // Removes the section with everything below it; kNotFound when missing.
     void removeSection(const QString& section);
-    // The names of the sections directly below; err::NotFound when missing.
+    // Removes one value; nothing happens when it is not there.
+    void removeValue(const QString& section, const QString& name);
+    // The names of the sections directly below; kNotFound when missing.
     QStringList subsections(const QString& section) const;
 
     // The value exactly as stored.
@@ -66,6 +79,9 @@ public:
     // A password stored protected or, from an earlier installation, in plain
     // text; empty when it cannot be recovered.
     QString readPassword(const QString& section, const QString& name, int bufferSize) const;
+    // Every protected value of the file that the user's key does not open.
+    QList<UnopenedPassword> unopenedPasswords() const;
+    const CredentialProtection& protection() const { return protection_; }
 
     enum class Section { MustExist, CreateIfMissing };
     // Stores the trimmed text.
@@ -74,11 +90,14 @@ public:
     // Stores the text as it is, blanks included.
     void writeUntrimmed(const QString& section, const QString& name, const QString& text,
                         Section rule = Section::MustExist);
-    // Stores the trimmed password in protected form.
+    // Stores the trimmed password in protected form. An empty password is
+    // stored empty, but leaves a stored value that cannot be opened now as
+    // it is.
     void writePassword(const QString& section, const QString& name, const QString& password,
                        Section rule = Section::MustExist);
 
 private:
+    bool holdsUnopened(const QString& section, const QString& name) const;
     void writeStored(const QString& section, const QString& name, const QString& stored,
                      Section rule);
 

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringView>
 #include <array>
+#include <functional>
 
 #include "config/config_store.h"
 #include "config/options.h"
+#include "config/server_settings.h"
 
 class QCheckBox;
 class QComboBox;
@@ -33,17 +36,82 @@ inline constexpr int kOptionsHelpContext = 504;
 // The most the header and footer boxes take.
 inline constexpr int kMessageTextMaxLength = kMessageTextBuffer - 1;
 
+// Whether a text is an acceptable e-mail address: the address rules, handed
+// in by whoever opens the dialog (config sits below them).
+using AddressCheck = std::function<bool(QStringView)>;
+
 // The Options dialog: servers, identity, header and footer, written by OK,
 // and the subscription profiles of the Mail Lists, written by Commit.
+// Its controls carry their design names as object names.
 class frmOptions : public QDialog {
     Q_OBJECT
 
 public:
-    frmOptions(ConfigStore& store, Ui& ui, HelpViewer& help, MainWindowLink& main);
+    frmOptions(ConfigStore& store, Ui& ui, HelpViewer& help, MainWindowLink& main,
+               AddressCheck isAddress);
 
     // Centres the dialog and fills it from the store; false after a failure
     // has been reported, when the dialog must not be shown.
     bool Form_Load();
+
+protected:
+    // Escape and the window's close button act as Cancel.
+    void reject() override;
+
+private:
+    // One server of the Servers page: the indexes of its host and port
+    // boxes in txtOpt and of its security choice in cboSecurity.
+    struct ServerRow {
+        Server server;
+        int host;
+        int port;
+        int security;
+        int password;
+        const char* name;  // as the warning names it
+    };
+    static const std::array<ServerRow, 3> kServerRows;
+    // The buttons of cmdOpts by index, each with its command.
+    struct OptsButton {
+        const char* caption;
+        void (frmOptions::*command)();
+    };
+    static const std::array<OptsButton, 3> kOptsButtons;
+
+    void buildServersPage();
+    void buildIdentityPage();
+    void buildMessagesPage();
+    void buildSubscriptionsPage();
+    QLineEdit* textBox(int index, const QString& tag, QGridLayout& grid, int row, int column = 0,
+                       int span = 1);
+    // A labelled box after others on one line of the grid.
+    QLineEdit* besideBox(int index, const QString& tag, QHBoxLayout& row, QWidget* parent);
+    void loginRow(int user, const QString& userTag, int password, const QString& passwordTag,
+                  QGridLayout& grid, int row);
+    // Host, port and security of one server on one row.
+    void serverRow(const ServerRow& server, const QString& tag, QGridLayout& grid, int row);
+    int portOf(const ServerRow& server) const;
+
+    // The Servers, Identity and Messages pages.
+    OptionsValues values() const;
+    void showValues(const OptionsValues& values);
+
+    // OK refuses an address box whose text the address rules do not accept:
+    // false after saying so, with that box in front.
+    bool addressesAcceptable();
+    void cmdOpts_Click(int Index);
+    void saveAndClose();
+    void closeUnsaved();
+    void showHelp();
+    void cmdSubscribe_Click();
+    // Chooses the trusted certificates file.
+    void cmdBrowse_Click();
+    void tvSubscribe_NodeClick(QTreeWidgetItem* Node);
+    void vstOpts_Switch(int OldTab, int NewTab);
+    // A security choice that changes while the port box shows the standard
+    // port of the old one moves the box to the new one's.
+    void cboSecurity_Click(int Index);
+    // Warns while a password is set for a server whose security is None.
+    void showPlainPasswordWarning();
 
     QTabWidget* vstOpts = nullptr;
     std::array<QWidget*, 4> vseTabFace{};
@@ -61,53 +129,25 @@ public:
     std::array<QPlainTextEdit*, 2> txtHead{};
     QTreeWidget* tvSubscribe = nullptr;
     QPushButton* cmdSubscribe = nullptr;
+    QPushButton* cmdBrowse = nullptr;
+    QLabel* lblPlainPassword = nullptr;
     std::array<QPushButton*, 3> cmdOpts{};
 
     // The help topic of the page shown.
     int HelpContextID = kOptionsHelpContext;
 
-    // The Servers, Identity and Messages pages.
-    OptionsValues values() const;
-    void showValues(const OptionsValues& values);
-
-    void cmdOpts_Click(int Index);
-    void cmdSubscribe_Click();
-    void tvSubscribe_NodeClick(QTreeWidgetItem* Node);
-    void vstOpts_Switch(int OldTab, int NewTab);
-    // A security choice that changes while the port box shows the standard
-    // port of the old one moves the box to the new one's.
-    void cboSecurity_Click(int Index);
-
-protected:
-    // Escape and the window's close button act as Cancel.
-    void reject() override;
-
-private:
-    void buildServersPage();
-    void buildIdentityPage();
-    void buildMessagesPage();
-    void buildSubscriptionsPage();
-    QLineEdit* textBox(int index, const QString& tag, QGridLayout& grid, int row, int column = 0,
-                       int span = 1);
-    // A labelled box after others on one line of the grid.
-    QLineEdit* besideBox(int index, const QString& tag, QHBoxLayout& row, QWidget* parent);
-    void loginRow(int user, const QString& userTag, int password, const QString& passwordTag,
-                  QGridLayout& grid, int row);
-    // Host, port and security of one server on one row.
-    void serverRow(int host, const QString& tag, int port, int security, QGridLayout& grid,
-                   int row);
-    int portOf(int security) const;
-
     ConfigStore& store_;
     Ui& ui_;
     HelpViewer& help_;
     MainWindowLink& main_;
+    AddressCheck isAddress_;
     int shownPage_ = 0;
     std::array<int, 3> shownSecurity_{};
 };
 
 // Opens the Options dialog modal from a fresh load of the store; a load that
 // fails has shown its box and the dialog is not shown.
-void ShowOptionsDialog(ConfigStore& store, Ui& ui, HelpViewer& help, MainWindowLink& main);
+void ShowOptionsDialog(ConfigStore& store, Ui& ui, HelpViewer& help, MainWindowLink& main,
+                       const AddressCheck& isAddress);
 
 }  // namespace kestrom::config

@@ -49,7 +49,8 @@ int DefaultPort(Server server, Security security) {
     const bool tls = security == Security::Tls;
     switch (server) {
         case Server::Smtp:
-            return tls ? 465 : 25;
+            // STARTTLS is what the submission port speaks.
+            return tls ? 465 : security == Security::StartTls ? 587 : 25;
         case Server::Pop3:
             return tls ? 995 : 110;
         case Server::News:
@@ -98,8 +99,12 @@ ServerEndpoint EndpointOf(const ConfigStore& store, Server server) {
 }
 }  // namespace
 
-OutgoingServer GetOutgoingServer(const ConfigStore& store) { return EndpointOf(store, Server::Smtp); }
-IncomingServer GetIncomingServer(const ConfigStore& store) { return EndpointOf(store, Server::Pop3); }
+OutgoingServer GetOutgoingServer(const ConfigStore& store) {
+    return EndpointOf(store, Server::Smtp);
+}
+IncomingServer GetIncomingServer(const ConfigStore& store) {
+    return EndpointOf(store, Server::Pop3);
+}
 NewsServer GetNewsServer(const ConfigStore& store) { return EndpointOf(store, Server::News); }
 
 QString GetTrustedCertificates(const ConfigStore& store) {

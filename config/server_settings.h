@@ -24,7 +24,8 @@ struct ServerConnection {
     bool operator==(const ServerConnection&) const = default;
 };
 
-// The standard port of the protocol: 25, 110, 119; 465, 995, 563 over TLS.
+// The standard port of the protocol: 25, 110, 119; 465, 995, 563 over TLS;
+// for SMTP with STARTTLS the submission port 587.
 int DefaultPort(Server server, Security security);
 
 // Every value of the server's section; a value that cannot be read gets its

@@ -36,6 +36,8 @@ inline const QString kNntpPasswd = QStringLiteral("NntpPasswd");
 // "Program"
 inline const QString kInitConfig = QStringLiteral("InitConfig");
 inline const QString kTrustedCerts = QStringLiteral("TrustedCerts");
+// The protected values the user was told could not be opened, one mark each.
+inline const QString kUnopenedPasswords = QStringLiteral("UnopenedPasswords");
 // "Program/Subscribe/<list>"
 inline const QString kPopUser = QStringLiteral("PopUser");
 inline const QString kPopPwd = QStringLiteral("PopPwd");

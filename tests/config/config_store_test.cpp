@@ -35,13 +35,13 @@ TEST_F(ConfigStoreTest, TheDefaultFileFollowsTheUsersConfigurationFolder) {
 TEST_F(ConfigStoreTest, ReadsValuesThroughTheirBuffer) {
     const ReadCase cases[] = {
         {"127 in 128", Chars(127), 128, 0, Chars(127)},
-        {"128 in 128", Chars(128), 128, err::MoreData, {}},
+        {"128 in 128", Chars(128), 128, kMoreData, {}},
         {"127 and a NUL in 128", Chars(127) + kNul, 128, 0, Chars(127)},
-        {"128 and a NUL in 128", Chars(128) + kNul, 128, err::MoreData, {}},
+        {"128 and a NUL in 128", Chars(128) + kNul, 128, kMoreData, {}},
         {"1024 in 1025", Chars(1024), 1025, 0, Chars(1024)},
-        {"1025 in 1025", Chars(1025), 1025, err::MoreData, {}},
+        {"1025 in 1025", Chars(1025), 1025, kMoreData, {}},
         {"7 in 8", Chars(7), 8, 0, Chars(7)},
-        {"8 in 8", Chars(8), 8, err::MoreData, {}},
+        {"8 in 8", Chars(8), 8, kMoreData, {}},
         {"leading blank", QStringLiteral(" 1"), 8, 0, QStringLiteral("1")},
         {"trailing blank", QStringLiteral("1 "), 8, 0, QStringLiteral("1")},
         {"blanks inside stay", QStringLiteral("  a  b  "), 128, 0, QStringLiteral("a  b")},
@@ -109,14 +109,13 @@ TEST_F(ConfigStoreTest, TellsAMissingSectionFromAMissingValueOnlyByAsking) {
     const QString smtp = QStringLiteral("SMTP");
     EXPECT_TRUE(store.sectionExists(smtp));
     EXPECT_FALSE(store.sectionExists(QStringLiteral("Nowhere")));
-    EXPECT_EQ(ErrorOf([&] { store.readValue(smtp, QStringLiteral("SmtpHost"), 128); }),
-              err::NotFound);
+    EXPECT_EQ(ErrorOf([&] { store.readValue(smtp, QStringLiteral("SmtpHost"), 128); }), kNotFound);
     EXPECT_EQ(
         ErrorOf([&] { store.readValue(QStringLiteral("Nowhere"), QStringLiteral("X"), 128); }),
-        err::NotFound);
-    EXPECT_EQ(ErrorOf([&] { store.requireSection(QStringLiteral("Nowhere")); }), err::NotFound);
+        kNotFound);
+    EXPECT_EQ(ErrorOf([&] { store.requireSection(QStringLiteral("Nowhere")); }), kNotFound);
     // The key that keeps an empty section is no value of it.
-    EXPECT_EQ(ErrorOf([&] { store.readStored(smtp, QStringLiteral(".")); }), err::NotFound);
+    EXPECT_EQ(ErrorOf([&] { store.readStored(smtp, QStringLiteral(".")); }), kNotFound);
 }
 
 TEST_F(ConfigStoreTest, InstallsTheFourSectionsEmptyInAFreshFolder) {
@@ -135,7 +134,7 @@ TEST_F(ConfigStoreTest, InstallsTheFourSectionsEmptyInAFreshFolder) {
     EXPECT_EQ(ErrorOf([&] {
                   fresh.readValue(QStringLiteral("Program"), QStringLiteral("InitConfig"), 8);
               }),
-              err::NotFound);
+              kNotFound);
 }
 
 TEST_F(ConfigStoreTest, InstallingAgainKeepsWhatIsStored) {
@@ -161,9 +160,14 @@ TEST_F(ConfigStoreTest, CopiesADamagedFileAsideAndWritesItAgain) {
         "[SMTP\nSmtpHost=mail.example.org\n[POP3]\nPop3Host=pop.example.org\n";
     WriteAll(path, damaged);
     WriteAll(path + QStringLiteral(".damaged"), "an older copy");
-    store.EnsureInstalledSections();
+    WriteAll(path + QStringLiteral(".damaged.3"), "the oldest copy");
+    EXPECT_EQ(store.EnsureInstalledSections(), path + QStringLiteral(".damaged.2"));
 
-    EXPECT_EQ(ReadAll(path + QStringLiteral(".damaged")), damaged);
+    // Earlier copies stay: they may hold what the user still needs.
+    EXPECT_EQ(ReadAll(path + QStringLiteral(".damaged")), "an older copy");
+    EXPECT_EQ(ReadAll(path + QStringLiteral(".damaged.3")), "the oldest copy");
+    EXPECT_EQ(ReadAll(path + QStringLiteral(".damaged.2")), damaged);
+    EXPECT_EQ(store.EnsureInstalledSections(), QString());
     EXPECT_EQ(QSettings(path, QSettings::IniFormat).status(), QSettings::NoError);
     for (const char* section : {"SMTP", "POP3", "News", "Program"}) {
         EXPECT_TRUE(store.sectionExists(QString::fromLatin1(section))) << section;
@@ -198,7 +202,7 @@ TEST_F(ConfigStoreTest, EveryKindOfDamageIsCopiedAsideBeforeWriting) {
                       store.writeValue(QStringLiteral("POP3"), QStringLiteral("Pop3User"),
                                        QStringLiteral("ann"));
                   }),
-                  err::StoreUnwritable)
+                  kStoreUnwritable)
             << c.what;
         EXPECT_EQ(fileBytes(), c.bytes) << c.what;
 
@@ -226,7 +230,7 @@ TEST_F(ConfigStoreTest, WritesTrimmedTextIntoExistingSectionsOnly) {
                   store.writeValue(QStringLiteral("Nowhere"), QStringLiteral("X"),
                                    QStringLiteral("1"));
               }),
-              err::NotFound);
+              kNotFound);
     EXPECT_FALSE(store.sectionExists(QStringLiteral("Nowhere")));
 }
 
@@ -243,25 +247,25 @@ TEST_F(ConfigStoreTest, CreatesListsAndRemovesSubsections) {
 
     store.removeSection(friends);
     EXPECT_FALSE(store.sectionExists(friends));
-    EXPECT_EQ(ErrorOf([&] { store.removeSection(friends); }), err::NotFound);
+    EXPECT_EQ(ErrorOf([&] { store.removeSection(friends); }), kNotFound);
     EXPECT_TRUE(store.sectionExists(QStringLiteral("Program")));
 }
 
 TEST_F(ConfigStoreTest, FailsWithErrorNumbersWhenTheFileCannotBeUsed) {
     // A folder where the file should be, and a file where its folder should be.
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Kestrom.conf")));
-    EXPECT_EQ(ErrorOf([&] { store.EnsureInstalledSections(); }), err::StoreUnreadable);
+    EXPECT_EQ(ErrorOf([&] { store.EnsureInstalledSections(); }), kStoreUnreadable);
     EXPECT_EQ(ErrorOf([&] { store.readValue(QStringLiteral("SMTP"), QStringLiteral("X"), 128); }),
-              err::StoreUnreadable);
+              kStoreUnreadable);
     EXPECT_EQ(ErrorOf([&] {
                   store.writeValue(QStringLiteral("SMTP"), QStringLiteral("X"),
                                    QStringLiteral("1"));
               }),
-              err::StoreUnwritable);
+              kStoreUnwritable);
 
     WriteAll(dir.filePath(QStringLiteral("plain")), "not a folder");
     ConfigStore underFile(dir.filePath(QStringLiteral("plain/Kestrom.conf")));
-    EXPECT_EQ(ErrorOf([&] { underFile.EnsureInstalledSections(); }), err::StoreUnwritable);
+    EXPECT_EQ(ErrorOf([&] { underFile.EnsureInstalledSections(); }), kStoreUnwritable);
 }
 
 TEST_F(ConfigStoreTest, AFailedWriteInAReadOnlyFolderLeavesNoTrace) {
@@ -275,9 +279,8 @@ TEST_F(ConfigStoreTest, AFailedWriteInAReadOnlyFolderLeavesNoTrace) {
                       store.writeValue(QStringLiteral("News"), QStringLiteral("NntpHost"),
                                        QStringLiteral("new"));
                   }),
-                  err::StoreUnwritable);
-        EXPECT_EQ(ErrorOf([&] { store.removeSection(QStringLiteral("News")); }),
-                  err::StoreUnwritable);
+                  kStoreUnwritable);
+        EXPECT_EQ(ErrorOf([&] { store.removeSection(QStringLiteral("News")); }), kStoreUnwritable);
         // Readers see what the file holds, not the change that was never saved.
         EXPECT_EQ(store.readValue(QStringLiteral("News"), QStringLiteral("NntpHost"), 128),
                   QStringLiteral("old"));

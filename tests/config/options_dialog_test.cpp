@@ -22,7 +22,9 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <functional>
+#include <tuple>
 
+#include "addresses/address_rules.h"
 #include "config/configuration.h"
 #include "config/server_settings.h"
 #include "platform/error_catalogue.h"
@@ -30,13 +32,16 @@
 #include "platform/main_window_link.h"
 #include "tests/config/config_fixture.h"
 #include "tests/config/options_values.h"
+#include "tests/support/controls.h"
 #include "tests/support/fakes.h"
 
 namespace kestrom::config::test {
 namespace {
 
+using kestrom::test::Click;
 using kestrom::test::FakeHelpViewer;
 using kestrom::test::FakeUi;
+using kestrom::test::Find;
 using kestrom::test::UiEvent;
 
 const QString kFriendsList = QStringLiteral("Friends");
@@ -62,13 +67,6 @@ public:
     QStringList lists{kFriendsList, kFamily, QStringLiteral("Clients")};
 };
 
-template <typename Widget>
-Widget* Find(const QWidget& dialog, const QString& name) {
-    auto* widget = dialog.findChild<Widget*>(name);
-    EXPECT_NE(widget, nullptr) << name.toStdString();
-    return widget;
-}
-
 QLineEdit* Box(const frmOptions& dialog, int index) {
     return Find<QLineEdit>(dialog, QStringLiteral("txtOpt(%1)").arg(index));
 }
@@ -88,8 +86,6 @@ QString LabelOf(const QWidget& dialog, const QWidget* box) {
     }
     return {};
 }
-
-void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
 
 // Replaces the box's text as a user would.
 void Type(QLineEdit* box, const QString& text) {
@@ -182,7 +178,7 @@ protected:
             body(options);
             return options.result();
         });
-        ShowOptionsDialog(store, ui, help, link);
+        ShowOptionsDialog(store, ui, help, link, addresses::IsValidAddress);
     }
 
     int modalsShown() const {
@@ -252,7 +248,7 @@ QString CaptionOf(const QWidget* widget) {
 }
 
 TEST_F(OptionsDialogTest, TheLayoutCarriesEveryCaptionLabelAndFirstState) {
-    frmOptions dialog(store, ui, help, link);
+    frmOptions dialog(store, ui, help, link, addresses::IsValidAddress);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Kestrom Options"));
     EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
     EXPECT_GE(dialog.width(), 532);
@@ -333,10 +329,14 @@ TEST_F(OptionsDialogTest, TheLayoutCarriesEveryCaptionLabelAndFirstState) {
 
 TEST_F(OptionsDialogTest, EveryPageShowsItsCaptionsWhole) {
     open([&](frmOptions& dialog) {
-        EXPECT_EQ(dialog.size(), QSize(532, 389));
+        // The design's size, a line taller for the warning below the servers.
+        EXPECT_EQ(dialog.width(), 532);
+        EXPECT_GE(dialog.height(), 389);
+        EXPECT_LE(dialog.height(), 389 + 2 * dialog.fontMetrics().height());
         for (int page = 0; page < 4; ++page) {
             ShowPage(dialog, page);
-            for (const QWidget* widget : dialog.vseTabFace[page]->findChildren<QWidget*>()) {
+            for (const QWidget* widget :
+                 Find<QWidget>(dialog, "vseTabFace", page)->findChildren<QWidget*>()) {
                 if (qobject_cast<const QAbstractButton*>(widget) == nullptr &&
                     qobject_cast<const QLabel*>(widget) == nullptr) {
                     continue;
@@ -350,11 +350,11 @@ TEST_F(OptionsDialogTest, EveryPageShowsItsCaptionsWhole) {
 
 TEST_F(OptionsDialogTest, EmptySectionsShowEmptyBoxesAndTheFirstChoices) {
     open([&](frmOptions& dialog) {
-        EXPECT_EQ(dialog.pos(), QPoint(100 + (1000 - 532) / 2, 80 + (700 - 389) / 2));
+        EXPECT_EQ(dialog.pos(), QPoint(100 + (1000 - 532) / 2, 80 + (700 - dialog.height()) / 2));
         EXPECT_EQ(Shown(dialog), OptionsValues{});
         EXPECT_EQ(Box(dialog, 9)->text(), QString());
         EXPECT_EQ(Box(dialog, 10)->text(), QString());
-        EXPECT_EQ(dialog.vstOpts->currentIndex(), 0);
+        EXPECT_EQ(Find<QTabWidget>(dialog, QStringLiteral("vstOpts"))->currentIndex(), 0);
 
         auto* tree = Find<QTreeWidget>(dialog, QStringLiteral("tvSubscribe"));
         ASSERT_EQ(tree->topLevelItemCount(), 1);
@@ -385,10 +385,10 @@ TEST_F(OptionsDialogTest, AMissingSectionFailsTheLoadAndTheDialogIsNotShown) {
     for (const char* section : {"SMTP", "POP3", "News"}) {
         ui.clear();
         removeSection(QString::fromLatin1(section));
-        ShowOptionsDialog(store, ui, help, link);
+        ShowOptionsDialog(store, ui, help, link, addresses::IsValidAddress);
 
         EXPECT_EQ(modalsShown(), 0) << section;
-        expectErrorBox(err::NotFound, QStringLiteral("frmOptions.Form_Load()"));
+        expectErrorBox(kNotFound, QStringLiteral("frmOptions.Form_Load()"));
         ASSERT_FALSE(ui.events.empty());
         EXPECT_EQ(ui.events.back().kind, UiEvent::Kind::Pointer) << section;
         EXPECT_EQ(ui.events.back().pointer, Pointer::Default) << section;
@@ -455,7 +455,7 @@ TEST_F(OptionsDialogTest, OkThatCannotSaveReportsClosesAndKeepsWhatWasWritten) {
         EXPECT_FALSE(dialog.isVisible());
         expectHourglassAround(dialog);
     });
-    expectErrorBox(err::NotFound, QStringLiteral("cmdOpts_Click()"));
+    expectErrorBox(kNotFound, QStringLiteral("cmdOpts_Click()"));
     EXPECT_EQ(stored(QStringLiteral("SMTP/Organization")).toString(),
               QStringLiteral("Example  Club"));
     EXPECT_FALSE(stored(QStringLiteral("News/NntpHost")).isValid());
@@ -468,7 +468,7 @@ TEST_F(OptionsDialogTest, CommitStoresTheProfileOfTheSelectedList) {
         Type(Box(dialog, 9), QStringLiteral(" anna "));
         Type(Box(dialog, 10), QStringLiteral(" sub-Secret-2 "));
         ui.clear();
-        Click(dialog.cmdSubscribe);
+        Click(dialog, QStringLiteral("cmdSubscribe"));
         expectHourglassAround(dialog);
         EXPECT_EQ(GetSubscribeUser(store, ui, kFriendsList), QStringLiteral("anna"));
         EXPECT_EQ(GetSubscribePwd(store, ui, kFriendsList), QStringLiteral("sub-Secret-2"));
@@ -482,8 +482,9 @@ TEST_F(OptionsDialogTest, CommitStoresTheProfileOfTheSelectedList) {
         EXPECT_EQ(Box(dialog, 10)->text(), QStringLiteral("sub-Secret-2"));
 
         // Moving with the keyboard follows the selection too.
-        QTest::keyClick(dialog.tvSubscribe, Qt::Key_Down);
-        EXPECT_EQ(dialog.tvSubscribe->selectedItems().value(0)->text(0), kFamily);
+        auto* tree = Find<QTreeWidget>(dialog, QStringLiteral("tvSubscribe"));
+        QTest::keyClick(tree, Qt::Key_Down);
+        EXPECT_EQ(tree->selectedItems().value(0)->text(0), kFamily);
         EXPECT_EQ(Box(dialog, 9)->text(), QString());
         Click(Button(dialog, 1));
     });
@@ -500,7 +501,7 @@ TEST_F(OptionsDialogTest, CommitWithAnEmptyUserRemovesTheProfileQuietly) {
         ASSERT_EQ(Box(dialog, 10)->text(), QStringLiteral("pw"));
         for (const QString& user : {QString(), QStringLiteral("   ")}) {
             Type(Box(dialog, 9), user);
-            Click(dialog.cmdSubscribe);
+            Click(dialog, QStringLiteral("cmdSubscribe"));
             EXPECT_EQ(Box(dialog, 10)->text(), QString());
             EXPECT_FALSE(store.sectionExists(QStringLiteral("Program/Subscribe/Friends")));
         }
@@ -509,7 +510,7 @@ TEST_F(OptionsDialogTest, CommitWithAnEmptyUserRemovesTheProfileQuietly) {
         const QByteArray before = fileBytes();
         Type(Box(dialog, 10), QStringLiteral("typed"));
         ui.clear();
-        Click(dialog.cmdSubscribe);
+        Click(dialog, QStringLiteral("cmdSubscribe"));
         EXPECT_EQ(Box(dialog, 10)->text(), QString());
         EXPECT_EQ(fileBytes(), before);
         expectHourglassAround(dialog);
@@ -526,7 +527,7 @@ TEST_F(OptionsDialogTest, CommitOnTheRootOrWithoutASelectionWritesNothing) {
         ShowPage(dialog, 3);
         Type(Box(dialog, 9), QStringLiteral("bob"));
         ui.clear();
-        Click(dialog.cmdSubscribe);
+        Click(dialog, QStringLiteral("cmdSubscribe"));
         const auto boxes = ui.boxes();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text, QStringLiteral("You must select a Mail List before proceeding"));
@@ -541,7 +542,7 @@ TEST_F(OptionsDialogTest, CommitOnTheRootOrWithoutASelectionWritesNothing) {
         EXPECT_EQ(Box(dialog, 10)->text(), QString());
         ui.clear();
         Type(Box(dialog, 9), QStringLiteral("bob"));
-        Click(dialog.cmdSubscribe);
+        Click(dialog, QStringLiteral("cmdSubscribe"));
         expectHourglassAround(dialog);
         EXPECT_TRUE(ui.boxes().empty());
     });
@@ -557,19 +558,19 @@ TEST_F(OptionsDialogTest, AStoreThatFailsAfterLoadingIsReportedByEachHandler) {
 
         ui.clear();
         ClickNode(dialog, kFamily);
-        expectErrorBox(err::StoreUnreadable, QStringLiteral("GetSubscribeProfile()"));
+        expectErrorBox(kStoreUnreadable, QStringLiteral("GetSubscribeProfile()"));
         EXPECT_EQ(Box(dialog, 9)->text(), QStringLiteral("anna"));
         EXPECT_EQ(Box(dialog, 10)->text(), QStringLiteral("pw"));
 
         ui.clear();
-        Click(dialog.cmdSubscribe);
-        expectErrorBox(err::StoreUnwritable, QStringLiteral("Commit changes"));
+        Click(dialog, QStringLiteral("cmdSubscribe"));
+        expectErrorBox(kStoreUnwritable, QStringLiteral("Commit changes"));
         expectHourglassAround(dialog);
         EXPECT_TRUE(dialog.isVisible());
 
         ui.clear();
         Click(Button(dialog, 0));
-        expectErrorBox(err::StoreUnwritable, QStringLiteral("cmdOpts_Click()"));
+        expectErrorBox(kStoreUnwritable, QStringLiteral("cmdOpts_Click()"));
         EXPECT_FALSE(dialog.isVisible());
     });
 }
@@ -738,8 +739,199 @@ TEST_F(OptionsDialogTest, TheServersPageCarriesPortsSecurityAndLogins) {
     EXPECT_FALSE(fileBytes().contains("smtp-Secret"));
 }
 
+// OK refuses an address the address rules do not accept, in every box whose
+// address goes out in the messages' headers: nothing is written, the dialog
+// stays with that box in front.
+TEST_F(OptionsDialogTest, OkRefusesAnAddressTheRulesDoNotAccept) {
+    const struct {
+        int box;
+        int page;
+        const char* name;
+    } boxes[] = {
+        {6, 1, "Your Email"}, {7, 1, "Reply-to Address"}, {15, 0, "Remove requests address"}};
+    const char* refused[] = {"owner at lists", "owner@lists", "ann@@example.org",
+                             "Ann <ann@example.org>"};
+    ASSERT_EQ(SaveOptions(store, ui, Typed()), 0);
+    const QByteArray before = fileBytes();
+    for (const auto& b : boxes) {
+        for (const char* address : refused) {
+            open([&](frmOptions& dialog) {
+                ShowPage(dialog, b.page);
+                Type(Box(dialog, b.box), QStringLiteral(" %1 ").arg(QString::fromLatin1(address)));
+                ShowPage(dialog, 2);
+                ui.clear();
+                Click(Button(dialog, 0));
+                const auto said = ui.boxes();
+                ASSERT_EQ(said.size(), 1u) << address;
+                EXPECT_EQ(said[0].text,
+                          QStringLiteral("\"%1\" is not a valid e-mail address. Enter the "
+                                         "address itself in \"%2\", such as name@example.org.")
+                              .arg(QString::fromLatin1(address), QString::fromLatin1(b.name)));
+                EXPECT_EQ(said[0].title, QStringLiteral("Kestrom Options"));
+                EXPECT_EQ(said[0].icon, Icon::Exclamation);
+                EXPECT_EQ(ui.beeps(), 1);
+                EXPECT_TRUE(dialog.isVisible()) << address;
+                EXPECT_EQ(Find<QTabWidget>(dialog, QStringLiteral("vstOpts"))->currentIndex(),
+                          b.page);
+                EXPECT_EQ(dialog.focusWidget(), Box(dialog, b.box)) << address;
+                EXPECT_EQ(Box(dialog, b.box)->selectedText(), Box(dialog, b.box)->text());
+                Click(Button(dialog, 1));
+            });
+            EXPECT_EQ(fileBytes(), before) << b.name << " " << address;
+        }
+    }
+    // An empty box, and an address with blanks around it, are accepted.
+    open([&](frmOptions& dialog) {
+        Type(Box(dialog, 6), QStringLiteral(" owner@example.org "));
+        Type(Box(dialog, 7), QString());
+        Click(Button(dialog, 0));
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    EXPECT_EQ(GetServerConnection(store, Server::Smtp).host, QStringLiteral("smtp.example.org"));
+    OptionsValues saved;
+    ASSERT_EQ(GetIdentityOptions(store, saved), 0);
+    EXPECT_EQ(saved.fromAddr, QStringLiteral("owner@example.org"));
+    EXPECT_EQ(saved.replyTo, QString());
+}
+
+// A password that would go over the network unencrypted is warned of while
+// it is set; the warning names every such server.
+TEST_F(OptionsDialogTest, APasswordWithSecurityNoneIsWarnedOf) {
+    const struct {
+        const char* what;
+        const char* smtp;  // the password typed
+        int smtpSecurity;
+        const char* pop3;
+        int pop3Security;
+        const char* news;
+        int newsSecurity;
+        const char* warning;  // nullptr: none shown
+    } cases[] = {
+        {"no passwords", "", 0, "", 0, "", 0, nullptr},
+        {"SMTP plain", "pw", 0, "", 0, "", 0, "SMTP password"},
+        {"SMTP over STARTTLS", "pw", 1, "", 0, "", 0, nullptr},
+        {"POP3 plain, SMTP over TLS", "pw", 2, "pw", 0, "", 0, "POP3 password"},
+        {"blanks only", " ", 0, "", 0, "", 0, nullptr},
+        {"two plain", "pw", 0, "", 0, "pw", 0, "SMTP and news passwords"},
+        {"three plain", "pw", 0, "pw", 0, "pw", 0, "SMTP, POP3 and news passwords"},
+    };
+    open([&](frmOptions& dialog) {
+        auto* warning = Find<QLabel>(dialog, QStringLiteral("lblPlainPassword"));
+        ASSERT_NE(warning, nullptr);
+        EXPECT_FALSE(warning->isVisible());
+        const QWidget* page = Find<QWidget>(dialog, "vseTabFace", 0);
+        EXPECT_TRUE(page->isAncestorOf(warning));
+        const QRect before = Box(dialog, 0)->geometry();
+        for (const auto& c : cases) {
+            const std::tuple<int, const char*, int> servers[] = {{13, c.smtp, c.smtpSecurity},
+                                                                 {3, c.pop3, c.pop3Security},
+                                                                 {18, c.news, c.newsSecurity}};
+            for (int i = 0; i < 3; ++i) {
+                const auto& [box, password, security] = servers[i];
+                Find<QComboBox>(dialog, "cboSecurity", i)->setCurrentIndex(security);
+                Type(Box(dialog, box), QString::fromLatin1(password));
+            }
+            EXPECT_EQ(warning->isVisible(), c.warning != nullptr) << c.what;
+            if (c.warning != nullptr) {
+                EXPECT_EQ(warning->text(), QStringLiteral("Security None sends the %1 unencrypted.")
+                                               .arg(QString::fromLatin1(c.warning)))
+                    << c.what;
+                EXPECT_GE(warning->width(), warning->sizeHint().width()) << c.what;
+            }
+            EXPECT_EQ(Box(dialog, 0)->geometry(), before) << c.what;
+        }
+    });
+    // Shown when the dialog opens with such a password stored.
+    ASSERT_EQ(
+        PutServerConnection(
+            store, Server::News,
+            {{}, 119, Security::None, QStringLiteral("reader"), QStringLiteral("news-Secret")}),
+        0);
+    open([&](frmOptions& dialog) {
+        auto* warning = Find<QLabel>(dialog, QStringLiteral("lblPlainPassword"));
+        EXPECT_TRUE(warning->isVisible());
+        EXPECT_EQ(warning->text(),
+                  QStringLiteral("Security None sends the news password unencrypted."));
+    });
+}
+
+// Each choice suggests its standard port while the box shows the standard
+// port of the choice before; a port of the user's own stays.
+TEST_F(OptionsDialogTest, ChoosingASecuritySuggestsItsStandardPort) {
+    const struct {
+        int security;                                    // cboSecurity(n)
+        int port;                                        // txtOpt(n)
+        std::vector<std::pair<int, const char*>> steps;  // choice, port shown after it
+    } servers[] = {
+        {0, 11, {{1, "587"}, {2, "465"}, {0, "25"}, {2, "465"}, {1, "587"}}},
+        {1, 14, {{1, "110"}, {2, "995"}, {1, "110"}}},
+        {2, 16, {{1, "119"}, {2, "563"}, {0, "119"}}},
+    };
+    open([&](frmOptions& dialog) {
+        for (const auto& server : servers) {
+            auto* security = Find<QComboBox>(dialog, "cboSecurity", server.security);
+            for (const auto& [choice, port] : server.steps) {
+                security->setCurrentIndex(choice);
+                EXPECT_EQ(Box(dialog, server.port)->text(), QString::fromLatin1(port))
+                    << server.security << " " << choice;
+            }
+            Type(Box(dialog, server.port), QStringLiteral("2525"));
+            security->setCurrentIndex(0);
+            EXPECT_EQ(Box(dialog, server.port)->text(), QStringLiteral("2525"));
+        }
+    });
+}
+
+// The trusted certificates serve every server: a row of their own on the
+// Servers page, outside the servers' frames, with a Browse button.
+TEST_F(OptionsDialogTest, TrustedCertificatesHaveTheirOwnRowWithBrowse) {
+    const QString chosen = QDir::home().filePath(QStringLiteral("certs/Private CA.pem"));
+    open([&](frmOptions& dialog) {
+        QLineEdit* box = Box(dialog, 19);
+        auto* browse = Find<QPushButton>(dialog, QStringLiteral("cmdBrowse"));
+        ASSERT_NE(browse, nullptr);
+        EXPECT_EQ(browse->text(), QStringLiteral("&Browse..."));
+        const QWidget* page = Find<QWidget>(dialog, "vseTabFace", 0);
+        for (const QWidget* control : std::initializer_list<const QWidget*>{box, browse}) {
+            EXPECT_TRUE(page->isAncestorOf(control));
+            for (int frame : {0, 1}) {
+                EXPECT_FALSE(Find<QWidget>(dialog, "vseFrame", frame)->isAncestorOf(control))
+                    << frame;
+            }
+        }
+        const QRect news = Find<QWidget>(dialog, "vseFrame", 1)->geometry();
+        EXPECT_GE(box->mapTo(page, QPoint()).y(), news.bottom());
+
+        ShowPage(dialog, 0);
+        ui.fileNames.push_back(chosen);
+        Click(browse);
+        EXPECT_EQ(box->text(), chosen);
+        ui.fileNames.push_back(QString());  // the dialog cancelled
+        Click(browse);
+        EXPECT_EQ(box->text(), chosen);
+        Click(Button(dialog, 0));
+    });
+    std::vector<UiEvent> dialogs;
+    for (const UiEvent& e : ui.events) {
+        if (e.kind == UiEvent::Kind::OpenFile) dialogs.push_back(e);
+    }
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(dialogs[0].folder, QDir::homePath());
+    EXPECT_EQ(dialogs[0].filter, QStringLiteral("Certificates (*.pem *.crt);;All files (*)"));
+    // The folder does not exist: home again; a file in a folder that does
+    // exist opens there.
+    EXPECT_EQ(dialogs[1].folder, QDir::homePath());
+    EXPECT_EQ(GetTrustedCertificates(store), chosen);
+
+    ASSERT_EQ(PutTrustedCertificates(store, dir.filePath(QStringLiteral("ca.pem"))), 0);
+    open([&](frmOptions& dialog) { Click(dialog, QStringLiteral("cmdBrowse")); });
+    EXPECT_EQ(ui.events.back().folder, dir.path());
+}
+
 TEST_F(OptionsDialogTest, TheFirstRunQuestionOpensTheDialogAndSavingItEndsTheQuestion) {
-    const auto showOptions = [&] { ShowOptionsDialog(store, ui, help, link); };
+    const auto showOptions = [&] {
+        ShowOptionsDialog(store, ui, help, link, addresses::IsValidAddress);
+    };
     ui.answers.push_back(Answer::No);
     GetAppConfig(store, ui, showOptions);
     EXPECT_EQ(modalsShown(), 0);

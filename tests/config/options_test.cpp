@@ -100,9 +100,9 @@ struct MissingSectionCase {
 
 TEST_F(OptionsTest, AMissingSectionEndsTheReadingWithItsError) {
     const MissingSectionCase cases[] = {
-        {"SMTP", err::NotFound, err::NotFound, err::NotFound},
-        {"POP3", err::NotFound, 0, 0},
-        {"News", err::NotFound, 0, 0},
+        {"SMTP", kNotFound, kNotFound, kNotFound},
+        {"POP3", kNotFound, 0, 0},
+        {"News", kNotFound, 0, 0},
         {"Program", 0, 0, 0},
     };
     for (const MissingSectionCase& c : cases) {
@@ -180,9 +180,9 @@ struct StopCase {
 
 TEST_F(OptionsTest, SavingStopsAtTheFirstFailureAndKeepsWhatWasWritten) {
     const StopCase cases[] = {
-        {"SMTP", err::NotFound, false, false, false, false},
-        {"POP3", err::NotFound, true, false, false, false},
-        {"News", err::NotFound, true, true, false, false},
+        {"SMTP", kNotFound, false, false, false, false},
+        {"POP3", kNotFound, true, false, false, false},
+        {"News", kNotFound, true, true, false, false},
     };
     for (const StopCase& c : cases) {
         QFile::remove(path);
@@ -206,7 +206,7 @@ TEST_F(OptionsTest, AMarkerThatCannotBeSetIsReportedAfterThePagesAreWritten) {
               QStringLiteral("Bye\nTo leave, write \"Remove\".\n"));
     ASSERT_EQ(ui.events.size(), 2u);
     EXPECT_EQ(ui.events[0].kind, UiEvent::Kind::Beep);
-    EXPECT_EQ(ui.events[1].text, ErrorText(err::NotFound, ErrorDescription(err::NotFound)));
+    EXPECT_EQ(ui.events[1].text, ErrorText(kNotFound, ErrorDescription(kNotFound)));
     EXPECT_EQ(ui.events[1].title, QStringLiteral("PutAppConfig()"));
 }
 
@@ -244,7 +244,7 @@ TEST_F(OptionsTest, AFirstRunCheckThatCannotReadTheStoreShowsTheStandardBox) {
     GetAppConfig(store, ui, [&] { ++shown; });
 
     ASSERT_EQ(ui.events.size(), 4u);
-    const int numbers[] = {err::NotFound, err::StoreUnreadable};
+    const int numbers[] = {kNotFound, kStoreUnreadable};
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(ui.events[2 * i].kind, UiEvent::Kind::Beep);
         EXPECT_EQ(ui.events[2 * i + 1].text, ErrorText(numbers[i], ErrorDescription(numbers[i])));

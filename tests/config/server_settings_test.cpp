@@ -55,7 +55,7 @@ TEST_F(ServerSettingsTest, OddValuesFallBackToDefaults) {
         int wantPort;
         Security wantSecurity;
     } cases[] = {
-        {"0", "2", 465, Security::Tls},         {"70000", "1", 25, Security::StartTls},
+        {"0", "2", 465, Security::Tls},         {"70000", "1", 587, Security::StartTls},
         {"abc", "7", 25, Security::None},       {"-5", "-1", 25, Security::None},
         {" 587", "1", 587, Security::StartTls}, {"40000", "0", 40000, Security::None},
         {"65535x", "2", 65535, Security::Tls},  {"65536", "0", 25, Security::None},
