@@ -46,7 +46,7 @@ shell::frmMain* Application::loadMain() {
     windows.attachments = true;
     windows.processRemoves = true;
     windows.showOptions = [this] {
-        config::ShowOptionsDialog(state_.store, ui_, help_, *main_, addresses::IsValidAddress);
+        config::ShowOptionsDialog(state_.store, ui_, help_, *main_, addresses::IsMailboxAddress);
     };
     const Ports ports{ui_, clock_, pause_, random_, help_, shell_};
     main_ = std::make_unique<shell::frmMain>(state_, ports, std::move(windows));

@@ -178,7 +178,7 @@ protected:
             body(options);
             return options.result();
         });
-        ShowOptionsDialog(store, ui, help, link, addresses::IsValidAddress);
+        ShowOptionsDialog(store, ui, help, link, addresses::IsMailboxAddress);
     }
 
     int modalsShown() const {
@@ -248,7 +248,7 @@ QString CaptionOf(const QWidget* widget) {
 }
 
 TEST_F(OptionsDialogTest, TheLayoutCarriesEveryCaptionLabelAndFirstState) {
-    frmOptions dialog(store, ui, help, link, addresses::IsValidAddress);
+    frmOptions dialog(store, ui, help, link, addresses::IsMailboxAddress);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Kestrom Options"));
     EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
     EXPECT_GE(dialog.width(), 532);
@@ -385,7 +385,7 @@ TEST_F(OptionsDialogTest, AMissingSectionFailsTheLoadAndTheDialogIsNotShown) {
     for (const char* section : {"SMTP", "POP3", "News"}) {
         ui.clear();
         removeSection(QString::fromLatin1(section));
-        ShowOptionsDialog(store, ui, help, link, addresses::IsValidAddress);
+        ShowOptionsDialog(store, ui, help, link, addresses::IsMailboxAddress);
 
         EXPECT_EQ(modalsShown(), 0) << section;
         expectErrorBox(kNotFound, QStringLiteral("frmOptions.Form_Load()"));
@@ -780,9 +780,10 @@ TEST_F(OptionsDialogTest, OkRefusesAnAddressTheRulesDoNotAccept) {
             EXPECT_EQ(fileBytes(), before) << b.name << " " << address;
         }
     }
-    // An empty box, and an address with blanks around it, are accepted.
+    // An empty box, and an address with blanks around it, are accepted, also
+    // with dots and hyphens the harvesting rules would not take.
     open([&](frmOptions& dialog) {
-        Type(Box(dialog, 6), QStringLiteral(" owner@example.org "));
+        Type(Box(dialog, 6), QStringLiteral(" list-owner@lists.example.org "));
         Type(Box(dialog, 7), QString());
         Click(Button(dialog, 0));
         EXPECT_FALSE(dialog.isVisible());
@@ -790,7 +791,7 @@ TEST_F(OptionsDialogTest, OkRefusesAnAddressTheRulesDoNotAccept) {
     EXPECT_EQ(GetServerConnection(store, Server::Smtp).host, QStringLiteral("smtp.example.org"));
     OptionsValues saved;
     ASSERT_EQ(GetIdentityOptions(store, saved), 0);
-    EXPECT_EQ(saved.fromAddr, QStringLiteral("owner@example.org"));
+    EXPECT_EQ(saved.fromAddr, QStringLiteral("list-owner@lists.example.org"));
     EXPECT_EQ(saved.replyTo, QString());
 }
 
@@ -930,7 +931,7 @@ TEST_F(OptionsDialogTest, TrustedCertificatesHaveTheirOwnRowWithBrowse) {
 
 TEST_F(OptionsDialogTest, TheFirstRunQuestionOpensTheDialogAndSavingItEndsTheQuestion) {
     const auto showOptions = [&] {
-        ShowOptionsDialog(store, ui, help, link, addresses::IsValidAddress);
+        ShowOptionsDialog(store, ui, help, link, addresses::IsMailboxAddress);
     };
     ui.answers.push_back(Answer::No);
     GetAppConfig(store, ui, showOptions);
