@@ -36,8 +36,8 @@ inline constexpr int kOptionsHelpContext = 504;
 // The most the header and footer boxes take.
 inline constexpr int kMessageTextMaxLength = kMessageTextBuffer - 1;
 
-// Whether a text is an acceptable e-mail address: the address rules, handed
-// in by whoever opens the dialog (config sits below them).
+// Whether a text is a mailbox a server takes, handed in by whoever opens the
+// dialog (config sits below the address rules).
 using AddressCheck = std::function<bool(QStringView)>;
 
 // The Options dialog: servers, identity, header and footer, written by OK,
@@ -95,8 +95,8 @@ private:
     OptionsValues values() const;
     void showValues(const OptionsValues& values);
 
-    // OK refuses an address box whose text the address rules do not accept:
-    // false after saying so, with that box in front.
+    // OK refuses an address box whose text is no mailbox: false after saying
+    // so, with that box in front.
     bool addressesAcceptable();
     void cmdOpts_Click(int Index);
     void saveAndClose();
