@@ -142,7 +142,13 @@ void CommandsTest::addRecipients(const QStringList& lists) {
 
 bool CommandsTest::waitForBroadcastEnd() {
     return kestrom::test::WaitUntil(
-        [this] { return !broadcast_->IsBusy() && !broadcast_->sendWindow; }, 30000);
+        [this] { return !broadcast_->IsBusy() && progressWindow() == nullptr; }, 30000);
+}
+
+QDialog* CommandsTest::progressWindow() const {
+    // A window that is let go is hidden at once and deleted later.
+    QDialog* window = main_ ? main_->findChild<QDialog*>(QStringLiteral("frmSend")) : nullptr;
+    return window != nullptr && window->isVisible() ? window : nullptr;
 }
 
 QStringList CommandsTest::boxes() const {

@@ -51,6 +51,8 @@ protected:
     void addRecipients(const QStringList& lists);
     // Answers events until the broadcast has ended and its window is gone.
     bool waitForBroadcastEnd();
+    // The broadcast's progress window while it is there.
+    QDialog* progressWindow() const;
     // The boxes shown, as "title|text".
     QStringList boxes() const;
 

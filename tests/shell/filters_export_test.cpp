@@ -8,7 +8,6 @@
 #include <QTabWidget>
 
 #include "export/export_wizard.h"
-#include "filters/filter_window.h"
 #include "shell/tree_nodes.h"
 #include "tests/shell/shell_fixture.h"
 
@@ -37,7 +36,7 @@ TEST_F(FiltersExportTest, AFilterRunOnThePageShowsItsTargetEverywhere) {
     Choose(find<QComboBox>(QStringLiteral("cboValue(0)")), "Organization (.org)");
     type(find<QLineEdit>(QStringLiteral("txtFilter")), QStringLiteral("Members"));
     fakes_.ui.modals.push_back([](QDialog& dialog) {
-        static_cast<filters::frmFilter&>(dialog).tmrFilter_Timer();
+        Fire(dialog, QStringLiteral("tmrFilter"));
         return dialog.result();
     });
     click(QStringLiteral("cmdFilter(1)"));

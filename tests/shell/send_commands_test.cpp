@@ -61,11 +61,10 @@ TEST_F(CommandsTest, ABroadcastWithTwoAttachmentsToThreeListsThroughASecureServe
     frmMain& w = openWired();
 
     fakes_.ui.fileNames = {report, minutes};
-    fakes_.ui.modals.push_back([](QDialog& dialog) {
-        auto& attach = static_cast<mail::frmAttach&>(dialog);
-        QTest::mouseClick(attach.cmdAttach[0], Qt::LeftButton);
-        QTest::mouseClick(attach.cmdAttach[0], Qt::LeftButton);
-        QTest::mouseClick(attach.cmdAttach[2], Qt::LeftButton);
+    fakes_.ui.modals.push_back([](QDialog& attach) {
+        Click(attach, Indexed("cmdAttach", 0));
+        Click(attach, Indexed("cmdAttach", 0));
+        Click(attach, Indexed("cmdAttach", 2));
         return attach.result();
     });
     click(QStringLiteral("cmdAttach"));
@@ -77,17 +76,17 @@ TEST_F(CommandsTest, ABroadcastWithTwoAttachmentsToThreeListsThroughASecureServe
     addRecipients({QStringLiteral("Friends"), QStringLiteral("Clients"), QStringLiteral("Others")});
     ASSERT_TRUE(toolButton(1)->isEnabled());
 
-    fakes_.ui.modals.push_back([](QDialog& dialog) {
-        auto& confirm = static_cast<mail::frmSendOpts&>(dialog);
-        QTest::mouseClick(confirm.cmdWiz[1], Qt::LeftButton);  // "&Send"
+    fakes_.ui.modals.push_back([](QDialog& confirm) {
+        Click(confirm, Indexed("cmdWiz", 1));  // "&Send"
         return confirm.result();
     });
     bool progressShown = false;
     QObject::connect(broadcast_->mitMail, &net::MailTransport::Accepted, [&] {
-        mail::frmSend* progress = broadcast_->sendWindow;
+        QDialog* progress = progressWindow();
         progressShown =
             progressShown || (progress != nullptr && progress->isVisible() &&
-                              progress->anim1->isVisible() && progress->pbSend->value() > 0);
+                              Find<QLabel>(*progress, QStringLiteral("anim1"))->isVisible() &&
+                              Find<QProgressBar>(*progress, QStringLiteral("pbSend"))->value() > 0);
     });
     click(toolButton(1));
     EXPECT_TRUE(broadcast_->IsBusy());
@@ -173,8 +172,8 @@ TEST_F(CommandsTest, SendFollowsTheBodyTheRecipientsAndABroadcastUnderWay) {
          false},
         {"the progress window is closed",
          [&] {
-             ASSERT_TRUE(broadcast_->sendWindow);
-             broadcast_->sendWindow->close();
+             ASSERT_TRUE(progressWindow());
+             progressWindow()->close();
              ASSERT_TRUE(waitForBroadcastEnd());
          },
          true},
@@ -219,7 +218,7 @@ TEST_F(CommandsTest, TheDatabaseToolWaitsForABroadcast) {
     EXPECT_TRUE(modalsShown_.isEmpty());
     EXPECT_NE(state_->dbs.ListDb, nullptr);
     EXPECT_TRUE(broadcast_->IsBusy());
-    broadcast_->sendWindow->close();
+    progressWindow()->close();
     EXPECT_TRUE(waitForBroadcastEnd());
 }
 
@@ -260,13 +259,13 @@ TEST_F(CommandsTest, ClosingTheWindowCancelsABroadcastFirst) {
         EXPECT_EQ(state_->dbs.ListDb, nullptr) << c.what;
         EXPECT_FALSE(broadcast_->IsBusy()) << c.what;
         EXPECT_FALSE(send_.SendBusy) << c.what;
-        EXPECT_FALSE(broadcast_->tmrNet->isActive()) << c.what;
+        EXPECT_FALSE(Find<QTimer>(*broadcast_, QStringLiteral("tmrNet"))->isActive()) << c.what;
         // Late answers of the dropped connection show nothing.
         QTest::qWait(100);
         EXPECT_EQ(boxes(), QStringList{QStringLiteral("Kestrom|Your message has changed. Do you "
                                                       "wish to save the changes now?")})
             << c.what;
-        EXPECT_FALSE(broadcast_->sendWindow) << c.what;
+        EXPECT_EQ(progressWindow(), nullptr) << c.what;
         EXPECT_EQ(fakes_.ui.lastPointer(main_.get()), Pointer::Default) << c.what;
         EXPECT_EQ(silent.connections(), connections) << c.what;
         ASSERT_EQ(database::OpenDatabases(state_->dbs), 0);
@@ -287,11 +286,11 @@ TEST_F(CommandsTest, ClosingTheProgressWindowWhileTheListsAreReadSendsNothing) {
     type(body(), QStringLiteral("Hello"));
     addRecipients({QStringLiteral("Friends")});
     QTimer::singleShot(0, &w, [this] {
-        ASSERT_TRUE(broadcast_->sendWindow);
-        broadcast_->sendWindow->close();
+        ASSERT_TRUE(progressWindow());
+        progressWindow()->close();
     });
     trigger("mnuFile(6)");
-    EXPECT_FALSE(broadcast_->tmrNet->isActive());
+    EXPECT_FALSE(Find<QTimer>(*broadcast_, QStringLiteral("tmrNet"))->isActive());
     ASSERT_TRUE(waitForBroadcastEnd());
     QTest::qWait(100);
     EXPECT_EQ(silent.connections(), 0);
@@ -308,10 +307,9 @@ TEST_F(CommandsTest, AFailedSendIsReportedAgainAsAFileError) {
     const QString missing = folder_.filePath(QStringLiteral("Gone.PDF"));
     frmMain& w = openWired();
     fakes_.ui.fileNames = {missing};
-    fakes_.ui.modals.push_back([](QDialog& dialog) {
-        auto& attach = static_cast<mail::frmAttach&>(dialog);
-        QTest::mouseClick(attach.cmdAttach[0], Qt::LeftButton);
-        QTest::mouseClick(attach.cmdAttach[2], Qt::LeftButton);
+    fakes_.ui.modals.push_back([](QDialog& attach) {
+        Click(attach, Indexed("cmdAttach", 0));
+        Click(attach, Indexed("cmdAttach", 2));
         return attach.result();
     });
     click(QStringLiteral("cmdAttach"));
@@ -360,9 +358,8 @@ TEST_F(CommandsTest, ProcessRemoveRequestsFromTheListManager) {
         for (const QString& r : c.requests) addRemoveRequest(r);
         fakes_.ui.clear();
         modalsShown_.clear();
-        fakes_.ui.modals.push_back([](QDialog& dialog) {
-            auto& window = static_cast<mail::frmRemoves&>(dialog);
-            window.tmrRemove_Timer();  // the window's start timer
+        fakes_.ui.modals.push_back([](QDialog& window) {
+            Fire(window, QStringLiteral("tmrRemove"));  // the window's start timer
             return window.result();
         });
         click(QStringLiteral("cmdData(3)"));
