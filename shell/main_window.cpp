@@ -21,6 +21,7 @@
 
 #include "config/options.h"
 #include "database/list_dialogs.h"
+#include "database/mail_lists.h"
 #include "export/export_wizard.h"
 #include "filters/filters_page.h"
 #include "import/wizard_launcher.h"
@@ -388,6 +389,8 @@ bool frmMain::Form_Load() {
     try {
         CentreOnScreen(*this);
         RaiseIfFailed(database::OpenDatabases(state_.dbs));
+        // A list whose import or filter was killed has no properties row.
+        database::RepairListProperties(state_.dbs, ports_.ui, ports_.clock);
         GetResourceList();
         filtersPage->Prepare();
         listManagerPage->SetAdminInstructions();

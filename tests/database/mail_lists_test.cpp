@@ -345,5 +345,27 @@ TEST_F(MailListsTest, AnAddressToolRunOnClosedFilesReportsTheirError) {
     }
 }
 
+// A list whose import or filter run was killed has a table but no
+// properties row; the repair gives it the row SetProperties would have
+// written and leaves the other rows alone.
+TEST_F(MailListsTest, ListsWithoutAPropertiesRowGetOne) {
+    makeList(QStringLiteral("Kept"), {QStringLiteral("ann@example.com")});
+    clock_.date = QDate(2026, 1, 2);
+    SetProperties(*dbs_, ui_, clock_, QStringLiteral("kept"));
+    makeList(QStringLiteral("Orphan"),
+             {QStringLiteral("a@example.com"), QStringLiteral("b@example.com")});
+    dbs_->ListDb->execute(QStringLiteral("CREATE TABLE MSysObjects (x)"));
+    clock_.date = QDate(2026, 3, 4);
+    RepairListProperties(*dbs_, ui_, clock_);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM ListProperties")), 2);
+    const ListProperties orphan = properties(QStringLiteral("Orphan"));
+    EXPECT_EQ(orphan.count, 2);
+    EXPECT_EQ(orphan.created, QDate(2026, 3, 4));
+    EXPECT_EQ(orphan.modified, QDate(2026, 3, 4));
+    EXPECT_EQ(orphan.sent, 0);
+    EXPECT_EQ(properties(QStringLiteral("Kept")).modified, QDate(2026, 1, 2));
+    EXPECT_TRUE(ui_.boxes().empty());
+}
+
 }  // namespace
 }  // namespace kestrom::database::test

@@ -164,7 +164,9 @@ TEST_F(ListManagerTest, NamesTheProgramKeepsAreRefused) {
         }
         EXPECT_EQ(lists(), QStringList{QStringLiteral("Friends")});
         EXPECT_EQ(state_->dbs.ListDb->tableNames(), QStringList{QStringLiteral("Friends")});
-        EXPECT_EQ(state_->dbs.MainDb->scalar(QStringLiteral("SELECT count(*) FROM ListProperties"))
+        EXPECT_EQ(state_->dbs.MainDb
+                      ->scalar(QStringLiteral(
+                          "SELECT count(*) FROM ListProperties WHERE lp_name <> 'Friends'"))
                       .toInt(),
                   0);
     }

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include "database/mail_lists.h"
 #include "platform/qt_ui.h"
 #include "shell/splash.h"
 #include "shell/tree_nodes.h"
@@ -328,6 +329,20 @@ TEST_F(MainWindowTest, TabInTheBodyMovesOnAndCtrlTabTypesATab) {
     pressKey(body(), Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(body()->toPlainText(), QStringLiteral("\t"));
     EXPECT_NE(QApplication::focusWidget(), body());
+}
+
+// A list whose import or filter run was killed has no properties row; the
+// load gives it one, so the tree and the properties show its count.
+TEST_F(MainWindowTest, TheLoadGivesAListWithoutPropertiesItsRow) {
+    addList(QStringLiteral("Orphan"));
+    state_->dbs.ListDb->execute(
+        QStringLiteral("INSERT INTO Orphan (email_address) VALUES ('a@b.com'), ('c@d.com')"));
+    open();
+    database::ListProperties p;
+    ASSERT_TRUE(database::GetProperties(state_->dbs, fakes_.ui, QStringLiteral("Orphan"), p));
+    EXPECT_EQ(p.count, 2);
+    EXPECT_EQ(p.created, fakes_.clock.date);
+    EXPECT_TRUE(fakes_.ui.boxes().empty());
 }
 
 TEST_F(MainWindowTest, ADatabaseThatCannotBeOpenedEndsTheLoad) {
