@@ -327,23 +327,29 @@ void ListManagerPage::ReportAddressTool(int result, const QString& description) 
 }
 
 bool ListManagerPage::RefusedWhileHeld(const QString& name, const QString& title) {
-    if (!database::IsListHeld(state_.dbs, name)) return false;
+    const std::optional<database::ListUse> use = database::ListHeldFor(state_.dbs, name);
+    if (!use) return false;
+    const QString list = QStringLiteral("  \"") + Trim(name) + QStringLiteral("\"");
     ports_.ui.beep();
-    ports_.ui.messageBox(QStringLiteral("The Mail List  \"") + Trim(name) +
-                             QStringLiteral("\"  is open in the Mail List Import Wizard.\n"
-                                            "Finish the import or close the wizard, then try "
-                                            "again."),
-                         title, Icon::Exclamation);
+    ports_.ui.messageBox(
+        *use == database::ListUse::Broadcast
+            ? QStringLiteral("A message is being sent to the Mail List") + list +
+                  QStringLiteral(".\nWait until the broadcast has ended, then try again.")
+            : QStringLiteral("The Mail List") + list +
+                  QStringLiteral("  is open in the Mail List Import Wizard.\n"
+                                 "Finish the import or close the wizard, then try again."),
+        title, Icon::Exclamation);
     return true;
 }
 
 bool ListManagerPage::RefusedWhileBusy(const QString& title) {
     QString text;
-    if (database::AnyListHeld(state_.dbs)) {
+    if (database::AnyListHeld(state_.dbs, database::ListUse::Import)) {
         text = QStringLiteral(
             "A Mail List is open in the Mail List Import Wizard.\n"
             "Finish the import or close the wizard, then try again.");
-    } else if (isSending_ && isSending_()) {
+    } else if (database::AnyListHeld(state_.dbs, database::ListUse::Broadcast) ||
+               (isSending_ && isSending_())) {
         text = QStringLiteral(
             "A message is being sent to the Mail Lists.\n"
             "Wait until the broadcast has ended, then try again.");

@@ -75,8 +75,8 @@ private:
     QString selectedList() const;
     // The selected Mail List into name; false after saying that none is.
     bool TakeSelectedList(QString& name);
-    // A list held open by an import is neither renamed nor deleted; true
-    // after saying so.
+    // A list held open by an import or read by a broadcast is neither
+    // renamed nor deleted; true after saying so.
     bool RefusedWhileHeld(const QString& name, const QString& title);
     // The Database Tool does not close the files, nor remove processing
     // delete from the lists, under an import or a broadcast; true after

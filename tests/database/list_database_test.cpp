@@ -159,6 +159,24 @@ TEST(HeldLists, HoldsAddUpAndCompareWithoutCase) {
     ReleaseList(dbs, QStringLiteral("Friends"));  // nothing held: nothing happens
 }
 
+// An import's hold and a broadcast's are told apart, and each is let go by
+// its own use only.
+TEST(HeldLists, EachHoldSaysWhatHoldsTheList) {
+    Databases dbs(QStringLiteral("/nowhere"));
+    HoldList(dbs, QStringLiteral("Friends"));
+    EXPECT_EQ(ListHeldFor(dbs, QStringLiteral("friends")), ListUse::Import);
+    EXPECT_TRUE(AnyListHeld(dbs, ListUse::Import));
+    EXPECT_FALSE(AnyListHeld(dbs, ListUse::Broadcast));
+    HoldList(dbs, QStringLiteral("FRIENDS"), ListUse::Broadcast);
+    EXPECT_EQ(ListHeldFor(dbs, QStringLiteral("Friends")), ListUse::Broadcast);
+    ReleaseList(dbs, QStringLiteral("Friends"));
+    EXPECT_EQ(ListHeldFor(dbs, QStringLiteral("Friends")), ListUse::Broadcast);
+    EXPECT_FALSE(AnyListHeld(dbs, ListUse::Import));
+    ReleaseList(dbs, QStringLiteral("Friends"), ListUse::Broadcast);
+    EXPECT_EQ(ListHeldFor(dbs, QStringLiteral("Friends")), std::nullopt);
+    EXPECT_FALSE(AnyListHeld(dbs));
+}
+
 TEST(IsSystemTable, EngineTablesInAnyCase) {
     const std::pair<const char*, bool> cases[] = {
         {"MSysObjects", true},     {"msysACEs", true},      {"MsYsQueries", true},

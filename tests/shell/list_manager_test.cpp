@@ -314,6 +314,53 @@ TEST_F(ListManagerTest, AfterNoTheSameListIsAskedAbout) {
     EXPECT_EQ(lstAdmin()->currentRow(), 0);
 }
 
+// A list a running broadcast reads is neither renamed nor deleted, whichever
+// way the user asks; another list is, and so is this one once it is let go.
+TEST_F(ListManagerTest, AListABroadcastReadsIsKeptFromRenameAndDelete) {
+    addList(QStringLiteral("Clients"));
+    openWithList(QStringLiteral("Friends"));
+    database::HoldList(state_->dbs, QStringLiteral("friends"), database::ListUse::Broadcast);
+    const QString text = QStringLiteral(
+        "A message is being sent to the Mail List  \"Friends\".\n"
+        "Wait until the broadcast has ended, then try again.");
+    const struct {
+        const char* what;
+        std::function<void()> gesture;
+        const char* title;
+    } cases[] = {
+        {"Rename", [&] { click(QStringLiteral("cmdList(1)")); }, "Rename List"},
+        {"a double click", [&] { doubleClickEntry(lstAdmin(), QStringLiteral("Friends")); },
+         "Rename List"},
+        {"Delete", [&] { click(QStringLiteral("cmdList(2)")); }, "Delete List"},
+        {"the Delete key", [&] { pressKey(lstAdmin(), Qt::Key_Delete); }, "Delete List"},
+    };
+    auto modals = [&] {
+        return std::count_if(fakes_.ui.events.begin(), fakes_.ui.events.end(), [](const auto& e) {
+            return e.kind == kestrom::test::UiEvent::Kind::Modal;
+        });
+    };
+    for (const auto& c : cases) {
+        fakes_.ui.clear();
+        fakes_.ui.answers = {Answer::Yes};
+        select(QStringLiteral("Friends"));
+        c.gesture();
+        ASSERT_EQ(fakes_.ui.boxes().size(), 1u) << c.what;
+        EXPECT_EQ(fakes_.ui.boxes()[0].title, QString::fromLatin1(c.title)) << c.what;
+        EXPECT_EQ(fakes_.ui.boxes()[0].text, text) << c.what;
+        EXPECT_EQ(modals(), 0) << c.what;
+    }
+    EXPECT_EQ(lists(), (QStringList{QStringLiteral("Clients"), QStringLiteral("Friends")}));
+
+    fakes_.ui.clear();
+    fakes_.ui.answers = {Answer::Yes};
+    select(QStringLiteral("Clients"));
+    click(QStringLiteral("cmdList(2)"));
+    EXPECT_EQ(lists(), QStringList{QStringLiteral("Friends")});
+    database::ReleaseList(state_->dbs, QStringLiteral("Friends"), database::ListUse::Broadcast);
+    rename(QStringLiteral("Friends"), [](QDialog& d) { typeNewName(d, QStringLiteral("Pals")); });
+    EXPECT_EQ(lists(), QStringList{QStringLiteral("Pals")});
+}
+
 // The recipients box follows a list the user renames or deletes, so a send
 // never names a table that is gone.
 TEST_F(ListManagerTest, TheRecipientsFollowRenamesAndDeletes) {
