@@ -383,6 +383,7 @@ void ListManagerPage::RunDatabaseTool(int operation) {
 }
 
 void ListManagerPage::ProcessRemoveRequests() {
+    if (RefusedWhileBusy(QStringLiteral("Process Remove Requests"))) return;
     mail::ProcessRemoveRequests(state_.dbs, ports_, main_.mainWindow());
 }
 

@@ -192,7 +192,8 @@ TEST_F(CommandsTest, SendFollowsTheBodyTheRecipientsAndABroadcastUnderWay) {
     EXPECT_TRUE(addresses(QStringLiteral("Friends"), true).isEmpty());
 }
 
-// The Database Tool closes the files; it waits while a broadcast runs.
+// The Database Tool closes the files and remove processing deletes from the
+// lists; both wait while a broadcast runs.
 TEST_F(CommandsTest, TheDatabaseToolWaitsForABroadcast) {
     makeList(QStringLiteral("Friends"), {QStringLiteral("ann@example.net")});
     ScriptedPeer silent(Silent());
@@ -203,12 +204,17 @@ TEST_F(CommandsTest, TheDatabaseToolWaitsForABroadcast) {
     trigger("mnuFile(6)");
     ASSERT_TRUE(broadcast_->IsBusy());
     showPage(2);
-    for (const char* tool : {"cmdData(0)", "cmdData(1)"}) {
+    const std::pair<const char*, const char*> tools[] = {
+        {"cmdData(0)", "Database Tool"},
+        {"cmdData(1)", "Database Tool"},
+        {"cmdData(3)", "Process Remove Requests"},
+    };
+    for (const auto& [tool, title] : tools) {
         fakes_.ui.clear();
         click(QString::fromLatin1(tool));
         ASSERT_EQ(fakes_.ui.boxes().size(), 1u) << tool;
         const auto box = fakes_.ui.boxes()[0];
-        EXPECT_EQ(box.title, QStringLiteral("Database Tool")) << tool;
+        EXPECT_EQ(box.title, QString::fromLatin1(title)) << tool;
         EXPECT_EQ(box.text, QStringLiteral("A message is being sent to the Mail Lists.\n"
                                            "Wait until the broadcast has ended, then try again."))
             << tool;

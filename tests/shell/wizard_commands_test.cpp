@@ -133,6 +133,7 @@ TEST_F(WizardCommandsTest, AListHeldByTheWizardIsKeptFromRenameDeleteAndTheDatab
         {"cmdList(2)", "Friends", QStringLiteral("Delete List|") + heldText, nullptr},
         {"cmdData(0)", "", QStringLiteral("Database Tool|") + toolText, nullptr},
         {"cmdData(1)", "", QStringLiteral("Database Tool|") + toolText, nullptr},
+        {"cmdData(3)", "", QStringLiteral("Process Remove Requests|") + toolText, nullptr},
         // Another list is not held.
         {"cmdList(1)", "Clients", {}, "frmRename"},
         {"cmdList(2)", "Clients",
