@@ -420,8 +420,28 @@ void frmMain::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+bool frmMain::QuitWhileBusy() {
+    QString text;
+    if (broadcast_ && broadcast_->IsBusy()) {
+        text = QStringLiteral(
+            "A message is being sent to the Mail Lists. If you quit now, the broadcast stops; "
+            "the recipients the server has accepted stay marked as sent.\n"
+            "Do you want to quit Kestrom?");
+    } else if (database::AnyListHeld(state_.dbs, database::ListUse::Import)) {
+        text = QStringLiteral(
+            "A Mail List is open in the Mail List Import Wizard. If you quit now, the import "
+            "ends; the addresses imported so far stay in the list.\n"
+            "Do you want to quit Kestrom?");
+    } else {
+        return true;
+    }
+    return ports_.ui.messageBox(text, QStringLiteral("Kestrom"), Icon::Question, Buttons::YesNo,
+                                Answer::No) == Answer::Yes;
+}
+
 // True when closing is cancelled.
 bool frmMain::Form_Unload() {
+    if (!QuitWhileBusy()) return true;
     auto report = [this](const KestromError& e) {
         if (e.number() == err::ObjectNotSet || e.number() == err::ObjectInvalid) return;
         ReportError(ports_.ui, e, QStringLiteral("Form_Unload()"), Icon::Critical);

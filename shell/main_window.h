@@ -100,6 +100,8 @@ private:
     void buildToolbar();
     void wirePages();
     bool Form_Unload();
+    // While a broadcast or an import runs, whether the user wants to quit.
+    bool QuitWhileBusy();
     void SetMessageTabCommands(bool entering, bool leaving);
     void SetToolbarButton(int index, bool enabled);
     void SetSendCommand(bool enabled);

@@ -177,12 +177,23 @@ TEST_F(WizardCommandsTest, ClosingTheMainWindowClosesTheWizardFirst) {
     trigger("mnuTools(0)");
     walkToResults(file, QStringLiteral("Fresh"), {});
     ASSERT_TRUE(database::IsListHeld(state_->dbs, QStringLiteral("Fresh")));
+    // Quitting asks first; No keeps the window and the wizard.
+    const QString question = QStringLiteral(
+        "Kestrom|A Mail List is open in the Mail List Import Wizard. If you quit now, the import "
+        "ends; the addresses imported so far stay in the list.\nDo you want to quit Kestrom?");
+    fakes_.ui.answers = {Answer::No};
+    trigger("mnuFile(8)");
+    EXPECT_EQ(boxes(), QStringList{question});
+    EXPECT_TRUE(main_->isVisible());
+    EXPECT_TRUE(database::IsListHeld(state_->dbs, QStringLiteral("Fresh")));
+    fakes_.ui.clear();
+    fakes_.ui.answers = {Answer::Yes};
     trigger("mnuFile(8)");
     EXPECT_FALSE(main_->isVisible());
     ASSERT_TRUE(WaitUntil([this] { return launcher_->wizard() == nullptr; }));
     EXPECT_FALSE(database::AnyListHeld(state_->dbs));
     EXPECT_EQ(state_->dbs.ListDb, nullptr);
-    EXPECT_TRUE(boxes().isEmpty()) << boxes().join(u'\n').toStdString();
+    EXPECT_EQ(boxes(), QStringList{question});
     ASSERT_EQ(database::OpenDatabases(state_->dbs), 0);
     EXPECT_EQ(property(QStringLiteral("Fresh"), "lp_count").toInt(), 0);
     EXPECT_EQ(property(QStringLiteral("Fresh"), "lp_name").toString(), QStringLiteral("Fresh"));
