@@ -160,6 +160,12 @@ StartUp Start(const QString& folder, Ports ports) {
     return times;
 }
 
+// The offscreen platform's notes on every window shown say nothing here.
+void QuietPlatform(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (text.startsWith(u"This plugin does not support")) return;
+    std::fprintf(stderr, "%s\n", qUtf8Printable(qFormatLogMessage(type, context, text)));
+}
+
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -174,6 +180,7 @@ int main(int argc, char** argv) {
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root.path()));
     }
     QApplication app(argc, argv);
+    qInstallMessageHandler(QuietPlatform);
 
     bench::QuietUi ui;
     SystemClock clock;
