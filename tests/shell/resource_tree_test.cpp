@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
 
@@ -170,6 +171,27 @@ TEST_F(MainWindowTest, ClickingNodesSwitchesListProperties) {
     // Another control of the window takes it away.
     click(subject());
     EXPECT_FALSE(action("mnuTools(3)")->isEnabled());
+}
+
+// A rebuild while the mouse button is down on a node drops that node: moving
+// on with the button held starts no drag of a node that is gone.
+TEST_F(MainWindowTest, ARebuildUnderAPressedNodeStartsNoDrag) {
+    addList(QStringLiteral("Friends"));
+    open();
+    QTreeWidgetItem* friends = node(kLists, QStringLiteral("Friends"));
+    tree()->scrollToItem(friends);
+    const QPoint at = tree()->visualItemRect(friends).center();
+    QTest::mousePress(tree()->viewport(), Qt::LeftButton, {}, at);
+    type(body(), QStringLiteral("Notes"));
+    answerNameDialog(QStringLiteral("Notes"));
+    trigger("mnuFile(3)");  // the save rebuilds the tree
+    ASSERT_EQ(children(kMessageRoot), QStringList{QStringLiteral("Notes")});
+    QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(40, 0)),
+                     tree()->viewport()->mapToGlobal(QPointF(at + QPoint(40, 0))), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree()->viewport(), &move);
+    QTest::mouseRelease(tree()->viewport(), Qt::LeftButton, {}, at + QPoint(40, 0));
+    EXPECT_EQ(children(kLists), QStringList{QStringLiteral("Friends")});
 }
 
 TEST_F(MainWindowTest, DeleteKeyOnTheTree) {
