@@ -50,9 +50,9 @@ shell::frmMain* Application::loadMain() {
     };
     const Ports ports{ui_, clock_, pause_, random_, help_, shell_};
     main_ = std::make_unique<shell::frmMain>(state_, ports, std::move(windows));
-    main_->hideSplash = [this] {
+    main_->SetHideSplash([this] {
         if (splash_) splash_->hide();
-    };
+    });
     broadcast_ = std::make_unique<mail::Broadcast>(
         mail::MailContext{state_.dbs, state_.store, ports, *main_,
                           [] { return std::make_unique<net::MailClient>(); }});

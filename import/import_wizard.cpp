@@ -103,7 +103,7 @@ frmImport::~frmImport() {
         database::CloseTable(target_);
     } catch (const KestromError&) {
     }
-    if (!heldName_.isEmpty()) database::ReleaseList(dbs(), heldName_);
+    if (!heldName_.isEmpty()) database::ReleaseList(dbs(), heldName_, database::ListUse::Import);
 }
 
 void frmImport::connectHandlers() {
@@ -541,7 +541,7 @@ void frmImport::OpenTarget(const QString& name) {
     RaiseIfFailed(database::OpenTable(dbs(), target_, name, true));
     if (!target_) Raise(err::ObjectNotSet);
     targetSink_ = std::make_unique<database::RecordsetTarget>(dbs().workspace, *target_, clock());
-    database::HoldList(dbs(), name);
+    database::HoldList(dbs(), name, database::ListUse::Import);
     heldName_ = name;
     targetCreated_ = !existed;
 }
@@ -555,7 +555,7 @@ void frmImport::CloseTarget(bool storeProperties) {
         if (!IsIgnoredWhenClosing(e.number())) throw;
     }
     target_.reset();
-    database::ReleaseList(dbs(), heldName_);
+    database::ReleaseList(dbs(), heldName_, database::ListUse::Import);
     heldName_.clear();
     targetCreated_ = false;
     if (storeProperties) {

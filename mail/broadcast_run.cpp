@@ -30,7 +30,7 @@ BroadcastRun::BroadcastRun(database::Databases& dbs, const Clock& clock,
 BroadcastRun::~BroadcastRun() {
     stopReading();
     if (running_) {
-        for (const QString& name : request_.lists) database::ReleaseList(dbs_, name);
+        for (const QString& name : request_.lists) database::ReleaseList(dbs_, name, database::ListUse::Broadcast);
     }
 }
 
@@ -41,7 +41,7 @@ void BroadcastRun::start(BroadcastRequest request) {
     request_ = std::move(request);
     recipients_ = RecipientList{};
     // Rename and delete of these lists are refused until the end.
-    for (const QString& name : request_.lists) database::HoldList(dbs_, name);
+    for (const QString& name : request_.lists) database::HoldList(dbs_, name, database::ListUse::Broadcast);
     try {
         builder_ = std::make_unique<ToListBuilder>(dbs_, request_.lists);
     } catch (const KestromError& e) {
@@ -120,7 +120,7 @@ void BroadcastRun::finish(const BroadcastOutcome& outcome) {
     if (!running_) return;
     running_ = false;
     builder_.reset();
-    for (const QString& name : request_.lists) database::ReleaseList(dbs_, name);
+    for (const QString& name : request_.lists) database::ReleaseList(dbs_, name, database::ListUse::Broadcast);
     Q_EMIT finished(outcome);
 }
 

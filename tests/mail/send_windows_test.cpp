@@ -316,8 +316,8 @@ TEST_F(SendWindowsTest, RemoveProcessingWaitsForAnImportOrABroadcast) {
         const char* what;
         std::function<void()> hold, release;
     } holders[] = {
-        {"an import", [&] { database::HoldList(*dbs_, QStringLiteral("Friends")); },
-         [&] { database::ReleaseList(*dbs_, QStringLiteral("Friends")); }},
+        {"an import", [&] { database::HoldList(*dbs_, QStringLiteral("Friends"), database::ListUse::Import); },
+         [&] { database::ReleaseList(*dbs_, QStringLiteral("Friends"), database::ListUse::Import); }},
         {"a broadcast", [&] { b.SendCurrentMessage(); }, [&] { b.Cancel(); }},
     };
     for (const auto& h : holders) {
