@@ -180,36 +180,9 @@ Result HarvestLimit(const QString& folder, int senders) {
                           });
 }
 
-// The wizard's side, with nothing to show.
-class NoPages final : public import::NewsWizardPages {
-public:
-    void SetWizardButtons(bool) override {}
-    void SetWizardStage(int) override {}
-    void SetNetTimer(bool) override {}
-    bool CountNetTick(const std::function<void()>&) override { return false; }
-    void ReportUnknownHost() override {}
-    void ShowGroupList(const QStringList&) override {}
-    void UncheckGetList() override {}
-    void ShowCounters(const import::ImportCounters& c) override { counters = c; }
-    void ShowNewsgroupLabel() override {}
-    void ShowNewsgroup(const QString&) override {}
-    void EndImport() override { ended = true; }
-    import::ImportCounters counters;
-    bool ended = false;
-};
-class NoProgress final : public import::NewsProgress {
-public:
-    void ShowGetNews() override {}
-    void ShowGetNewsCounts(int, int) override {}
-    void CloseGetNews() override {}
-    void ShowDefNews() override {}
-    void SetDefNewsProgress(int) override {}
-    void CloseDefNews() override {}
-};
 Result HarvestContract(const QString& folder, quint16 port) {
     database::Databases dbs(folder);
     database::OpenDatabases(dbs);
-    dbs.MainDb->execute(QStringLiteral("INSERT INTO DefaultNewsGroups VALUES ('bench.big')"));
     database::CreateMailListTable(*dbs.ListDb, QStringLiteral("Bench"));
     std::unique_ptr<database::Recordset> list;
     database::OpenTable(dbs, list, QStringLiteral("Bench"), false);
@@ -221,25 +194,30 @@ Result HarvestContract(const QString& folder, quint16 port) {
     settings.port = port;
     config::PutServerConnection(store, config::Server::News, settings);
 
-    net::NntpClient client;
     bench::QuietUi ui;
-    NoPages pages;
-    NoProgress progress;
-    import::NewsSession session(dbs, store, ui, nullptr, client, pages, progress);
-    session.PrepareGroupPage(false, QString());
-    Wait([&] { return session.GroupListLoaded(); });
-    session.order().Restart(0);
+    import::NewsSession session(dbs, ui, std::make_unique<net::NntpClient>());
+    import::NewsHarvestRequest request;
+    request.server = config::GetNewsServer(store);
+    request.server.host = QStringLiteral("127.0.0.1");
+    request.groups = {QStringLiteral("bench.big")};
+    bool ended = false;
+    import::ImportCounters counters;
+    QObject::connect(&session, &import::ImportSource::finished,
+                     [&](const import::ImportOutcome& outcome) {
+                         ended = true;
+                         counters = outcome.counters;
+                     });
 
     Result r;
     const double before = ResidentMiB();
-    QObject::connect(&client, &net::NewsTransport::Done,
+    QObject::connect(&session.news(), &net::NewsTransport::Done,
                      [&] { r.peakMiB = std::max(r.peakMiB, ResidentMiB() - before); });
     const auto start = std::chrono::steady_clock::now();
-    session.StartHarvest(QStringLiteral("127.0.0.1"), target);
-    Wait([&] { return pages.ended && session.step() == import::kNewsIdle; });
+    session.Harvest(request, target);
+    Wait([&] { return ended && session.step() == import::kNewsIdle; });
     r.seconds = bench::Seconds(start);
     r.peakMiB = std::max(r.peakMiB, ResidentMiB() - before);
-    r.rows = pages.counters.totalImported;
+    r.rows = counters.totalImported;
     database::CloseTable(list);
     database::CloseDatabases(dbs);
     return r;

@@ -100,8 +100,7 @@ Result Contract(const QString& folder) {
                                            {QString(), QStringLiteral("people")}};
         database::Workspace::Batch batch(dbs.workspace);
         import::OdbcImportRun run(connection, table, QStringLiteral("email"),
-                                  import::DefaultClause(QStringLiteral("email")), target, counters,
-                                  ui);
+                                  import::DefaultClause(QStringLiteral("email")), target, counters);
         long steps = 0;
         while (run.Step()) {
             if (++steps % 100000 == 0) {

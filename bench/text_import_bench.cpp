@@ -80,17 +80,21 @@ Run ThroughTheWizard(const QString& folder, const QString& path) {
     BenchMainWindow main;
     Run result{};
     {
+        const import::ImportContext context{dbs, store,
+                                            Ports{ui, clock, pause, random, help, shell}, main};
         auto* wizard = new import::frmImport(
-            import::ImportContext{dbs, store, Ports{ui, clock, pause, random, help, shell}, main},
-            import::ImportWizardLauncher::StandardImportSources());
+            context, import::ImportWizardLauncher::StandardImportSources(context));
         wizard->show();
-        QPushButton* next = wizard->cmdWiz[1];
+        const auto find = [wizard](const char* name) {
+            return wizard->findChild<QWidget*>(QString::fromLatin1(name));
+        };
+        auto* next = static_cast<QPushButton*>(find("cmdWiz(1)"));
         next->click();  // import type
-        wizard->optImportType[import::kTextFile]->click();
+        static_cast<QRadioButton*>(find("optImportType(4)"))->click();
         next->click();  // text file
-        wizard->txtImpFile->setText(path);
+        static_cast<QLineEdit*>(find("txtImpFile"))->setText(path);
         next->click();  // target list
-        wizard->txtTarget->setText(QStringLiteral("Bench"));
+        static_cast<QLineEdit*>(find("txtTarget"))->setText(QStringLiteral("Bench"));
         next->click();  // results, ready
 
         result.minMiB = 1e9;
@@ -106,9 +110,9 @@ Run ThroughTheWizard(const QString& folder, const QString& path) {
         test::WaitUntil([&] { return next->text() == u"&Done"; }, 3600000);
         result.seconds = bench::Seconds(start);
         sampler.stop();
-        result.found = wizard->lblResults[4]->text();
-        result.refused = wizard->lblResults[5]->text();
-        result.imported = wizard->lblResults[7]->text();
+        result.found = static_cast<QLabel*>(find("lblResults(4)"))->text();
+        result.refused = static_cast<QLabel*>(find("lblResults(5)"))->text();
+        result.imported = static_cast<QLabel*>(find("lblResults(7)"))->text();
         wizard->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -1,8 +1,6 @@
 // The Internet News import in the real wizard, driven by its controls: a
 // real INN server for the main path, a scripted peer for the faults; real
 // database files and settings.
-#include "import/news_import.h"
-
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -13,7 +11,6 @@
 #include "config/server_settings.h"
 #include "database/mail_lists.h"
 #include "import/news_session.h"
-#include "import/news_windows.h"
 #include "net/nntp_client.h"
 #include "platform/window_helpers.h"
 #include "tests/import/wizard_fixture.h"
@@ -48,15 +45,11 @@ class NewsImportTest : public WizardTest {
 protected:
     // The wizard with the program's own sources.
     void openWizard() {
-        wizard_ = new frmImport(context(), ImportWizardLauncher::StandardImportSources());
-        wizard_->show();
-        wizard_->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(wizard_));
-        news().client().setTimeout(3s);
+        ImportSources s = realSources();
+        session_ = static_cast<NewsSession*>(s.news.get());
+        open(std::move(s));
     }
-    NewsImportSource& news() const {
-        return *static_cast<NewsImportSource*>(wizard_->Source(kInternetNews));
-    }
+    NewsSession& news() const { return *session_; }
     void useServer(quint16 port) {
         config::ServerConnection c;
         c.port = port;
@@ -89,7 +82,7 @@ protected:
     }
     // The import has ended and the server has said goodbye.
     bool harvestEnds() {
-        return waitForDone() && WaitUntil([&] { return news().session().step() == kNewsIdle; });
+        return waitForDone() && WaitUntil([&] { return news().step() == kNewsIdle; });
     }
     // The buttons are back and nothing of the news import runs.
     bool settled() {
@@ -134,7 +127,7 @@ protected:
         return {results(4)->text(), results(5)->text(), results(6)->text(), results(7)->text()};
     }
     bool progressWindowShown() const {
-        const auto* getNews = wizard_->findChild<frmGetNews*>();
+        const auto* getNews = wizard_->findChild<QDialog*>(QStringLiteral("frmGetNews"));
         return getNews != nullptr && getNews->isVisible();
     }
     // The one box shown since the last clear, as "title: text", after its beep.
@@ -143,7 +136,8 @@ protected:
         if (boxes.size() != 1) return QStringLiteral("%1 boxes").arg(boxes.size());
         return boxes[0].title + QStringLiteral(": ") + boxes[0].text;
     }
-    void tick() { QMetaObject::invokeMethod(wizard_->tmrNet, "timeout"); }
+
+    NewsSession* session_ = nullptr;
 };
 
 // ---------------------------------------------------------------------------
@@ -180,7 +174,7 @@ TEST_F(NewsImportTest, DownloadTheGroupsPickTwoAndHarvestTheirPosters) {
     EXPECT_TRUE(fakes_.ui.boxes().empty()) << onlyBox().toStdString();
     EXPECT_FALSE(progressWindowShown());
     EXPECT_FALSE(find<QCheckBox>(QStringLiteral("chkGetList"))->isChecked());
-    EXPECT_FALSE(wizard_->tmrNet->isActive());
+    EXPECT_FALSE(netTimer()->isActive());
     const QStringList shown = shownGroups();
     EXPECT_TRUE(shown.contains(kFirst) && shown.contains(kSecond))
         << shown.join(u' ').toStdString();
@@ -280,7 +274,7 @@ TEST_F(NewsImportTest, AFailedConnectionGivesTheButtonsBack) {
         EXPECT_EQ(fakes_.ui.events[0].kind, UiEvent::Kind::Beep);
         EXPECT_EQ(page(), c.page);
         EXPECT_FALSE(progressWindowShown());
-        EXPECT_FALSE(wizard_->tmrNet->isActive());
+        EXPECT_FALSE(netTimer()->isActive());
         EXPECT_EQ(fakes_.ui.lastPointer(wizard_.data()), Pointer::Default);
         back();
         EXPECT_EQ(page(), c.page == kResultsPage ? kTargetPage : kNewsServerPage);
@@ -333,14 +327,14 @@ TEST_F(NewsImportTest, AServerThatNeverGreetsTimesOutOnceAndTheButtonsComeBack) 
         "make sure that the server name on the\nOptions->Servers Tab is valid.");
     openWizard();
     toGroupPage(kLocal, true);
-    EXPECT_TRUE(wizard_->tmrNet->isActive());
-    EXPECT_EQ(wizard_->tmrNet->interval(), 1000);
+    EXPECT_TRUE(netTimer()->isActive());
+    EXPECT_EQ(netTimer()->interval(), 1000);
     for (int i = 0; i < 15; ++i) tick();
     EXPECT_TRUE(fakes_.ui.boxes().empty());
     EXPECT_TRUE(buttonsDisabled());
     tick();
     EXPECT_EQ(onlyBox(), timeout);
-    EXPECT_FALSE(wizard_->tmrNet->isActive());
+    EXPECT_FALSE(netTimer()->isActive());
     EXPECT_FALSE(news().Busy());
     EXPECT_TRUE(buttonsEnabled());
     EXPECT_FALSE(progressWindowShown());
@@ -390,9 +384,8 @@ TEST_F(NewsImportTest, ClosingTheWizardDuringAHarvestLeavesNothingOpen) {
     const int rebuilds = main_->rebuilds;
     next();
     ASSERT_EQ(page(), kResultsPage);
-    ASSERT_TRUE(WaitUntil([&] {
-        return results(10)->text() == u"second.group" && news().session().step() == kNewsFetching;
-    }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return results(10)->text() == u"second.group" && news().step() == kNewsFetching; }));
     EXPECT_TRUE(buttonsDisabled());
     // Escape is Cancel, and like it does nothing while the harvest runs.
     QTest::keyClick(wizard_, Qt::Key_Escape);
@@ -425,7 +418,7 @@ TEST_F(NewsImportTest, GoingBackFromTheResultsPageAndForwardHarvestsAgain) {
     clickGroup(QStringLiteral("alpha.one"));
     toResults(QStringLiteral("Posters"));
     ASSERT_TRUE(waitForDone());
-    ASSERT_EQ(news().session().step(), kNewsQuitting);
+    ASSERT_EQ(news().step(), kNewsQuitting);
 
     back();
     EXPECT_EQ(page(), kTargetPage);

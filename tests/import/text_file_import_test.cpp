@@ -172,7 +172,7 @@ TEST_F(TextFileImportTest, CountsTheRunAndCountsASecondRunAsDuplicates) {
               QStringLiteral("Operation completed. Click on Done to return to the Kestrom main "
                              "window."));
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(button(i)->isEnabled()) << i;
-    EXPECT_TRUE(wizard_->TextImportDone);
+    EXPECT_EQ(button(1)->text(), QStringLiteral("&Done"));
     EXPECT_EQ(storedCount(QStringLiteral("Imported")), 2);
     EXPECT_EQ(main_->rebuilds, rebuilds + 1);
     EXPECT_FALSE(database::AnyListHeld(*dbs_));
@@ -182,9 +182,11 @@ TEST_F(TextFileImportTest, CountsTheRunAndCountsASecondRunAsDuplicates) {
 
     back();
     EXPECT_EQ(page(), kTargetPage);
-    EXPECT_FALSE(wizard_->TextImportDone);
     next();
     EXPECT_EQ(button(1)->text(), QStringLiteral("&Next >"));
+    EXPECT_EQ(find<QLabel>(Indexed("vseWizLabel", 6))->text(),
+              QStringLiteral("Kestrom is now ready to complete the Import operation. Please click "
+                             "on Next to continue."));
     EXPECT_EQ(figures(), (QStringList(4, QStringLiteral("0"))));
     run();
     EXPECT_EQ(figures(), (QStringList{QStringLiteral("3"), QStringLiteral("4"),
@@ -396,22 +398,62 @@ TEST_F(TextFileImportTest, AFailedLookupEndsTheScanWithItsError) {
     EXPECT_EQ(figures()[1], QStringLiteral("0"));
 }
 
+// Cancel, by its button or by Escape, stops the run between two slices:
+// what went in stays and is counted, and the page says the import was
+// cancelled.
+TEST_F(TextFileImportTest, CancelStopsTheRunAndKeepsWhatWentIn) {
+    const QString path = manyAddresses(QStringLiteral("many.txt"), 20000);
+    const struct {
+        const char* what;
+        std::function<void(TextFileImportTest&)> cancel;
+    } ways[] = {
+        {"the button",
+         [](TextFileImportTest& t) { QTest::mouseClick(t.button(2), Qt::LeftButton); }},
+        {"Escape", [](TextFileImportTest& t) { QTest::keyClick(t.wizard_, Qt::Key_Escape); }},
+    };
+    int n = 0;
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        const QString list = QStringLiteral("List%1").arg(++n);
+        prepare(path, 5, {}, list);
+        const int rebuilds = main_->rebuilds;
+        bool onlyCancel = false;
+        next();
+        QTimer::singleShot(0, [&] {
+            onlyCancel =
+                button(2)->isEnabled() && !button(0)->isEnabled() && !button(1)->isEnabled();
+            way.cancel(*this);
+        });
+        waitForEnd();
+        EXPECT_TRUE(onlyCancel);
+        ASSERT_FALSE(wizard_.isNull());
+        const QStringList added = addresses(list);
+        EXPECT_GT(added.size(), 0);
+        EXPECT_LT(added.size(), 20000);
+        EXPECT_EQ(figures()[3], QString::number(added.size()));
+        EXPECT_EQ(storedCount(list), added.size());
+        EXPECT_EQ(find<QLabel>(Indexed("vseWizLabel", 6))->text(),
+                  QStringLiteral("The import was cancelled. Total addresses imported before it "
+                                 "stopped: %1. Click on Done to return to the Kestrom main "
+                                 "window.")
+                      .arg(added.size()));
+        EXPECT_EQ(main_->rebuilds, rebuilds + 1);
+        EXPECT_FALSE(database::AnyListHeld(*dbs_));
+        EXPECT_FALSE(dbs_->workspace.inBatch());
+        EXPECT_TRUE(fakes_.ui.boxes().empty());
+        for (int i = 0; i < 3; ++i) EXPECT_TRUE(button(i)->isEnabled()) << i;
+        closeWizard();
+    }
+}
+
 // The run answers events between its slices; closing the window then stops
 // it, keeps what went in and stores the count.
 TEST_F(TextFileImportTest, ClosingTheWindowDuringARunStopsIt) {
     prepare(manyAddresses(QStringLiteral("many.txt"), 20000));
     const int rebuilds = main_->rebuilds;
-    bool cancelDisabled = false;
     next();
-    QTimer::singleShot(0, [&] {
-        cancelDisabled = !button(2)->isEnabled();
-        QTest::mouseClick(button(2), Qt::LeftButton);
-        QTest::keyClick(wizard_, Qt::Key_Escape);
-        EXPECT_TRUE(wizard_->isVisible());
-        wizard_->close();
-    });
+    QTimer::singleShot(0, [&] { wizard_->close(); });
     EXPECT_TRUE(QTest::qWaitFor([&] { return wizard_.isNull(); }, 60000));
-    EXPECT_TRUE(cancelDisabled);
     const QStringList list = addresses(QStringLiteral("Imported"));
     EXPECT_GT(list.size(), 0);
     EXPECT_LT(list.size(), 20000);
@@ -425,7 +467,7 @@ TEST_F(TextFileImportTest, ClosingTheWindowDuringARunStopsIt) {
 // Asking for the wizard again while it runs brings the same one to the
 // front; its run goes on to the end.
 TEST_F(TextFileImportTest, ASecondWizardDuringARunIsTheSameOne) {
-    ImportWizardLauncher launcher(context(), [this] { return sources(); });
+    ImportWizardLauncher launcher(context(), [this](const ImportContext&) { return sources(); });
     wizard_ = &launcher.Show();
     next();
     chooseType(kTextFile);

@@ -7,16 +7,19 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
 #include <QTest>
 
 #include "import/import_wizard.h"
 #include "shell/tree_nodes.h"
 #include "tests/shell/commands_fixture.h"
+#include "tests/support/controls.h"
 #include "tests/support/event_loop.h"
 
 namespace kestrom::shell::test {
 namespace {
 
+using kestrom::test::Find;
 using kestrom::test::WaitUntil;
 
 class WizardCommandsTest : public CommandsTest {
@@ -25,9 +28,9 @@ protected:
     EXPECT_NE(open, nullptr);
     return *open;
 } void next() {
-    QTest::mouseClick(wizard().cmdWiz[1], Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(wizard(), "cmdWiz", 1), Qt::LeftButton);
 }
-int page() { return wizard().CurrentPage(); }
+int page() { return Find<QStackedWidget>(wizard(), QStringLiteral("vstImport"))->currentIndex(); }
 // Clicks an option button on its round mark.
 static void choose(QRadioButton* option) {
     QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(6, option->height() / 2));
@@ -36,23 +39,23 @@ static void choose(QRadioButton* option) {
 // new list, or into the existing one when newList is empty.
 void walkToResults(const QString& file, const QString& newList, const QString& existing) {
     next();
-    choose(wizard().optImportType[import::kTextFile]);
+    choose(Find<QRadioButton>(wizard(), "optImportType", import::kTextFile));
     next();
     ASSERT_EQ(page(), import::kTextFilePage);
-    type(wizard().txtImpFile, file);
+    type(Find<QLineEdit>(wizard(), QStringLiteral("txtImpFile")), file);
     next();
     ASSERT_EQ(page(), import::kTargetPage);
     if (newList.isEmpty()) {
-        choose(wizard().optTarget[1]);
-        clickEntry(wizard().lstImport[1], existing);
+        choose(Find<QRadioButton>(wizard(), "optTarget", 1));
+        clickEntry(Find<QListWidget>(wizard(), "lstImport", 1), existing);
     } else {
-        type(wizard().txtTarget, newList);
+        type(Find<QLineEdit>(wizard(), QStringLiteral("txtTarget")), newList);
     }
     next();
     ASSERT_EQ(page(), import::kResultsPage);
 }
 void closeWizard() {
-    QTest::mouseClick(wizard().cmdWiz[2], Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(wizard(), "cmdWiz", 2), Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([this] { return launcher_->wizard() == nullptr; }));
 }
 };  // namespace
@@ -80,8 +83,10 @@ TEST_F(WizardCommandsTest, ToolsAndTheToolbarOpenOneWizardAndItsImportEndsInTheL
 
     walkToResults(file, QStringLiteral("Members"), {});
     next();  // runs the import
-    ASSERT_TRUE(WaitUntil([&] { return wizard().cmdWiz[1]->text() == QStringLiteral("&Done"); }));
-    EXPECT_EQ(wizard().lblResults[7]->text(), QStringLiteral("3"));
+    ASSERT_TRUE(WaitUntil([&] {
+        return Find<QPushButton>(wizard(), "cmdWiz", 1)->text() == QStringLiteral("&Done");
+    }));
+    EXPECT_EQ(Find<QLabel>(wizard(), "lblResults", 7)->text(), QStringLiteral("3"));
     EXPECT_TRUE(boxes().isEmpty()) << boxes().join(u'\n').toStdString();
 
     EXPECT_TRUE(children(kListRoot).contains(QStringLiteral("Members")));
