@@ -15,6 +15,7 @@
 
 #include "database/list_database.h"
 #include "platform/window_helpers.h"
+#include "tests/import/small_disk.h"
 #include "tests/import/wizard_fixture.h"
 
 namespace kestrom::import::test {
@@ -364,6 +365,54 @@ TEST_F(TextFileImportTest, AnAddressTooLongForTheListIsCountedAndTheScanGoesOn) 
     EXPECT_EQ(addresses(QStringLiteral("Imported")),
               QStringList{QStringLiteral("bob@example.net")});
     EXPECT_TRUE(fakes_.ui.boxes().empty());
+}
+
+// A disk that fills during the run, at a commit of the batch in the middle
+// of the run or at its last: one error box, and the counters say what
+// reached the list.
+TEST_F(TextFileImportTest, AFullDiskGivesOneErrorAndCountsWhatTheListHolds) {
+    const QString input = manyAddresses(QStringLiteral("many.txt"), 20000);
+    const struct {
+        const char* what;
+        bool commitEveryWrite;
+    } cases[] = {{"a commit in the middle", true}, {"the last commit", false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString data = folder_.filePath(QStringLiteral("small%1").arg(++n));
+        std::unique_ptr<SmallDisk> disk;
+        if (!InFileSizeChild()) {
+            disk = std::make_unique<SmallDisk>(data, 256 * 1024);
+            if (!disk->mounted()) {
+                EXPECT_TRUE(PassesWithFileSizeLimit(256 * 1024));
+                return;
+            }
+        }
+        moveData(data);
+        prepare(input);
+        if (c.commitEveryWrite) {
+            auto now = std::make_shared<std::chrono::steady_clock::time_point>();
+            dbs_->workspace.setTimeSource([now] { return *now += std::chrono::seconds(1); });
+        }
+        if (InFileSizeChild()) LimitFileSizes();
+        run();
+        const auto boxes = fakes_.ui.boxes();
+        ASSERT_EQ(boxes.size(), 1u) << boxTexts().back().toStdString();
+        EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Error ")))
+            << boxes[0].text.toStdString();
+        EXPECT_FALSE(dbs_->workspace.inBatch());
+        const QStringList list = addresses(QStringLiteral("Imported"));
+        EXPECT_LT(list.size(), 20000);
+        EXPECT_EQ(figures()[3], QString::number(list.size()));
+        EXPECT_EQ(find<QLabel>(Indexed("vseWizLabel", 6))->text(),
+                  QStringLiteral("The import failed. Total addresses imported before it stopped: "
+                                 "%1. Click on Done to return to the Kestrom main window.")
+                      .arg(list.size()));
+        fakes_.ui.clear();
+        closeWizard();
+        main_.reset();
+        database::CloseDatabases(*dbs_);
+    }
 }
 
 // Truncated between two slices of the run: the scan ends where the file

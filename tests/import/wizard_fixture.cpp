@@ -264,6 +264,15 @@ void WizardTest::closeWizard() {
     EXPECT_TRUE(wizard_.isNull());
 }
 
+void WizardTest::moveData(const QString& folder) {
+    closeWizard();
+    main_.reset();
+    database::CloseDatabases(*dbs_);
+    dbs_ = std::make_unique<database::Databases>(folder);
+    ASSERT_EQ(database::OpenDatabases(*dbs_), 0);
+    main_ = std::make_unique<FakeMainWindow>(*dbs_);
+}
+
 QString WizardTest::writeFile(const QString& name, const QByteArray& bytes) {
     const QString path = folder_.filePath(name);
     QFile file(path);

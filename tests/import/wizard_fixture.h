@@ -179,6 +179,9 @@ public:  // for the cases of a table, which get the fixture as an argument
     // Closes the wizard and lets its deletion happen.
     void closeWizard();
 
+    // The databases move to a fresh data folder below the given one.
+    void moveData(const QString& folder);
+
     QString writeFile(const QString& name, const QByteArray& bytes);
     void makeList(const QString& name, const QStringList& addresses);
     QStringList addresses(const QString& list);
