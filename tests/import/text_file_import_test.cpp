@@ -127,6 +127,14 @@ TEST_F(TextFileImportTest, EachDelimiterKindCutsItsCandidates) {
          {QStringLiteral("a@example.com"), QStringLiteral("b@example.net"),
           QStringLiteral("c@example.org"), QStringLiteral("d@example.info")},
          4},
+        // The mark at the start of a file saved as UTF-8 does not stick to
+        // the first address.
+        {"a byte-order mark",
+         1,
+         "",
+         "\xEF\xBB\xBFjohn@example.com,mary@example.net\n",
+         {john, mary},
+         2},
         {"UTF-8 names",
          5,
          "",
