@@ -132,22 +132,23 @@ void NewsSession::groupsTakenOver(const ImportJob::Outcome& outcome) {
         return listFailed({e, kDataTitle});
     }
     const bool more = !listEnded_ || news_->GroupCount() > takeOver_.position();
-    if (takeOver_.position() >= groupLimit_ && more) {
-        // A list that never ends: what was stored is kept and shown.
-        stopAll();
-        Q_EMIT notice(ImportFailure{
-            KestromError(kTooManyGroups, QStringLiteral("The group list is too long.")),
-            QStringLiteral("Contacting News Server..."),
-            QStringLiteral("The news server's list has more than %L1 groups. The first %L1 are "
-                           "kept in the default list of News Groups.")
-                .arg(groupLimit_)});
-        step_ = kNewsQuitting;
-        Q_EMIT loadStarted();
-        return loadStoredList(false);
-    }
+    if (takeOver_.position() >= groupLimit_ && more) return listTooLong();
     if (!listEnded_) return;
     if (more) return takeOverGroups();
     finishDownload();
+}
+
+// A list that never ends: what was stored is kept and shown.
+void NewsSession::listTooLong() {
+    stopAll();
+    Q_EMIT notice(ImportFailure{
+        KestromError(kTooManyGroups, QStringLiteral("The group list is too long.")),
+        QStringLiteral("Contacting News Server..."),
+        QStringLiteral("The news server's list has more than %L1 groups. The first %L1 are kept "
+                       "in the default list of News Groups.")
+            .arg(groupLimit_)});
+    Q_EMIT loadStarted();
+    loadStoredList(false);
 }
 
 void NewsSession::finishDownload() {
@@ -320,6 +321,9 @@ void NewsSession::News1_DataReady() {
     }
     takeOver_.Discard(*news_);
     Q_EMIT downloadProgress(takeOver_.position(), takeOver_.added());
+    if (takeOver_.position() >= groupLimit_ && news_->GroupCount() > takeOver_.position()) {
+        listTooLong();
+    }
 }
 
 void NewsSession::News1_ItemsReady() {

@@ -77,6 +77,7 @@ private:
     void takeOverGroups();
     void groupsTakenOver(const ImportJob::Outcome& outcome);
     void finishDownload();
+    void listTooLong();
     void listFailed(const ImportFailure& failure);
     void selectGroup();
     void fetchArticles();

@@ -123,6 +123,15 @@ protected:
         next();
         ASSERT_EQ(page(), kResultsPage);
     }
+    // The stored group alpha.one chosen and harvested into a new list.
+    void harvestAlphaOne() {
+        storeGroups({QStringLiteral("alpha.one")});
+        openWizard();
+        toGroupPage(kLocal, false);
+        ASSERT_TRUE(settled());
+        clickGroup(QStringLiteral("alpha.one"));
+        toResults(QStringLiteral("Posters"));
+    }
     QStringList figures() const {
         return {results(4)->text(), results(5)->text(), results(6)->text(), results(7)->text()};
     }
@@ -283,6 +292,32 @@ TEST_F(NewsImportTest, AFailedConnectionGivesTheButtonsBack) {
     }
 }
 
+// A connection that drops in the middle of a group keeps the senders that
+// came; the page says the harvest was cut short and what reached the list.
+TEST_F(NewsImportTest, ADroppedConnectionKeepsWhatCameAndSaysTheHarvestWasCutShort) {
+    const NewsReplies replies = {
+        {"GROUP alpha.one", {"211 2 1 2 alpha.one\r\n"}},
+        {"OVER 1-2",
+         {"224 follows\r\n1\tHi\tAnn <ann@example.com>\td\t<1@x>\t\t1\t1\r\n2\tHi\tBob <bob@ex",
+          true}},
+    };
+    ScriptedPeer peer(NewsReader(replies));
+    useServer(peer.port());
+    harvestAlphaOne();
+    ASSERT_TRUE(harvestEnds());
+    EXPECT_EQ(onlyBox(), QStringLiteral("News1_Done(): Error 10054: The news server closed the "
+                                        "connection."));
+    EXPECT_EQ(addresses(QStringLiteral("Posters")), QStringList{QStringLiteral("ann@example.com")});
+    EXPECT_EQ(figures(), (QStringList{QStringLiteral("1"), QStringLiteral("0"),
+                                      QStringLiteral("0.00"), QStringLiteral("1")}));
+    EXPECT_EQ(find<QLabel>(Indexed("vseWizLabel", 6))->text(),
+              QStringLiteral("The harvest was cut short. Total addresses imported before it "
+                             "stopped: 1. Click on Done to return to the Kestrom main window."));
+    EXPECT_EQ(storedCount(QStringLiteral("Posters")), 1);
+    EXPECT_TRUE(buttonsEnabled());
+    EXPECT_EQ(button(1)->text(), QStringLiteral("&Done"));
+}
+
 // After a failed connection on the results page, Next tries the harvest
 // again into the same list.
 TEST_F(NewsImportTest, NextOnTheResultsPageTriesAFailedHarvestAgain) {
@@ -411,12 +446,7 @@ TEST_F(NewsImportTest, GoingBackFromTheResultsPageAndForwardHarvestsAgain) {
     replies.push_back({"QUIT", {""}});  // no goodbye
     ScriptedPeer peer(NewsReader(replies));
     useServer(peer.port());
-    storeGroups({QStringLiteral("alpha.one")});
-    openWizard();
-    toGroupPage(kLocal, false);
-    ASSERT_TRUE(settled());
-    clickGroup(QStringLiteral("alpha.one"));
-    toResults(QStringLiteral("Posters"));
+    harvestAlphaOne();
     ASSERT_TRUE(waitForDone());
     ASSERT_EQ(news().step(), kNewsQuitting);
 

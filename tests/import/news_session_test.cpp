@@ -495,6 +495,130 @@ TEST_F(NewsSessionTest, UnloadStopsWhateverRunsWithoutAWord) {
     EXPECT_FALSE(WaitUntil([&] { return recorder_->ends > 0 || !ports_.ui.boxes().empty(); }, 300));
 }
 
+// A list that never ends stops at the limit with a message; what was
+// stored up to it is kept and shown, and the lines waiting in the component
+// stay few all along.
+TEST_F(NewsSessionTest, AGroupListThatNeverEndsStopsAtTheLimit) {
+    std::atomic<bool> clientClosed{false};
+    ScriptedPeer peer([&](PeerConnection& c, int) {
+        c.send("200 ready\r\n");
+        for (;;) {
+            const QByteArray command = c.readLine(5000);
+            if (command.isNull()) return;
+            if (command != "LIST ACTIVE") {
+                c.send("500 What?\r\n");
+                continue;
+            }
+            c.send("215 list follows\r\n");
+            for (int i = 1; c.isOpen(); ++i) {
+                QByteArray chunk;
+                for (int j = 0; j < 500; ++j, ++i)
+                    chunk += "endless." + QByteArray::number(i) + " 1 1 y\r\n";
+                c.send(chunk);
+            }
+            clientClosed = true;
+            return;
+        }
+    });
+    useServer(peer.port());
+    constexpr int kLimit = 20000;
+    session_->setGroupListLimit(kLimit);
+    int mostWaiting = 0;
+    QObject::connect(&session_->news(), &net::NewsTransport::DataReady, [&] {
+        mostWaiting =
+            std::max(mostWaiting, session_->news().GroupCount() - recorder_->serverGroups);
+    });
+    download();
+    EXPECT_EQ(onlyBox(),
+              QStringLiteral("Contacting News Server...: The news server's list has more than "
+                             "20,000 groups. The first 20,000 are kept in the default list of "
+                             "News Groups."));
+    EXPECT_EQ(stored().size(), kLimit);
+    EXPECT_TRUE(recorder_->loaded);
+    EXPECT_EQ(recorder_->groups.size(), kLimit);
+    EXPECT_LE(mostWaiting, 10000);
+    EXPECT_TRUE(WaitUntil([&] { return clientClosed.load(); }, 5000));
+}
+
+// A component that hands the senders on as they arrive: they are taken over
+// as they come and may be forgotten, and a connection that drops keeps what
+// came.
+class ArrivingSenders final : public net::NewsTransport {
+public:
+    void setServer(const net::ServerSettings& server) override { host_ = server.host; }
+    QString host() const override { return host_; }
+    void Connect() override { later(0); }
+    void RequestGroupList() override {}
+    int GroupCount() const override { return 0; }
+    QString Groups(int) const override { return {}; }
+    void DiscardGroups(int) override {}
+    void setGroup(const QString&) override {}
+    void SelectGroup() override { later(0); }
+    void FetchArticleData() override {}
+    bool FetchRefused() const override { return false; }
+    int ItemCount() const override { return discarded_ + static_cast<int>(items_.size()); }
+    QString Item(int i) const override {
+        const int at = i - 1 - discarded_;
+        return at >= 0 && at < static_cast<int>(items_.size()) ? items_[static_cast<size_t>(at)]
+                                                               : QString();
+    }
+    void DiscardItems(int position) override {
+        while (discarded_ < position && !items_.empty()) {
+            items_.pop_front();
+            ++discarded_;
+        }
+    }
+    void Quit() override { later(0); }
+    void Abort() override {}
+
+    void arrive(int from, int count) {
+        for (int i = from; i < from + count; ++i) {
+            items_.push_back(QStringLiteral("Poster <p%1@example.com>").arg(i));
+        }
+        mostKept = std::max(mostKept, static_cast<int>(items_.size()));
+        Q_EMIT ItemsReady();
+    }
+    void end(int status) { Q_EMIT Done(status); }
+
+    int mostKept = 0;
+
+private:
+    void later(int status) {
+        QTimer::singleShot(0, this, [this, status] { Q_EMIT Done(status); });
+    }
+    QString host_;
+    std::deque<QString> items_;
+    int discarded_ = 0;
+};
+
+TEST_F(NewsSessionTest, SendersAreTakenOverAsTheyArriveAndKeptWhenTheConnectionDrops) {
+    auto component = std::make_unique<ArrivingSenders>();
+    ArrivingSenders& news = *component;
+    session_ = std::make_unique<NewsSession>(*dbs_, ports_.ui, std::move(component));
+    recorder_ = std::make_unique<Recorder>(*session_, ports_.ui);
+    openPosters();
+    session_->Harvest({server(), {QStringLiteral("big.group")}}, *recordsetTarget_);
+    ASSERT_TRUE(WaitUntil([&] { return session_->step() == kNewsFetching; }));
+    constexpr int kArrivals = 30, kEach = 1000;
+    for (int a = 0; a < kArrivals; ++a) {
+        news.arrive(a * kEach, kEach);
+        test::RunEventsFor(1);
+    }
+    EXPECT_GT(recorder_->counters.totalImported, 0);
+    EXPECT_EQ(recorder_->ends, 0);
+    news.end(err::ConnectionReset);
+    ASSERT_TRUE(WaitUntil([&] { return recorder_->ends == 1; }));
+    const ImportOutcome& o = recorder_->outcome;
+    EXPECT_EQ(o.end, ImportEnd::Failed);
+    EXPECT_EQ(o.counters.addressesFound, kArrivals * kEach);
+    EXPECT_EQ(o.counters.totalImported, kArrivals * kEach);
+    EXPECT_EQ(harvested().size(), kArrivals * kEach);
+    EXPECT_LE(news.mostKept, 10000);
+    ASSERT_TRUE(o.failure.has_value());
+    EXPECT_EQ(o.failure->error.number(), err::ConnectionReset);
+    EXPECT_FALSE(dbs_->workspace.inBatch());
+}
+
 // A list of 100,000 groups: each is stored once, and the lines waiting to be
 // taken over stay few while the list comes in.
 TEST_F(NewsSessionTest, HundredThousandGroupsAreEachStoredOnce) {

@@ -594,6 +594,11 @@ TEST_F(OdbcWizardTest, AFailedLookupEndsTheRunWithItsError) {
     // Only the row whose lookup failed may have been counted.
     EXPECT_LE(figures()[1].toInt(), 1);
     EXPECT_LT(figures()[3].toInt(), kManyRows);
+    // The page says the import failed, and what reached the list.
+    EXPECT_EQ(find<QLabel>(Indexed("vseWizLabel", 6))->text(),
+              QStringLiteral("The import failed. Total addresses imported before it stopped: %1. "
+                             "Click on Done to return to the Kestrom main window.")
+                  .arg(figures()[3]));
     EXPECT_FALSE(dbs_->workspace.inBatch());
 }
 
