@@ -18,9 +18,10 @@ test_packages=(
   python3-aiosmtpd dovecot-pop3d
   python3-ldap
 )
-# The benchmarks send to a loopback SMTP server and time curl beside us.
+# The benchmarks send to a loopback SMTP server and time curl beside us,
+# and time the sqlite3 command line beside the text file import.
 bench_packages=(
-  python3-aiosmtpd curl openssl
+  python3-aiosmtpd curl openssl sqlite3
 )
 
 as_root() {

@@ -118,11 +118,11 @@ Result Contract(const QString& folder) {
 }
 
 Result Limit(const QString& folder, long rows) {
-    const bench::LimitResult limit = bench::OneTransactionLimitOf(folder, [rows](auto&& sink) {
-        for (long i = 0; i < rows; ++i) {
-            if (i % 20 != 19) sink(RowValue(i));
-        }
-    });
+    QStringList values;
+    for (long i = 0; i < rows; ++i) {
+        if (i % 20 != 19) values.push_back(RowValue(i));
+    }
+    const bench::LimitResult limit = bench::OneTransactionLimit(folder, bench::Utf8Texts(values));
     return {limit.seconds, limit.rows, 0, 0};
 }
 
