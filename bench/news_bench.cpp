@@ -4,12 +4,19 @@
 // - group list: 100,000 groups listed by a scripted loopback server, read by
 //   the NNTP client and taken over into DefaultNewsGroups as they arrive;
 // - harvest: the senders of 100,000 articles of one group, fetched by the
-//   client and harvested by the news session into a Mail List.
+//   client and harvested by the news session into a Mail List;
+// - group page: the same list downloaded from the wizard's group page until
+//   its buttons come back, with the longest time the window did not answer
+//   (the longest gap between two turns of its event loop).
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QCheckBox>
 #include <QDeadlineTimer>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
@@ -24,10 +31,15 @@
 #include "config/server_settings.h"
 #include "database/mail_list_table.h"
 #include "database/recordset_target.h"
+#include "import/import_wizard.h"
 #include "import/news_groups.h"
 #include "import/news_session.h"
+#include "import/wizard_launcher.h"
 #include "net/nntp_client.h"
 #include "platform/clock.h"
+#include "platform/main_window_link.h"
+#include "platform/pause.h"
+#include "platform/random.h"
 #include "tests/servers/scripted_peer.h"
 #include "tests/support/event_loop.h"
 
@@ -223,6 +235,76 @@ Result HarvestContract(const QString& folder, quint16 port) {
     return r;
 }
 
+class BenchMainWindow final : public MainWindowLink {
+public:
+    QWidget* mainWindow() override { return &window; }
+    void GetResourceList() override {}
+    void GetMailListTree(QTreeWidget&) override {}
+    void GetMailListTree(QListWidget&) override {}
+    QMainWindow window;
+};
+
+struct PageResult {
+    double seconds = 0;
+    double longestStallMs = 0;
+    long rows = 0;
+};
+
+PageResult GroupPage(const QString& folder, quint16 port) {
+    database::Databases dbs(folder);
+    database::OpenDatabases(dbs);
+    config::ConfigStore store(folder + QStringLiteral("/bench.conf"));
+    store.EnsureInstalledSections();
+    config::ServerConnection settings;
+    settings.port = port;
+    config::PutServerConnection(store, config::Server::News, settings);
+    bench::QuietUi ui;
+    SystemClock clock;
+    ThreadPause pause;
+    SystemRandom random;
+    bench::NoHelp help;
+    bench::NoShell shell;
+    BenchMainWindow main;
+    PageResult r;
+    {
+        const import::ImportContext context{dbs, store,
+                                            Ports{ui, clock, pause, random, help, shell}, main};
+        auto* wizard = new import::frmImport(
+            context, import::ImportWizardLauncher::StandardImportSources(context));
+        wizard->show();
+        const auto find = [wizard](const char* name) {
+            return wizard->findChild<QWidget*>(QString::fromLatin1(name));
+        };
+        auto* next = static_cast<QPushButton*>(find("cmdWiz(1)"));
+        next->click();  // import type: Internet News
+        next->click();  // news server
+        static_cast<QLineEdit*>(find("txtImport(0)"))->setText(QStringLiteral("127.0.0.1"));
+        static_cast<QCheckBox*>(find("chkGetList"))->setChecked(true);
+
+        auto last = std::chrono::steady_clock::now();
+        QTimer turns;
+        QObject::connect(&turns, &QTimer::timeout, [&] {
+            const auto now = std::chrono::steady_clock::now();
+            r.longestStallMs = std::max(
+                r.longestStallMs, std::chrono::duration<double, std::milli>(now - last).count());
+            last = now;
+        });
+        const auto start = std::chrono::steady_clock::now();
+        next->click();  // the group page: the download
+        last = std::chrono::steady_clock::now();
+        turns.start(0);
+        Wait([&] { return next->isEnabled(); });
+        r.seconds = bench::Seconds(start);
+        turns.stop();
+        r.rows = dbs.MainDb->scalar(QStringLiteral("SELECT count(*) FROM DefaultNewsGroups"))
+                     .toLongLong();
+        wizard->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    database::CloseDatabases(dbs);
+    return r;
+}
+
 void Print(const char* what, int units, const Result& contract, const Result& limit) {
     const double contractRate = units / contract.seconds;
     const double limitRate = units / limit.seconds;
@@ -253,7 +335,8 @@ std::pair<Result, Result> SideBySide(int runs, Contract&& contract, Limit&& limi
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
     ScriptedPeer peer(Server(count, count));
@@ -273,6 +356,13 @@ int main(int argc, char** argv) {
             [&](const QString& f) { return HarvestLimit(f, count); });
         Print("harvest", count, contract, limit);
         if (contract.rows != Distinct(count) || limit.rows != Distinct(count)) ++failures;
+    }
+    {
+        QTemporaryDir folder;
+        const PageResult page = GroupPage(folder.path(), peer.port());
+        std::printf("%-12s %8d %10.2f s, longest the window did not answer %.0f ms\n", "group page",
+                    count, page.seconds, page.longestStallMs);
+        if (page.rows != count) ++failures;
     }
     if (failures) std::printf("row counts differ from what was sent\n");
     return failures ? 1 : 0;
