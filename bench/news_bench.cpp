@@ -15,7 +15,6 @@
 #include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QLineEdit>
-#include <QMainWindow>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <chrono>
@@ -26,20 +25,16 @@
 #include <memory>
 
 #include "bench/bench_support.h"
+#include "bench/bench_wizard.h"
 #include "bench/quiet_ui.h"
 #include "config/config_store.h"
 #include "config/server_settings.h"
 #include "database/mail_list_table.h"
 #include "database/recordset_target.h"
-#include "import/import_wizard.h"
 #include "import/news_groups.h"
 #include "import/news_session.h"
-#include "import/wizard_launcher.h"
 #include "net/nntp_client.h"
 #include "platform/clock.h"
-#include "platform/main_window_link.h"
-#include "platform/pause.h"
-#include "platform/random.h"
 #include "tests/servers/scripted_peer.h"
 #include "tests/support/event_loop.h"
 
@@ -192,6 +187,16 @@ Result HarvestLimit(const QString& folder, int senders) {
                           });
 }
 
+// Settings in the folder that name the news server's port.
+std::unique_ptr<config::ConfigStore> NewsSettings(const QString& folder, quint16 port) {
+    auto store = std::make_unique<config::ConfigStore>(folder + QStringLiteral("/bench.conf"));
+    store->EnsureInstalledSections();
+    config::ServerConnection settings;
+    settings.port = port;
+    config::PutServerConnection(*store, config::Server::News, settings);
+    return store;
+}
+
 Result HarvestContract(const QString& folder, quint16 port) {
     database::Databases dbs(folder);
     database::OpenDatabases(dbs);
@@ -200,16 +205,12 @@ Result HarvestContract(const QString& folder, quint16 port) {
     database::OpenTable(dbs, list, QStringLiteral("Bench"), false);
     SystemClock clock;
     database::RecordsetTarget target(dbs.workspace, *list, clock);
-    config::ConfigStore store(folder + QStringLiteral("/bench.conf"));
-    store.EnsureInstalledSections();
-    config::ServerConnection settings;
-    settings.port = port;
-    config::PutServerConnection(store, config::Server::News, settings);
+    const std::unique_ptr<config::ConfigStore> store = NewsSettings(folder, port);
 
     bench::QuietUi ui;
     import::NewsSession session(dbs, ui, std::make_unique<net::NntpClient>());
     import::NewsHarvestRequest request;
-    request.server = config::GetNewsServer(store);
+    request.server = config::GetNewsServer(*store);
     request.server.host = QStringLiteral("127.0.0.1");
     request.groups = {QStringLiteral("bench.big")};
     bool ended = false;
@@ -235,15 +236,6 @@ Result HarvestContract(const QString& folder, quint16 port) {
     return r;
 }
 
-class BenchMainWindow final : public MainWindowLink {
-public:
-    QWidget* mainWindow() override { return &window; }
-    void GetResourceList() override {}
-    void GetMailListTree(QTreeWidget&) override {}
-    void GetMailListTree(QListWidget&) override {}
-    QMainWindow window;
-};
-
 struct PageResult {
     double seconds = 0;
     double longestStallMs = 0;
@@ -253,33 +245,15 @@ struct PageResult {
 PageResult GroupPage(const QString& folder, quint16 port) {
     database::Databases dbs(folder);
     database::OpenDatabases(dbs);
-    config::ConfigStore store(folder + QStringLiteral("/bench.conf"));
-    store.EnsureInstalledSections();
-    config::ServerConnection settings;
-    settings.port = port;
-    config::PutServerConnection(store, config::Server::News, settings);
-    bench::QuietUi ui;
-    SystemClock clock;
-    ThreadPause pause;
-    SystemRandom random;
-    bench::NoHelp help;
-    bench::NoShell shell;
-    BenchMainWindow main;
+    const std::unique_ptr<config::ConfigStore> store = NewsSettings(folder, port);
     PageResult r;
     {
-        const import::ImportContext context{dbs, store,
-                                            Ports{ui, clock, pause, random, help, shell}, main};
-        auto* wizard = new import::frmImport(
-            context, import::ImportWizardLauncher::StandardImportSources(context));
-        wizard->show();
-        const auto find = [wizard](const char* name) {
-            return wizard->findChild<QWidget*>(QString::fromLatin1(name));
-        };
-        auto* next = static_cast<QPushButton*>(find("cmdWiz(1)"));
+        bench::BenchWizard wizard(dbs, *store);
+        QPushButton* next = wizard.next();
         next->click();  // import type: Internet News
         next->click();  // news server
-        static_cast<QLineEdit*>(find("txtImport(0)"))->setText(QStringLiteral("127.0.0.1"));
-        static_cast<QCheckBox*>(find("chkGetList"))->setChecked(true);
+        wizard.find<QLineEdit>("txtImport(0)")->setText(QStringLiteral("127.0.0.1"));
+        wizard.find<QCheckBox>("chkGetList")->setChecked(true);
 
         auto last = std::chrono::steady_clock::now();
         QTimer turns;
@@ -298,8 +272,6 @@ PageResult GroupPage(const QString& folder, quint16 port) {
         turns.stop();
         r.rows = dbs.MainDb->scalar(QStringLiteral("SELECT count(*) FROM DefaultNewsGroups"))
                      .toLongLong();
-        wizard->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     database::CloseDatabases(dbs);
     return r;

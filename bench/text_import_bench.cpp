@@ -28,27 +28,13 @@
 
 #include "bench/address_feed.h"
 #include "bench/bench_support.h"
-#include "bench/quiet_ui.h"
+#include "bench/bench_wizard.h"
 #include "config/config_store.h"
-#include "import/import_wizard.h"
-#include "import/wizard_launcher.h"
-#include "platform/main_window_link.h"
-#include "platform/pause.h"
-#include "platform/random.h"
 #include "tests/support/event_loop.h"
 
 using namespace kestrom;
 
 namespace {
-
-class BenchMainWindow final : public MainWindowLink {
-public:
-    QWidget* mainWindow() override { return &window; }
-    void GetResourceList() override {}
-    void GetMailListTree(QTreeWidget&) override {}
-    void GetMailListTree(QListWidget&) override {}
-    QMainWindow window;
-};
 
 // Feed's addresses, each on a line of other text, with a line without any
 // address after every third.
@@ -78,30 +64,16 @@ Run ThroughTheWizard(const QString& folder, const QString& path) {
     database::OpenDatabases(dbs);
     config::ConfigStore store(folder + QStringLiteral("/Kestrom.conf"));
     store.EnsureInstalledSections();
-    bench::QuietUi ui;  // the run must not need a box
-    SystemClock clock;
-    ThreadPause pause;
-    SystemRandom random;
-    bench::NoHelp help;
-    bench::NoShell shell;
-    BenchMainWindow main;
     Run result{};
     {
-        const import::ImportContext context{dbs, store,
-                                            Ports{ui, clock, pause, random, help, shell}, main};
-        auto* wizard = new import::frmImport(
-            context, import::ImportWizardLauncher::StandardImportSources(context));
-        wizard->show();
-        const auto find = [wizard](const char* name) {
-            return wizard->findChild<QWidget*>(QString::fromLatin1(name));
-        };
-        auto* next = static_cast<QPushButton*>(find("cmdWiz(1)"));
+        bench::BenchWizard wizard(dbs, store);
+        QPushButton* next = wizard.next();
         next->click();  // import type
-        static_cast<QRadioButton*>(find("optImportType(4)"))->click();
+        wizard.find<QRadioButton>("optImportType(4)")->click();
         next->click();  // text file
-        static_cast<QLineEdit*>(find("txtImpFile"))->setText(path);
+        wizard.find<QLineEdit>("txtImpFile")->setText(path);
         next->click();  // target list
-        static_cast<QLineEdit*>(find("txtTarget"))->setText(QStringLiteral("Bench"));
+        wizard.find<QLineEdit>("txtTarget")->setText(QStringLiteral("Bench"));
         next->click();  // results, ready
 
         const double before = bench::ResidentMiB();
@@ -115,14 +87,12 @@ Run ThroughTheWizard(const QString& folder, const QString& path) {
         test::WaitUntil([&] { return next->text() == u"&Done"; }, 3600000);
         result.seconds = bench::Seconds(start);
         sampler.stop();
-        result.found = static_cast<QLabel*>(find("lblResults(4)"))->text();
-        result.refused = static_cast<QLabel*>(find("lblResults(5)"))->text();
-        result.imported = static_cast<QLabel*>(find("lblResults(7)"))->text();
-        wizard->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        result.found = wizard.find<QLabel>("lblResults(4)")->text();
+        result.refused = wizard.find<QLabel>("lblResults(5)")->text();
+        result.imported = wizard.find<QLabel>("lblResults(7)")->text();
+        result.boxes = wizard.ui.boxes;
     }
     result.rows = dbs.ListDb->scalar(QStringLiteral("SELECT count(*) FROM Bench")).toLongLong();
-    result.boxes = ui.boxes;
     database::CloseDatabases(dbs);
     return result;
 }
