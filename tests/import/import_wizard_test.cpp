@@ -288,6 +288,25 @@ TEST_F(ImportWizardTest, PagesArePreparedOnceOrAsOftenAsTheirSourceNeeds) {
     EXPECT_EQ(odbc_->calls.back().detail, QStringLiteral("1"));
 }
 
+// The group list is asked for once while the wizard is open, and again
+// after an attempt that failed.
+TEST_F(ImportWizardTest, TheGroupPageIsPreparedUntilItsListHasLoaded) {
+    open();
+    news_->loadFails = true;
+    walkTo(kInternetNews, kNewsGroupsPage);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return buttonsEnabled(true); }));
+    EXPECT_EQ(find<QListWidget>(Indexed("lstImport", 0))->count(), 0);
+    back();
+    news_->loadFails = false;
+    next();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return buttonsEnabled(true); }));
+    EXPECT_EQ(find<QListWidget>(Indexed("lstImport", 0))->count(), 2);
+    back();
+    next();
+    EXPECT_EQ(news_->names().count(QStringLiteral("load")), 2);
+    EXPECT_EQ(find<QListWidget>(Indexed("lstImport", 0))->count(), 2);
+}
+
 // A harvest that could not start says why and gives the buttons back;
 // Next then asks for it again.
 TEST_F(ImportWizardTest, AHarvestThatDidNotStartGivesTheButtonsBack) {

@@ -367,7 +367,15 @@ TEST_F(NewsImportTest, AServerThatNeverGreetsTimesOutOnceAndTheButtonsComeBack) 
     for (int i = 0; i < 15; ++i) tick();
     EXPECT_TRUE(fakes_.ui.boxes().empty());
     EXPECT_TRUE(buttonsDisabled());
+    // The connection closes before the message shows: nothing it reports
+    // late can add a box.
+    int stepAtMessage = -1;
+    fakes_.ui.onEvent = [&](const UiEvent& e) {
+        if (e.kind == UiEvent::Kind::Box) stepAtMessage = news().step();
+    };
     tick();
+    fakes_.ui.onEvent = nullptr;
+    EXPECT_EQ(stepAtMessage, kNewsIdle);
     EXPECT_EQ(onlyBox(), timeout);
     EXPECT_FALSE(netTimer()->isActive());
     EXPECT_FALSE(news().Busy());

@@ -51,8 +51,8 @@ void StubNews::LoadGroups(const GroupListRequest& request) {
     record(QStringLiteral("load"), request.server.host);
     // A real source answers later, from its own events.
     QTimer::singleShot(0, this, [this] {
-        Q_EMIT groupsLoaded(entries);
-        Q_EMIT groupListEnded(true, std::nullopt);
+        if (!loadFails) Q_EMIT groupsLoaded(entries);
+        Q_EMIT groupListEnded(!loadFails, std::nullopt);
     });
 }
 

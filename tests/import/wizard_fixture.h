@@ -85,6 +85,7 @@ public:
     bool Unload() override { return unload(running); }
 
     QStringList entries;
+    bool loadFails = false;
     bool endAtOnce = true;
     std::optional<ImportFailure> harvestFailure;
     bool busy = false;
