@@ -152,13 +152,13 @@ int main(int argc, char** argv) {
     QTemporaryDir files;
     const QString path = files.filePath(QStringLiteral("addresses.txt"));
     WriteFile(path, distinct);
-    const std::vector<std::string> addresses = bench::Utf8Texts(bench::FeedList(distinct));
     std::printf("file: %.1f MiB, %ld addresses offered, %ld distinct, %d runs each, medians\n",
                 static_cast<double>(QFile(path).size()) / (1024.0 * 1024.0),
                 bench::FeedSize(distinct), distinct, runs);
 
     std::vector<double> wizard, reference, limit;
     Run run{};
+    double growthMiB = 0;  // of the first run, before the limit's inputs were ever made
     Reference cli;
     bench::LimitResult one{};
     for (int i = 0; i < runs; ++i) {
@@ -169,7 +169,11 @@ int main(int argc, char** argv) {
             continue;
         }
         cli = SqliteCommandLine(b.path(), path);
+        // Made after the wizard's run, so that its memory is measured from
+        // what the program itself holds.
+        const std::vector<std::string> addresses = bench::Utf8Texts(bench::FeedList(distinct));
         one = bench::OneTransactionLimit(c.path(), addresses);
+        if (i == 0) growthMiB = run.growthMiB;
         wizard.push_back(run.seconds);
         reference.push_back(cli.seconds);
         limit.push_back(one.seconds);
@@ -185,7 +189,7 @@ int main(int argc, char** argv) {
     const double w = Median(wizard), r = Median(reference), l = Median(limit);
     std::printf("%-22s %12s %10s %s\n", "", "addresses/s", "seconds", "");
     std::printf("%-22s %12.0f %10.2f %.2fx sqlite3, %.2fx the limit; resident +%.1f MiB\n",
-                "wizard run", offered / w, w, w / r, w / l, run.growthMiB);
+                "wizard run", offered / w, w, w / r, w / l, growthMiB);
     std::printf("%-22s %12.0f %10.2f\n", "grep -oE | sqlite3", offered / r, r);
     std::printf("%-22s %12.0f %10.2f\n", "one-transaction limit", offered / l, l);
     std::printf("counters: found %s, duplicate/illegal %s, imported %s; rows %ld\n",

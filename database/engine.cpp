@@ -641,7 +641,17 @@ bool Recordset::contains(const QString& field, const QString& value) {
                    QStringLiteral(" WHERE ") + QuoteIdentifier(columns_[column]) +
                    QStringLiteral(" = ?1 COLLATE NOCASE LIMIT 1");
         });
-        lookupText_ = value.toUtf8();
+        // Addresses are ASCII: their bytes go into the buffer of the last
+        // lookup without a new allocation.
+        const bool ascii =
+            std::all_of(value.begin(), value.end(), [](QChar c) { return c.unicode() < 0x80; });
+        if (ascii) {
+            lookupText_.resize(value.size());
+            std::transform(value.begin(), value.end(), lookupText_.begin(),
+                           [](QChar c) { return static_cast<char>(c.unicode()); });
+        } else {
+            lookupText_ = value.toUtf8();
+        }
         if (lookupText_.contains('\0')) {
             q.bind(1, lookupText_.toStdString());
         } else {
