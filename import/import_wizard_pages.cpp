@@ -158,8 +158,13 @@ void frmImport::buildNewsPages() {
     column = static_cast<QVBoxLayout*>(groups->layout());
     txtImport[1] = Named(new QLineEdit(groups), Indexed("txtImport", 1));
     column->addWidget(txtImport[1]);
-    lstImport[0] = List(Indexed("lstImport", 0), groups, true);
+    // The rows come sorted without regard to case, as a sorted list box
+    // shows them, and the chosen-group order holds their rows: Qt's own
+    // sort compares with regard to case and would move them.
+    lstImport[0] = List(Indexed("lstImport", 0), groups, false);
     lstImport[0]->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // A server's list runs to many thousands of rows.
+    lstImport[0]->setUniformItemSizes(true);
     column->addWidget(lstImport[0], 1);
 }
 

@@ -13,11 +13,13 @@
 #include "import/import_wizard.h"
 #include "shell/tree_nodes.h"
 #include "tests/shell/commands_fixture.h"
+#include "tests/support/controls.h"
 #include "tests/support/event_loop.h"
 
 namespace kestrom::shell::test {
 namespace {
 
+using kestrom::test::Find;
 using kestrom::test::WaitUntil;
 
 class WizardCommandsTest : public CommandsTest {
