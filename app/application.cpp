@@ -17,7 +17,9 @@ namespace kestrom::app {
 Application::Application()
     : help_(QStringLiteral(":/help/kestrom.html")),
       state_(database::DefaultApplicationFolder(), config::DefaultConfigPath()),
-      instance_(state_.dbs.dataFolder()) {}
+      instance_(state_.dbs.dataFolder()) {
+    state_.store.setKeyring(&keyring_);
+}
 
 Application::~Application() = default;
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "config/desktop_keyring.h"
 #include "mail/broadcast.h"
 #include "platform/instance_lock.h"
 #include "platform/ports.h"
@@ -37,6 +38,8 @@ private:
     SystemRandom random_;
     QtHelpViewer help_;
     QtShell shell_;
+    // Before the state: its store keeps passwords there.
+    config::DesktopKeyring keyring_;
     shell::AppState state_;
     InstanceLock instance_;
     std::unique_ptr<shell::frmIntro> splash_;
