@@ -40,6 +40,9 @@ public:
         env.insert(QStringLiteral("XDG_DATA_HOME"), folders[2]);
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folders[3]);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // Never the keyring of the desktop the tests run on.
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                   QStringLiteral("unix:path=") + folders[3] + QStringLiteral("/no-bus"));
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(folders[0]);
         if (asRoot) {
