@@ -4,6 +4,7 @@
 
 #include "config/desktop_keyring.h"
 #include "mail/broadcast.h"
+#include "platform/instance_handover.h"
 #include "platform/instance_lock.h"
 #include "platform/ports.h"
 #include "platform/qt_ui.h"
@@ -26,11 +27,13 @@ public:
     Application();
     ~Application();
     // Shows the splash, which takes it from there; false when another
-    // Kestrom of this user is running, after saying so.
+    // Kestrom of this user is running: that one is asked to come forward,
+    // and when it does not answer, the user is told.
     bool start();
 
 private:
     shell::frmMain* loadMain();
+    void comeForward();
 
     QtUi ui_;
     SystemClock clock_;
@@ -42,6 +45,7 @@ private:
     config::DesktopKeyring keyring_;
     shell::AppState state_;
     InstanceLock instance_;
+    InstanceHandover handover_;
     std::unique_ptr<shell::frmIntro> splash_;
     std::unique_ptr<shell::frmMain> main_;
     // They act for the main window: made after it, they go before it.
