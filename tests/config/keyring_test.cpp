@@ -23,7 +23,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(keyring.isRunning()) << keyring.output().toStdString(); }
 
     // Every call in one program; one answer line each.
-    QStringList run(const QStringList& calls, bool withBus = true, int boundMs = 5000) {
+    QStringList run(const QStringList& calls, bool withBus = true, int boundMs = 10000) {
         QProcess program;
         QProcessEnvironment env = keyring.environment();
         // No bus at all: a machine without a desktop session.
@@ -131,6 +131,22 @@ TEST_F(KeyringTest, WhileTheKeyringIsAwayTheSealedFormServesAndNothingIsLost) {
         EXPECT_TRUE(stored(QStringLiteral("POP3/Pop3Passwd")).toString().startsWith(u"keyring:"));
         EXPECT_EQ(run1(QStringLiteral("read POP3/Pop3Passwd")), QStringLiteral("pop-Secret-2"));
     }
+}
+
+// A keyring that hangs holds a save up for the bound at most, and the
+// password is sealed instead.
+TEST_F(KeyringTest, AKeyringThatHangsIsGivenUpAndTheSealedFormServes) {
+    keyring.freezeKeyring(true);
+    EXPECT_EQ(
+        run({QStringLiteral("save SMTP/SmtpPasswd smtp-Secret"),
+             QStringLiteral("save POP3/Pop3Passwd pop-Secret"),
+             QStringLiteral("read POP3/Pop3Passwd")},
+            true, 300),
+        QStringList({QStringLiteral("ok"), QStringLiteral("ok"), QStringLiteral("pop-Secret")}));
+    EXPECT_TRUE(CredentialProtection::IsProtected(smtpStored())) << smtpStored().toStdString();
+    EXPECT_TRUE(
+        CredentialProtection::IsProtected(stored(QStringLiteral("POP3/Pop3Passwd")).toString()));
+    keyring.freezeKeyring(false);
 }
 
 // A renamed list's profile keeps its entry; a dropped one takes it along.

@@ -113,8 +113,13 @@ bool KeyringServer::startKeyring(bool unlocked) {
            keyringOnBus();
 }
 
+void KeyringServer::freezeKeyring(bool frozen) {
+    if (keyring_) ::kill(static_cast<pid_t>(keyring_->processId()), frozen ? SIGSTOP : SIGCONT);
+}
+
 void KeyringServer::stopKeyring() {
     if (!keyring_) return;
+    freezeKeyring(false);
     if (keyring_->state() != QProcess::NotRunning) {
         StopPid(keyring_->processId());
         keyring_->waitForFinished(1000);

@@ -30,6 +30,8 @@ public:
     // unlocked with the keyring's password, or left locked.
     bool startKeyring(bool unlocked = true);
     void stopKeyring();
+    // A keyring that hangs: its daemon stopped (SIGSTOP) or going on again.
+    void freezeKeyring(bool frozen);
 
 private:
     bool keyringOnBus() const;
