@@ -17,23 +17,46 @@ namespace kestrom::app {
 Application::Application()
     : help_(QStringLiteral(":/help/kestrom.html")),
       state_(database::DefaultApplicationFolder(), config::DefaultConfigPath()),
-      instance_(state_.dbs.dataFolder()) {}
+      instance_(state_.dbs.dataFolder()),
+      handover_(state_.dbs.dataFolder()) {
+    state_.store.setKeyring(&keyring_);
+}
 
 Application::~Application() = default;
 
 bool Application::start() {
     // Two programs on one set of files would overwrite each other's work.
     if (!instance_.acquire()) {
+        if (handover_.handTurn()) return false;
         ui_.messageBox(QStringLiteral("Kestrom is already running."), QStringLiteral("Kestrom"),
                        Icon::Information, Buttons::Ok, Answer::Ok);
         return false;
     }
+    // Without it a second start only says that this one runs.
+    handover_.listen();
+    QObject::connect(&handover_, &InstanceHandover::turnHandedOver, [this] { comeForward(); });
     // Only the one program that runs may repair its settings.
     config::CheckSettingsAtStart(state_.store, ui_);
     splash_ = std::make_unique<shell::frmIntro>(
         ui_, [this] { return loadMain(); }, [] { QCoreApplication::exit(1); });
     splash_->show();
     return true;
+}
+
+void Application::comeForward() {
+    for (QWidget* window :
+         {static_cast<QWidget*>(main_.get()), static_cast<QWidget*>(splash_.get())}) {
+        if (window == nullptr || !window->isVisible()) continue;
+        window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        window->raise();
+        window->activateWindow();
+        break;
+    }
+    // A dialog open over it stays in front.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->raise();
+        modal->activateWindow();
+    }
 }
 
 shell::frmMain* Application::loadMain() {

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "config/credential_protection.h"
+#include "config/keyring.h"
 #include "config/store_errors.h"
 
 namespace kestrom::config {
@@ -33,6 +34,10 @@ QString ReadBuffer(const QString& stored, int bufferSize);
 // does not start with one), as a 16-bit value; err::Overflow beyond that.
 int NumericValue(const QString& text);
 
+// Whether a stored text is a password kept protected: sealed in the file,
+// or in the keyring with a mark in the file.
+bool IsProtectedForm(const QString& stored);
+
 // A protected value that cannot be opened now.
 struct UnopenedPassword {
     QString key;     // "POP3/Pop3Passwd"
@@ -45,11 +50,18 @@ struct UnopenedPassword {
 // afresh, so nothing is cached between calls. Failures are thrown as
 // KestromError: kNotFound for a missing section or value,
 // kStoreUnreadable and kStoreUnwritable for the file itself.
+//
+// Passwords go into the keyring when one is set and answers; the file then
+// holds only a mark naming the keyring's entry. Otherwise they are sealed in
+// the file. Either form is read back whichever is at hand, and a password
+// moves to the keyring, or back, when it is next saved.
 class ConfigStore {
 public:
     explicit ConfigStore(QString path);
 
     const QString& path() const { return path_; }
+    // Not owned; null keeps every password sealed in the file.
+    void setKeyring(Keyring* keyring) { keyring_ = keyring; }
 
     // Creates whichever installed section is missing. A damaged file is first
     // copied aside and then written again from what could be read of it; the
@@ -64,6 +76,7 @@ public:
     // An empty section; nothing happens when it exists.
     void createSection(const QString& section);
     // Removes the section with everything below it; kNotFound when missing.
+    // Keyring entries no value names any more go too.
     void removeSection(const QString& section);
     // Removes one value; nothing happens when it is not there.
     void removeValue(const QString& section, const QString& name);
@@ -90,19 +103,24 @@ public:
     // Stores the text as it is, blanks included.
     void writeUntrimmed(const QString& section, const QString& name, const QString& text,
                         Section rule = Section::MustExist);
-    // Stores the trimmed password in protected form. An empty password is
-    // stored empty, but leaves a stored value that cannot be opened now as
-    // it is.
+    // Stores the trimmed password in protected form: in the keyring when it
+    // answers, else sealed. An empty password is stored empty, but leaves a
+    // stored value that cannot be opened now as it is.
     void writePassword(const QString& section, const QString& name, const QString& password,
                        Section rule = Section::MustExist);
 
 private:
+    OpenedPassword open(const QString& stored) const;
     bool holdsUnopened(const QString& section, const QString& name) const;
     void writeStored(const QString& section, const QString& name, const QString& stored,
                      Section rule);
+    // Removes the keyring entries of these stored values that no value of
+    // the file names any more.
+    void forgetUnnamed(const QStringList& stored);
 
     QString path_;
     CredentialProtection protection_;
+    Keyring* keyring_ = nullptr;
 };
 
 }  // namespace kestrom::config

@@ -188,11 +188,12 @@ int RenameSubscribeProfile(ConfigStore& store, Ui& ui, const QString& oldName,
     if (Trim(oldName) == Trim(newName)) return 0;
     const QString user = GetSubscribeUser(store, ui, oldName);
     if (user.isEmpty()) return 0;
-    // A protected password moves as it is stored, so one that this key
-    // cannot open stays for the right key; a plain one is protected now.
+    // A protected password moves as it is stored, so one that cannot be
+    // opened now stays for the right key or keyring; a plain one is
+    // protected now.
     const QString stored = ReadProfileValue(store, ui, oldName, kPopPwd, Kind::Stored,
                                             QStringLiteral("GetSubscribePwd()"));
-    const bool sealed = CredentialProtection::IsProtected(StripNull(Trim(stored)));
+    const bool sealed = IsProtectedForm(StripNull(Trim(stored)));
     QString password = sealed ? QString() : GetSubscribePwd(store, ui, oldName);
     const int status = StatusOfRun([&] {
         const QString section = ProfileSection(newName);

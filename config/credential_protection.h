@@ -16,6 +16,9 @@ enum class Opening {
     NoKey,      // the key file is missing
     BadKey,     // the key file cannot be read or holds no key
     NotOpened,  // the key does not open it: another key, or a damaged value
+    // Kept in the keyring, which
+    NoKeyring,     // does not answer (none there, or gone)
+    NotInKeyring,  // answers without it (removed, or a locked keyring)
 };
 
 struct OpenedPassword {

@@ -55,23 +55,48 @@ QString Mark(const UnopenedPassword& value) {
                                    .left(16));
 }
 
+bool IsSealed(Opening opening) {
+    return opening != Opening::NoKeyring && opening != Opening::NotInKeyring;
+}
+
+// Why they cannot be read, and how they can be again: the key file's fault
+// for sealed values, the keyring's for those kept there.
 QString Why(const QList<UnopenedPassword>& unopened, const QString& keyFile,
             const QString& keyCopy) {
-    const QString file = QStringLiteral("The password key file ") + Shown(keyFile);
-    if (!keyCopy.isEmpty()) {
-        return file + QStringLiteral(" was damaged; it is kept as %1.").arg(Shown(keyCopy));
+    QStringList why;
+    QStringList again;
+    const auto sealed = std::find_if(unopened.cbegin(), unopened.cend(),
+                                     [](const UnopenedPassword& u) { return IsSealed(u.opening); });
+    if (sealed != unopened.cend()) {
+        const QString file = QStringLiteral("The password key file ") + Shown(keyFile);
+        if (!keyCopy.isEmpty()) {
+            why.append(file +
+                       QStringLiteral(" was damaged; it is kept as %1.").arg(Shown(keyCopy)));
+        } else if (sealed->opening == Opening::NoKey) {
+            why.append(file + QStringLiteral(" is missing."));
+        } else if (sealed->opening == Opening::BadKey) {
+            why.append(file + QStringLiteral(" cannot be read."));
+        } else {
+            why.append(file + QStringLiteral(" does not open them: they were stored with another "
+                                             "key, or they are damaged."));
+        }
+        again.append(QStringLiteral("with the right key file"));
     }
-    switch (unopened.front().opening) {
-        case Opening::NoKey:
-            return file + QStringLiteral(" is missing.");
-        case Opening::BadKey:
-            return file + QStringLiteral(" cannot be read.");
-        default:
-            break;
+    const auto has = [&](Opening opening) {
+        return std::any_of(unopened.cbegin(), unopened.cend(),
+                           [&](const UnopenedPassword& u) { return u.opening == opening; });
+    };
+    if (has(Opening::NoKeyring)) why.append(QStringLiteral("The desktop keyring does not answer."));
+    if (has(Opening::NotInKeyring)) {
+        why.append(QStringLiteral("The desktop keyring does not hold them, or it is locked."));
     }
-    return file + QStringLiteral(
-                      " does not open them: they were stored with another key, or "
-                      "they are damaged.");
+    if (has(Opening::NoKeyring) || has(Opening::NotInKeyring)) {
+        again.append(QStringLiteral("once the keyring is back and unlocked"));
+    }
+    return why.join(u' ') + QStringLiteral(
+                                "\n\nEnter these passwords again in the Options dialog. The stored "
+                                "values are kept as they are: %1 they can be read again.")
+                                .arg(again.join(QStringLiteral(" or ")));
 }
 
 void TellUnopenedPasswords(ConfigStore& store, Ui& ui) {
@@ -99,10 +124,7 @@ void TellUnopenedPasswords(ConfigStore& store, Ui& ui) {
         if (!names.contains(n.name)) names.append(n.name);
     }
     if (untold) {
-        Tell(ui, QStringLiteral("Kestrom cannot read the stored passwords of %1.\n\n%2\n\n"
-                                "Enter these passwords again in the Options dialog. The stored "
-                                "values are kept as they are: with the right key file they can "
-                                "be read again.")
+        Tell(ui, QStringLiteral("Kestrom cannot read the stored passwords of %1.\n\n%2")
                      .arg(names.join(QStringLiteral(", ")),
                           Why(unopened, store.protection().keyFile(), keyCopy)));
     }

@@ -11,6 +11,7 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
+#include <memory>
 
 namespace kestrom::test {
 namespace {
@@ -23,10 +24,12 @@ constexpr uid_t kNobody = 65534;
 // at its first-run question until it is stopped.
 class StartedProgram {
 public:
-    StartedProgram() {
-        const QStringList folders = {home.path(), home.filePath(QStringLiteral("config")),
-                                     home.filePath(QStringLiteral("data")),
-                                     home.filePath(QStringLiteral("runtime"))};
+    // A second program may share the first one's home.
+    explicit StartedProgram(std::shared_ptr<QTemporaryDir> shared = {})
+        : home(shared ? std::move(shared) : std::make_shared<QTemporaryDir>()) {
+        const QStringList folders = {home->path(), home->filePath(QStringLiteral("config")),
+                                     home->filePath(QStringLiteral("data")),
+                                     home->filePath(QStringLiteral("runtime"))};
         for (const QString& folder : folders) {
             QDir().mkpath(folder);
             QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -40,6 +43,9 @@ public:
         env.insert(QStringLiteral("XDG_DATA_HOME"), folders[2]);
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folders[3]);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // Never the keyring of the desktop the tests run on.
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                   QStringLiteral("unix:path=") + folders[3] + QStringLiteral("/no-bus"));
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(folders[0]);
         if (asRoot) {
@@ -59,7 +65,7 @@ public:
 
     // True once the program has got as far as its settings.
     bool waitUntilRunning() {
-        const QString settings = home.filePath(QStringLiteral("config/Dunmarsh/Kestrom.conf"));
+        const QString settings = home->filePath(QStringLiteral("config/Dunmarsh/Kestrom.conf"));
         const QDeadlineTimer deadline(60000);
         while (!QFileInfo::exists(settings)) {
             if (deadline.hasExpired() || process.state() != QProcess::Running) return false;
@@ -75,7 +81,7 @@ public:
     }
 
     const bool asRoot = ::geteuid() == 0;
-    QTemporaryDir home;
+    std::shared_ptr<QTemporaryDir> home;
     QProcess process;
 };
 
@@ -97,6 +103,20 @@ TEST(StartTest, TheStartedProgramCannotBeDumped) {
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(program.procFile("status")).constData(), &info), 0);
     EXPECT_EQ(info.st_uid, 0u);
+}
+
+// The first program waits at its first-run question; a second start that
+// showed a box of its own would wait there too, and not end.
+TEST(StartTest, ASecondStartHandsItsTurnToTheRunningProgramAndEnds) {
+    StartedProgram first;
+    ASSERT_TRUE(first.process.waitForStarted(10000));
+    ASSERT_TRUE(first.waitUntilRunning()) << first.process.readAllStandardError().toStdString();
+    StartedProgram second(first.home);
+    ASSERT_TRUE(second.process.waitForFinished(30000))
+        << second.process.readAllStandardError().toStdString();
+    EXPECT_EQ(second.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.process.exitCode(), 0);
+    EXPECT_EQ(first.process.state(), QProcess::Running);
 }
 
 }  // namespace

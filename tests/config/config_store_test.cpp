@@ -114,7 +114,7 @@ TEST_F(ConfigStoreTest, TellsAMissingSectionFromAMissingValueOnlyByAsking) {
         ErrorOf([&] { store.readValue(QStringLiteral("Nowhere"), QStringLiteral("X"), 128); }),
         kNotFound);
     EXPECT_EQ(ErrorOf([&] { store.requireSection(QStringLiteral("Nowhere")); }), kNotFound);
-    // The key that keeps an empty section is no value of it.
+    // The key earlier versions kept an empty section with is no value.
     EXPECT_EQ(ErrorOf([&] { store.readStored(smtp, QStringLiteral(".")); }), kNotFound);
 }
 
@@ -135,6 +135,41 @@ TEST_F(ConfigStoreTest, InstallsTheFourSectionsEmptyInAFreshFolder) {
                   fresh.readValue(QStringLiteral("Program"), QStringLiteral("InitConfig"), 8);
               }),
               kNotFound);
+    // Each section is made with a real value that reads as its default.
+    EXPECT_FALSE(ReadAll(nested).contains(".=")) << ReadAll(nested).toStdString();
+    for (const QString& key : settings.allKeys()) {
+        EXPECT_EQ(settings.value(key).toString(), QString()) << key.toStdString();
+    }
+}
+
+// Earlier versions kept every empty section with a "." key.
+TEST_F(ConfigStoreTest, ASettingsFileWithPlaceholdersReadsAndLosesThemOnce) {
+    for (const char* section : {"SMTP", "POP3", "News", "Program"}) {
+        plant(QString::fromLatin1(section) + QStringLiteral("/."), QString());
+    }
+    plant(QStringLiteral("POP3/Pop3Host"), QStringLiteral("pop.example.org"));
+    plant(QStringLiteral("Program/InitConfig"), QStringLiteral("1"));
+    plant(QStringLiteral("Program/Subscribe/Friends/."), QString());
+    plant(QStringLiteral("Program/Subscribe/Friends/PopUser"), QStringLiteral("anna"));
+    ASSERT_TRUE(fileBytes().contains("\n.=\n")) << fileBytes().toStdString();
+    const auto readsAsBefore = [&] {
+        for (const char* section : {"SMTP", "POP3", "News", "Program"}) {
+            EXPECT_TRUE(store.sectionExists(QString::fromLatin1(section))) << section;
+        }
+        EXPECT_EQ(store.readValue(QStringLiteral("POP3"), QStringLiteral("Pop3Host"), 128),
+                  QStringLiteral("pop.example.org"));
+        EXPECT_EQ(store.readValue(QStringLiteral("Program"), QStringLiteral("InitConfig"), 8),
+                  QStringLiteral("1"));
+        EXPECT_EQ(store.subsections(QStringLiteral("Program/Subscribe")),
+                  QStringList({QStringLiteral("Friends")}));
+        EXPECT_EQ(ErrorOf([&] { store.readStored(QStringLiteral("News"), QStringLiteral(".")); }),
+                  kNotFound);
+    };
+    readsAsBefore();
+    EXPECT_EQ(store.EnsureInstalledSections(), QString());
+    EXPECT_FALSE(fileBytes().contains(".=")) << fileBytes().toStdString();
+    readsAsBefore();
+    EXPECT_EQ(store.readValue(QStringLiteral("News"), QStringLiteral("NntpHost"), 128), QString());
 }
 
 TEST_F(ConfigStoreTest, InstallingAgainKeepsWhatIsStored) {
@@ -239,9 +274,10 @@ TEST_F(ConfigStoreTest, CreatesListsAndRemovesSubsections) {
     const QString friends = QStringLiteral("Program/Subscribe/Friends");
     store.writeValue(friends, QStringLiteral("PopUser"), QStringLiteral("anna"),
                      ConfigStore::Section::CreateIfMissing);
-    store.createSection(QStringLiteral("Program/Subscribe/Empty"));
+    store.writeValue(QStringLiteral("Program/Subscribe/Early"), QStringLiteral("PopUser"),
+                     QStringLiteral("ben"), ConfigStore::Section::CreateIfMissing);
     EXPECT_EQ(store.subsections(QStringLiteral("Program/Subscribe")),
-              QStringList({QStringLiteral("Empty"), QStringLiteral("Friends")}));
+              QStringList({QStringLiteral("Early"), QStringLiteral("Friends")}));
     EXPECT_EQ(store.subsections(QStringLiteral("Program")),
               QStringList({QStringLiteral("Subscribe")}));
 

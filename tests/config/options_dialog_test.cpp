@@ -458,7 +458,7 @@ TEST_F(OptionsDialogTest, OkThatCannotSaveReportsClosesAndKeepsWhatWasWritten) {
     expectErrorBox(kNotFound, QStringLiteral("cmdOpts_Click()"));
     EXPECT_EQ(stored(QStringLiteral("SMTP/Organization")).toString(),
               QStringLiteral("Example  Club"));
-    EXPECT_FALSE(stored(QStringLiteral("News/NntpHost")).isValid());
+    EXPECT_EQ(stored(QStringLiteral("News/NntpHost")).toString(), QString());
     EXPECT_FALSE(stored(QStringLiteral("Program/InitConfig")).isValid());
 }
 

@@ -192,7 +192,9 @@ TEST_F(OptionsTest, SavingStopsAtTheFirstFailureAndKeepsWhatWasWritten) {
         EXPECT_EQ(stored(QStringLiteral("SMTP/Organization")).isValid(), c.smtpWritten)
             << c.missing;
         EXPECT_EQ(stored(QStringLiteral("POP3/Pop3Passwd")).isValid(), c.pop3Written) << c.missing;
-        EXPECT_EQ(stored(QStringLiteral("News/NntpHost")).isValid(), c.newsWritten) << c.missing;
+        // Installed empty: written when it holds the host.
+        EXPECT_EQ(!stored(QStringLiteral("News/NntpHost")).toString().isEmpty(), c.newsWritten)
+            << c.missing;
         EXPECT_EQ(stored(QStringLiteral("SMTP/MsgHeader")).isValid(), c.headerWritten) << c.missing;
         EXPECT_FALSE(stored(QStringLiteral("Program/InitConfig")).isValid()) << c.missing;
         EXPECT_TRUE(ui.events.empty()) << c.missing;

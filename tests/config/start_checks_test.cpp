@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QMap>
 
 #include "config/configuration.h"
 #include "config/credential_protection.h"
@@ -156,6 +157,70 @@ TEST_F(StartChecksTest, PasswordsTheKeyDoesNotOpenAreToldOnceAndKept) {
             QStringLiteral("Kestrom cannot read the stored passwords of the SMTP server.")))
             << said[0].toStdString();
     }
+}
+
+// A keyring in the process: holds what is written while it answers.
+class MemoryKeyring : public Keyring {
+public:
+    Answer read(const QString& entry, Secret& password) override {
+        if (!answering) return Answer::NoAnswer;
+        if (!entries.contains(entry)) return Answer::NotFound;
+        password = Secret::FromText(entries.value(entry));
+        return Answer::Done;
+    }
+    Answer write(const QString& entry, const Secret& password) override {
+        if (!answering) return Answer::NoAnswer;
+        entries.insert(entry, password.text());
+        return Answer::Done;
+    }
+    Answer remove(const QString& entry) override {
+        if (!answering) return Answer::NoAnswer;
+        return entries.remove(entry) ? Answer::Done : Answer::NotFound;
+    }
+    bool answering = true;
+    QMap<QString, QString> entries;
+};
+
+// Kept in the keyring and sealed alike, each told with its own cause.
+TEST_F(StartChecksTest, PasswordsTheKeyringCannotGiveAreToldOnceWithTheirCause) {
+    MemoryKeyring keyring;
+    store.setKeyring(&keyring);
+    ASSERT_TRUE(start().empty());
+    store.writePassword(QStringLiteral("POP3"), QStringLiteral("Pop3Passwd"),
+                        QStringLiteral("pop-Secret"));
+    ASSERT_EQ(PutSubscribeProfile(store, QStringLiteral("Friends"), QStringLiteral("anna"),
+                                  QStringLiteral("sub-Secret")),
+              0);
+    ASSERT_TRUE(start().empty());
+
+    keyring.answering = false;
+    std::vector<QString> said = start();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0],
+              QStringLiteral("Kestrom cannot read the stored passwords of the POP3 server, the "
+                             "subscription profile of \"Friends\".\n\nThe desktop keyring does "
+                             "not answer.\n\nEnter these passwords again in the Options dialog. "
+                             "The stored values are kept as they are: once the keyring is back "
+                             "and unlocked they can be read again."));
+    EXPECT_TRUE(start().empty());
+
+    // The keyring back without one entry, and a sealed value no key opens.
+    keyring.answering = true;
+    keyring.entries.clear();
+    store.setKeyring(nullptr);
+    store.writePassword(QStringLiteral("SMTP"), QStringLiteral("SmtpPasswd"),
+                        QStringLiteral("smtp-Secret"));
+    QFile::remove(KeyFilePathFor(path));
+    store.setKeyring(&keyring);
+    said = start();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_TRUE(
+        said[0].contains(QStringLiteral(" is missing. The desktop keyring does not hold "
+                                        "them, or it is locked.")))
+        << said[0].toStdString();
+    EXPECT_TRUE(said[0].contains(QStringLiteral(
+        "with the right key file or once the keyring is back and unlocked they can be read again")))
+        << said[0].toStdString();
 }
 
 }  // namespace
