@@ -92,10 +92,9 @@ bool frmImport::LeaveDirectoryPage(int OldTab, int NewTab) {
                               kDirectoryWizardTitle);
             }
             if (forward && !net::IsAttributeDescription(attribute)) {
-                return refuse(QStringLiteral("\"%1\" is not the name of an attribute: a name holds "
-                                             "letters, digits and hyphens only.")
-                                  .arg(attribute),
-                              kDirectoryWizardTitle);
+                return refuse(
+                    QStringLiteral("\"%1\" is not the name of an attribute.").arg(attribute),
+                    kDirectoryWizardTitle);
             }
             break;
         }

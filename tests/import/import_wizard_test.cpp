@@ -202,8 +202,7 @@ TEST_F(ImportWizardTest, ChecksKeepThePageWithTheirMessages) {
          [](ImportWizardTest& t) {
              t.find<QLineEdit>(QStringLiteral("txtLdapAttr"))->setText(QStringLiteral("e mail"));
          },
-         QStringLiteral("\"e mail\" is not the name of an attribute: a name holds letters, "
-                        "digits and hyphens only."),
+         QStringLiteral("\"e mail\" is not the name of an attribute."),
          QStringLiteral("Mail List Import Wizard")},
         {"a filter attribute with a blank", kDirectoryServer, kDirFilterPage,
          [](ImportWizardTest& t) {
