@@ -47,6 +47,8 @@ net::LdapSearch LdapImportSource::searchOf(const DirectoryRequest& request) cons
 }
 
 net::LdapClient& LdapImportSource::client() {
+    // A client takes one run at a time; one still ending goes its own way.
+    if (client_ && client_->isRunning()) retireClient();
     if (!client_) {
         client_ = std::make_unique<net::LdapClient>();
         connect(client_.get(), &net::LdapClient::valuesArrived, this,
