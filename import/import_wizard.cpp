@@ -126,7 +126,7 @@ frmImport::frmImport(ImportContext context, ImportSources sources)
     connectHandlers();
     connectSources();
     for (int i = 0; i < kImportTypes; ++i) {
-        optImportType[i]->setEnabled(i == kDirectoryServer || Source(i) != nullptr);
+        optImportType[i]->setEnabled(Source(i) != nullptr);
     }
     Form_Load();
 }
@@ -192,6 +192,17 @@ void frmImport::connectHandlers() {
     connect(cmdImpFile, &QPushButton::clicked, this, &frmImport::cmdImpFile_MouseUp);
     connect(txtDelim, &QLineEdit::textChanged, this, &frmImport::txtDelim_Change);
     connect(tmrNet, &QTimer::timeout, this, &frmImport::tmrNet_Timer);
+    connect(cmdLdapBrowse, &QPushButton::clicked, this, &frmImport::cmdLdapBrowse_Click);
+    // A click on the current entry takes it again after the box was edited.
+    for (QListWidget* list : {lstLdapBase, lstLdapAttr}) {
+        const auto take =
+            list == lstLdapBase ? &frmImport::lstLdapBase_Click : &frmImport::lstLdapAttr_Click;
+        connect(list, &QListWidget::currentRowChanged, this, take);
+        connect(list, &QListWidget::itemClicked, this, take);
+    }
+    connect(cboLdapSecurity, &QComboBox::currentIndexChanged, this,
+            &frmImport::cboLdapSecurity_Click);
+    connect(txtLdapPassword, &QLineEdit::textChanged, this, &frmImport::ShowPlainLdapPassword);
 }
 
 void frmImport::Form_Load() {
@@ -220,6 +231,8 @@ ImportSource* frmImport::Source(int type) const {
             return sources_.news.get();
         case kExternalDataSource:
             return sources_.dataSource.get();
+        case kDirectoryServer:
+            return sources_.directory.get();
         case kSubscriptions:
             return sources_.subscriptions.get();
         case kTextFile:
@@ -282,11 +295,10 @@ void frmImport::GoNext() {
                 case kTextFile:
                     SetPage(kTextFilePage);
                     break;
+                case kDirectoryServer:
+                    SetPage(kDirServerPage);
+                    break;
                 default:
-                    ui().beep();
-                    ui().messageBox(
-                        QStringLiteral("Directory Server Import via LDAP coming soon..."),
-                        kWizardTitle, Icon::Information);
                     break;
             }
             break;
@@ -294,7 +306,13 @@ void frmImport::GoNext() {
         case kNewsGroupsPage:
         case kTargetPage:
         case kTablesPage:
+        case kDirServerPage:
+        case kDirBasePage:
+        case kDirAttributePage:
             SetPage(page + 1);
+            break;
+        case kDirFilterPage:
+            SetPage(kTargetPage);
             break;
         case kResultsPage:
             if (cmdWiz[1]->text() == u"&Done") {
@@ -328,12 +346,16 @@ void frmImport::GoBack() {
         case kTypePage:
         case kNewsGroupsPage:
         case kFieldsPage:
+        case kDirBasePage:
+        case kDirAttributePage:
+        case kDirFilterPage:
             SetPage(page - 1);
             break;
         case kNewsServerPage:
         case kTextFilePage:
         case kSubscriptionPage:
         case kDataSourcesPage:
+        case kDirServerPage:
             SetPage(kTypePage);
             break;
         case kTargetPage:
@@ -345,6 +367,7 @@ void frmImport::GoBack() {
                     SetPage(kTextFilePage);
                     break;
                 case kDirectoryServer:
+                    SetPage(kDirFilterPage);
                     break;
                 default:
                     SetPage(kNewsGroupsPage);
@@ -452,6 +475,7 @@ bool frmImport::LeavePage(int OldTab, int NewTab) {
             cmdWiz[1]->setText(QStringLiteral("&Next >"));
             if (ImportType == kExternalDataSource) DataSourceImportDone = false;
             if (ImportType == kTextFile) TextImportDone = false;
+            if (ImportType == kDirectoryServer) DirectoryImportDone = false;
             Harvesting = false;
             CloseTarget(targetCreated_);
             break;
@@ -476,6 +500,11 @@ bool frmImport::LeavePage(int OldTab, int NewTab) {
                 return false;
             }
             break;
+        case kDirServerPage:
+        case kDirBasePage:
+        case kDirAttributePage:
+        case kDirFilterPage:
+            return LeaveDirectoryPage(OldTab, NewTab);
         case kDataSourcesPage:
             if (NewTab == kTablesPage && lstDataSource->selectedItems().isEmpty()) {
                 Refuse(QStringLiteral("You must select an External Data Source before "
@@ -541,6 +570,12 @@ bool frmImport::PreparePage(int OldTab, int NewTab) {
         case kDataSourcesPage:
             if (!DataSourcesListed && sources_.dataSource) ListDataSources();
             break;
+        case kDirServerPage:
+        case kDirBasePage:
+        case kDirAttributePage:
+        case kDirFilterPage:
+            PrepareDirectoryPage(NewTab);
+            break;
         default:
             break;
     }
@@ -582,7 +617,9 @@ bool frmImport::EnterResults() {
             StartSubscriptions();
             break;
         default:
-            if (!(ImportType == kTextFile ? TextImportDone : DataSourceImportDone)) {
+            if (!(ImportType == kTextFile          ? TextImportDone
+                  : ImportType == kDirectoryServer ? DirectoryImportDone
+                                                   : DataSourceImportDone)) {
                 SetWizardStage(*this, 1);
                 ResetCounters();
             }
@@ -602,6 +639,9 @@ void frmImport::RunImport() {
             break;
         case kTextFile:
             if (sources_.textFile) StartTextImport();
+            break;
+        case kDirectoryServer:
+            if (sources_.directory) StartDirectoryImport();
             break;
         default:
             break;
@@ -690,6 +730,7 @@ void frmImport::RunEnded(int type, const ImportOutcome& outcome) {
     EndImport(outcome);
     if (type == kTextFile) TextImportDone = true;
     if (type == kExternalDataSource) DataSourceImportDone = true;
+    if (type == kDirectoryServer) DirectoryImportDone = true;
 }
 
 void frmImport::CountNetTick() {

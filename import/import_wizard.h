@@ -12,6 +12,8 @@
 #include <memory>
 
 #include "import/data_source_import.h"
+#include "import/directory_import.h"
+#include "import/directory_settings.h"
 #include "import/import_counters.h"
 #include "import/import_source.h"
 #include "import/news_group_order.h"
@@ -59,11 +61,11 @@ struct ImportContext {
     MainWindowLink& main;
 };
 
-// The sources of the import types; an empty one leaves its option disabled
-// (Directory Server has none yet and answers "coming soon").
+// The sources of the import types; an empty one leaves its option disabled.
 struct ImportSources {
     std::unique_ptr<NewsImport> news;
     std::unique_ptr<DataSourceImport> dataSource;
+    std::unique_ptr<DirectoryImport> directory;
     std::unique_ptr<SubscriptionImport> subscriptions;
     std::unique_ptr<TextFileImport> textFile;
 };
@@ -81,9 +83,13 @@ enum WizardPage : int {
     kTextFilePage = 8,
     kSubscriptionPage = 9,
     kDataSourcesPage = 10,
+    kDirServerPage = 11,
+    kDirBasePage = 12,
+    kDirAttributePage = 13,
+    kDirFilterPage = 14,
 };
-inline constexpr int kWizardPages = 20;  // pages 11 to 19 are never shown
-inline constexpr int kUsedPages = 11;
+inline constexpr int kWizardPages = 20;  // pages 15 to 19 are never shown
+inline constexpr int kUsedPages = 15;
 
 // Modeless; it deletes itself when it closes. Every page change goes
 // through vstImport_Switch, which may keep the old page.
@@ -114,6 +120,7 @@ private:
     void buildDataSourcePages();
     void buildTextFilePage();
     void buildSubscriptionPage();
+    void buildDirectoryPages();
     void connectHandlers();
     void connectSources();
 
@@ -188,6 +195,27 @@ private:
     void StartDataSourceImport();
     void StartSubscriptions();
 
+    // Directory Server (import_wizard_directory.cpp).
+    bool LeaveDirectoryPage(int OldTab, int NewTab);
+    void PrepareDirectoryPage(int NewTab);
+    void cmdLdapBrowse_Click();
+    void lstLdapBase_Click();
+    void lstLdapAttr_Click();
+    void cboLdapSecurity_Click();
+    // Warns while a bind password would go without transport security.
+    void ShowPlainLdapPassword();
+    void DirectoryListed(DirectoryList list, const QStringList& names,
+                         const std::optional<ImportFailure>& failure);
+    // A listing of the source runs: only Cancel is taken meanwhile.
+    void StartDirectoryListing();
+    DirectorySettings ShownDirectorySettings() const;
+    void ShowDirectorySettings(const DirectorySettings& settings);
+    DirectoryRequest ShownDirectoryRequest() const;
+    // The filter rows up to the first without an attribute; a row whose
+    // attribute is no attribute name throws KestromError(err::InvalidCall).
+    std::vector<net::LdapCondition> ShownConditions() const;
+    void StartDirectoryImport();
+
     database::Databases& dbs() const { return context_.dbs; }
     config::ConfigStore& store() const { return context_.store; }
     Ui& ui() const { return context_.ports.ui; }
@@ -220,6 +248,22 @@ private:
     QLineEdit* txtDelim = nullptr;
     QComboBox* cboSubscribe = nullptr;
     QLabel* lblSubscribe = nullptr;
+    QLineEdit* txtLdapHost = nullptr;
+    QLineEdit* txtLdapPort = nullptr;
+    QComboBox* cboLdapSecurity = nullptr;
+    QLineEdit* txtLdapUser = nullptr;
+    QLineEdit* txtLdapPassword = nullptr;
+    QLabel* lblLdapPlain = nullptr;
+    QLineEdit* txtLdapBase = nullptr;
+    QPushButton* cmdLdapBrowse = nullptr;
+    QListWidget* lstLdapBase = nullptr;
+    std::array<QRadioButton*, 3> optLdapScope{};
+    QLineEdit* txtLdapAttr = nullptr;
+    QListWidget* lstLdapAttr = nullptr;
+    std::array<QComboBox*, 3> cboLdapAndOr{};
+    std::array<QComboBox*, 4> cboLdapField{};
+    std::array<QComboBox*, 4> cboLdapOps{};
+    std::array<QLineEdit*, 4> txtLdapValue{};
     QTimer* tmrNet = nullptr;
 
     // Wizard state.
@@ -231,6 +275,11 @@ private:
     bool SubscriptionListsLoaded = false;
     bool DataSourceImportDone = false;
     bool TextImportDone = false;
+    bool DirectorySettingsLoaded = false;
+    bool DirectoryImportDone = false;
+    // The search whose attributes lstLdapAttr shows; empty before the first.
+    QString AttributesListedFor;
+    int ShownLdapSecurity = 0;
     // A single NUL character for no delimiter.
     QString TextDelimiter;
     QString TargetListName;

@@ -74,6 +74,9 @@ void frmImport::connectSources() {
         connect(news, &NewsImport::notice, this,
                 [this](const ImportFailure& failure) { ReportFailure(ui(), failure); });
     }
+    if (DirectoryImport* directory = sources_.directory.get()) {
+        connect(directory, &DirectoryImport::listed, this, &frmImport::DirectoryListed);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "import/wizard_launcher.h"
 
 #include "database/list_database.h"
+#include "import/ldap_import_source.h"
 #include "import/news_session.h"
 #include "import/odbc_import_source.h"
 #include "import/text_file_import.h"
@@ -40,6 +41,7 @@ ImportSources ImportWizardLauncher::StandardImportSources(const ImportContext& c
     sources.news =
         std::make_unique<NewsSession>(context.dbs, ui, std::make_unique<net::NntpClient>());
     sources.dataSource = std::make_unique<OdbcImportSource>(context.dbs.workspace, ui);
+    sources.directory = std::make_unique<LdapImportSource>(context.dbs.workspace);
     sources.textFile = std::make_unique<TextFileImport>(context.dbs.workspace);
     return sources;
 }

@@ -26,6 +26,7 @@ struct PathCase {
 const PathCase kPaths[] = {
     {kInternetNews, {0, 1, 2, 3, 4, 5}},
     {kExternalDataSource, {0, 1, 10, 6, 7, 4, 5}},
+    {kDirectoryServer, {0, 1, 11, 12, 13, 14, 4, 5}},
     {kSubscriptions, {0, 1, 9, 5}},
     {kTextFile, {0, 1, 8, 4, 5}},
 };
@@ -94,20 +95,6 @@ TEST_F(ImportWizardTest, NextAndBackFollowThePageTablesOfEveryImportType) {
         EXPECT_TRUE(fakes_.ui.boxes().empty()) << boxTexts().front().toStdString();
         closeWizard();
     }
-}
-
-TEST_F(ImportWizardTest, DirectoryServerIsComingSoonAndStaysOnTheTypePage) {
-    open();
-    next();
-    chooseType(kDirectoryServer);
-    next();
-    EXPECT_EQ(page(), kTypePage);
-    const auto& events = fakes_.ui.events;
-    ASSERT_GE(events.size(), 2u);
-    EXPECT_EQ(events[events.size() - 2].kind, UiEvent::Kind::Beep);
-    EXPECT_EQ(lastBox().text, QStringLiteral("Directory Server Import via LDAP coming soon..."));
-    EXPECT_EQ(lastBox().title, QStringLiteral("Mail List Import Wizard"));
-    EXPECT_EQ(lastBox().icon, Icon::Information);
 }
 
 // Each check that keeps the user on a page beeps and shows its message.
@@ -184,6 +171,47 @@ TEST_F(ImportWizardTest, ChecksKeepThePageWithTheirMessages) {
              t.find<QListWidget>(Indexed("lstImport", 0))->clearSelection();
          },
          QStringLiteral("You must select one or more News groups before proceeding."),
+         QStringLiteral("Mail List Import Wizard")},
+        {"no directory server", kDirectoryServer, kDirServerPage,
+         [](ImportWizardTest& t) { t.find<QLineEdit>(QStringLiteral("txtLdapHost"))->clear(); },
+         QStringLiteral("A valid Directory Server name or IP address is required"),
+         QStringLiteral("Connect Error")},
+        {"a port that is no number", kDirectoryServer, kDirServerPage,
+         [](ImportWizardTest& t) {
+             t.find<QLineEdit>(QStringLiteral("txtLdapPort"))->setText(QStringLiteral("38a9"));
+         },
+         QStringLiteral("The port must be a number from 1 to 65535; leave it empty for the "
+                        "standard port."),
+         QStringLiteral("Mail List Import Wizard")},
+        {"a bind name without its password", kDirectoryServer, kDirServerPage,
+         [](ImportWizardTest& t) {
+             t.find<QLineEdit>(QStringLiteral("txtLdapUser"))
+                 ->setText(QStringLiteral("cn=reader,dc=example,dc=com"));
+         },
+         QStringLiteral("The bind name needs its password. Leave both empty to search the "
+                        "directory anonymously."),
+         QStringLiteral("Mail List Import Wizard")},
+        {"no search base", kDirectoryServer, kDirBasePage,
+         [](ImportWizardTest& t) {
+             t.find<QLineEdit>(QStringLiteral("txtLdapBase"))->setText(QStringLiteral("  "));
+         },
+         QStringLiteral("You must supply a Search Base before proceeding. Click on \"Browse\" to "
+                        "list the directory's naming contexts."),
+         QStringLiteral("Mail List Import Wizard")},
+        {"an address attribute with a blank", kDirectoryServer, kDirAttributePage,
+         [](ImportWizardTest& t) {
+             t.find<QLineEdit>(QStringLiteral("txtLdapAttr"))->setText(QStringLiteral("e mail"));
+         },
+         QStringLiteral("\"e mail\" is not the name of an attribute."),
+         QStringLiteral("Mail List Import Wizard")},
+        {"a filter attribute with a blank", kDirectoryServer, kDirFilterPage,
+         [](ImportWizardTest& t) {
+             t.find<QComboBox>(Indexed("cboLdapField", 0))->setEditText(QStringLiteral("cn"));
+             t.find<QComboBox>(Indexed("cboLdapField", 1))
+                 ->setEditText(QStringLiteral("given name"));
+         },
+         QStringLiteral("The attribute \"given name\" of filter row 2 is not the name of an "
+                        "attribute."),
          QStringLiteral("Mail List Import Wizard")},
         {"a failed preparation", kExternalDataSource, kDataSourcesPage,
          [](ImportWizardTest& t) {
@@ -498,7 +526,7 @@ TEST_F(ImportWizardTest, ClosingUnloadsEverySourceAndStoresANewTargetsProperties
     QTest::mouseClick(button(2), Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(wizard_.isNull());
-    EXPECT_EQ(unloads_, 3);
+    EXPECT_EQ(unloads_, 4);
     EXPECT_FALSE(database::AnyListHeld(*dbs_));
     EXPECT_EQ(storedCount(QStringLiteral("Imported")), 0);
     EXPECT_EQ(main_->rebuilds, rebuilds + 1);
@@ -510,7 +538,7 @@ TEST_F(ImportWizardTest, EscapeIsTheCancelButton) {
     QTest::keyClick(wizard_, Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(wizard_.isNull());
-    EXPECT_EQ(unloads_, 3);
+    EXPECT_EQ(unloads_, 4);
 }
 
 TEST_F(ImportWizardTest, GoingBackFromTheResultsPageClosesTheTargetList) {

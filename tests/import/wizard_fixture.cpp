@@ -108,6 +108,23 @@ void StubDataSource::Start(const DataSourceRequest& request, database::Recordset
     QTimer::singleShot(0, this, [this] { Q_EMIT finished({}); });
 }
 
+void StubDirectory::ListNamingContexts(const ServerEndpoint& server) {
+    record(QStringLiteral("list contexts"), server.host);
+    QTimer::singleShot(0, this,
+                       [this] { Q_EMIT listed(DirectoryList::NamingContexts, entries, {}); });
+}
+
+void StubDirectory::ListAttributes(const DirectoryRequest& request) {
+    record(QStringLiteral("list attributes"), request.base);
+    QTimer::singleShot(0, this, [this] { Q_EMIT listed(DirectoryList::Attributes, entries, {}); });
+}
+
+void StubDirectory::Start(const DirectoryRequest& request, database::RecordsetTarget&) {
+    record(QStringLiteral("start"), request.base);
+    lastRequest = request;
+    QTimer::singleShot(0, this, [this] { Q_EMIT finished({}); });
+}
+
 void StubSubscriptions::Start(const SubscriptionRequest& request, database::RecordsetTarget&) {
     record(QStringLiteral("start"), request.profile);
     lastRequest = request;
@@ -156,6 +173,11 @@ ImportSources WizardTest::sources() {
     subscriptions->unloads = &unloads_;
     subscriptions_ = subscriptions.get();
     s.subscriptions = std::move(subscriptions);
+    auto directory = std::make_unique<StubDirectory>();
+    directory->entries = entries;
+    directory->unloads = &unloads_;
+    directory_ = directory.get();
+    s.directory = std::move(directory);
     return s;
 }
 
@@ -232,6 +254,17 @@ void WizardTest::satisfy(int p) {
             break;
         case kTextFilePage:
             find<QLineEdit>(QStringLiteral("txtImpFile"))->setText(textFile_);
+            break;
+        case kDirServerPage:
+            find<QLineEdit>(QStringLiteral("txtLdapHost"))->setText(QStringLiteral("127.0.0.1"));
+            break;
+        case kDirBasePage:
+            find<QLineEdit>(QStringLiteral("txtLdapBase"))
+                ->setText(QStringLiteral("dc=example,dc=com"));
+            break;
+        case kDirAttributePage:
+            // The attributes come from the source's events.
+            EXPECT_TRUE(QTest::qWaitFor([this] { return button(1)->isEnabled(); }));
             break;
         default:
             break;

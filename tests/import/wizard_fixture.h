@@ -116,6 +116,23 @@ private:
     int answer(const QString& call, QStringList& list);
 };
 
+// The directory import, scripted: every listing answers `entries`, an
+// import ends at once.
+class StubDirectory final : public DirectoryImport, public StubCalls {
+public:
+    void ListNamingContexts(const ServerEndpoint& server) override;
+    void ListAttributes(const DirectoryRequest& request) override;
+    void Start(const DirectoryRequest& request, database::RecordsetTarget& target) override;
+    bool Busy() const override { return false; }
+    bool Unload() override {
+        bool running = false;
+        return unload(running);
+    }
+
+    QStringList entries;
+    DirectoryRequest lastRequest;
+};
+
 // The subscription download, scripted: it ends at once unless told not
 // to, counting the ticks it gets meanwhile.
 class StubSubscriptions final : public SubscriptionImport, public StubCalls {
@@ -139,8 +156,8 @@ protected:
     void TearDown() override;
 
 public:  // for the cases of a table, which get the fixture as an argument
-    // The stubs of the news, data source and subscription imports; the
-    // text file import is the real one.
+    // The stubs of the news, data source, directory and subscription
+    // imports; the text file import is the real one.
     ImportSources sources();
     // The program's own sources; the news client answers within 3 s.
     ImportSources realSources();
@@ -204,6 +221,7 @@ public:  // for the cases of a table, which get the fixture as an argument
     StubNews* news_ = nullptr;
     StubDataSource* odbc_ = nullptr;
     StubSubscriptions* subscriptions_ = nullptr;
+    StubDirectory* directory_ = nullptr;
     int unloads_ = 0;
     QString textFile_;  // a small file of addresses for the text import
 };
