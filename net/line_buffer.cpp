@@ -8,6 +8,11 @@ namespace {
 constexpr qint64 kReadChunk = 64 * 1024;
 }
 
+QString SizeText(qint64 bytes) {
+    return bytes >= (1 << 20) ? QString::number(bytes >> 20) + QStringLiteral(" MB")
+                              : QString::number(bytes) + QStringLiteral(" bytes");
+}
+
 bool LineBuffer::next(ByteStream& stream, QByteArray& line) {
     for (;;) {
         if (overflowed_) return false;

@@ -1,10 +1,20 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 namespace kestrom::net {
 
 class ByteStream;
+
+// The longest line the clients take from a server.
+inline constexpr qsizetype kLongestLine = 1 << 20;
+// The most a capability list or a status reply may bring; they are a few
+// dozen short lines.
+inline constexpr qint64 kLongestReply = 64 * 1024;
+
+// A limit as the clients' messages name it: "64 MB", "500 bytes".
+QString SizeText(qint64 bytes);
 
 // What a server has sent, taken line by line. A line ends at LF (a CR
 // before it is dropped); a line longer than the limit is never gathered

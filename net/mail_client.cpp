@@ -65,8 +65,8 @@ public:
         client_.deliver(generation_, [this, recipient, code, reply] {
             Q_EMIT client_.Refused(recipient, code, reply);
             Q_EMIT client_.AsyncError(
-                KestromError(err::RecipientRefused, client_.recipient(recipient) +
-                                                        QStringLiteral(": ") + reply));
+                KestromError(err::RecipientRefused,
+                             client_.recipient(recipient) + QStringLiteral(": ") + reply));
         });
     }
 
@@ -208,9 +208,16 @@ void MailClient::Send(const Envelope& envelope) {
     });
 }
 
+void MailClient::setStreams(const StreamFactory& streams) { pop3_->setStreams(streams); }
+
 void MailClient::Fetch(int number) {
     headerText_.clear();
     pop3_->fetch(number);
+}
+
+void MailClient::FetchHeader(int number) {
+    headerText_.clear();
+    pop3_->fetchHeader(number);
 }
 
 int MailClient::Decode() {

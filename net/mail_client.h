@@ -10,11 +10,12 @@
 #include <mutex>
 #include <thread>
 
+#include "net/byte_stream.h"
 #include "net/mail_transport.h"
+#include "net/pop3_client.h"
 
 namespace kestrom::net {
 
-class Pop3Client;
 class SmtpSession;
 
 // The real mail transport: SMTP over libcurl on a worker thread of its own,
@@ -28,11 +29,15 @@ public:
     ~MailClient() override;
 
     void setTimeouts(const Timeouts& timeouts);
+    // The streams the clients speak over (tests: a scripted server).
+    void setStreams(const StreamFactory& streams);
+    void setPop3Limits(const Pop3Client::Limits& limits) { pop3_->setLimits(limits); }
 
     void Reset() override;
     void Connect(const ServerSettings& server, bool incoming) override;
     void Send(const Envelope& envelope) override;
     void Fetch(int number) override;
+    void FetchHeader(int number) override;
     int Decode() override;
     void Delete() override;
     void Close() override;

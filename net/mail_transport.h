@@ -51,6 +51,9 @@ public:
     virtual void Send(const Envelope& envelope) = 0;
     // POP3: fetches message number n (from 1), then Done.
     virtual void Fetch(int number) = 0;
+    // POP3: fetches only the header part of message n, then Done; Decode
+    // and the readers work on that part.
+    virtual void FetchHeader(int number) { Fetch(number); }
     // POP3: reads the fetched message; finished on return (0 or an error number).
     virtual int Decode() = 0;
     // POP3: deletes the fetched message, then Done.

@@ -11,16 +11,10 @@ namespace kestrom::net {
 
 namespace {
 
-constexpr qsizetype kLongestLine = 1 << 20;
 // Lines handled before the event loop gets its turn again.
 constexpr int kLinesPerSlice = 2000;
 // The sender kept of one article; a longer one is no sender a list can use.
 constexpr qsizetype kLongestSender = 4096;
-// A capability list is a few dozen short lines.
-constexpr qint64 kCapabilityLines = 1000;
-constexpr qint64 kCapabilityBytes = 64 * 1024;
-
-QString Megabytes(qint64 bytes) { return QString::number(bytes >> 20) + QStringLiteral(" MB"); }
 
 QString Decode(QByteArrayView bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -151,7 +145,7 @@ void NntpClient::RequestGroupList() {
              QStringLiteral("The news server's group list is longer than %1 groups.")
                  .arg(limits_.groupLines),
              QStringLiteral("The news server's group list is larger than %1.")
-                 .arg(Megabytes(limits_.groupBytes))});
+                 .arg(SizeText(limits_.groupBytes))});
     };
     send("LIST ACTIVE", [this, list](int code, const QByteArray& line) {
         // Servers before RFC 3977 know only the plain LIST.
@@ -271,11 +265,10 @@ void NntpClient::requestCapabilities(std::function<void()> next) {
         capabilities_.clear();
         // Servers before RFC 3977 have no list; they are readers already.
         if (code != 101) return next();
-        expectBlock([this](const QByteArray& line) { capabilities_ << Decode(line).toUpper(); },
-                    next,
-                    {kCapabilityLines, kCapabilityBytes,
-                     QStringLiteral("The news server's capability list is too long."),
-                     QStringLiteral("The news server's capability list is too long.")});
+        expectBlock(
+            [this](const QByteArray& line) { capabilities_ << Decode(line).toUpper(); }, next,
+            {-1, kLongestReply, QStringLiteral("The news server's capability list is too long."),
+             QStringLiteral("The news server's capability list is too long.")});
     });
 }
 
@@ -387,7 +380,7 @@ void NntpClient::fetchRange() {
                         fail(kTooMuchData,
                              QStringLiteral("The senders of the group came faster than they were "
                                             "taken over (more than %1).")
-                                 .arg(Megabytes(limits_.keptItemBytes)));
+                                 .arg(SizeText(limits_.keptItemBytes)));
                     }
                 },
                 [this] {
@@ -398,7 +391,7 @@ void NntpClient::fetchRange() {
                  QStringLiteral("The news server sent more lines than the %1 articles asked for.")
                      .arg(articles),
                  QStringLiteral("The news server sent more than %1 for %2 articles.")
-                     .arg(Megabytes(limits_.blockBytes))
+                     .arg(SizeText(limits_.blockBytes))
                      .arg(articles)});
         }
         if (code == 423 || code == 420) {  // no articles in this range
