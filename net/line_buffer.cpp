@@ -1,5 +1,7 @@
 #include "net/line_buffer.h"
 
+#include <QStringDecoder>
+
 #include "net/byte_stream.h"
 
 namespace kestrom::net {
@@ -11,6 +13,17 @@ constexpr qint64 kReadChunk = 64 * 1024;
 QString SizeText(qint64 bytes) {
     return bytes >= (1 << 20) ? QString::number(bytes >> 20) + QStringLiteral(" MB")
                               : QString::number(bytes) + QStringLiteral(" bytes");
+}
+
+QString QuotedLine(const QByteArray& line) {
+    const QByteArray start = line.left(200);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(start);
+    if (utf8.hasError()) text = QString::fromLatin1(start);
+    for (QChar& c : text) {
+        if (c.unicode() < 32 || c.unicode() == 127) c = u' ';
+    }
+    return u'"' + text + u'"';
 }
 
 bool LineBuffer::next(ByteStream& stream, QByteArray& line) {

@@ -15,6 +15,9 @@ inline constexpr qint64 kLongestReply = 64 * 1024;
 
 // A limit as the clients' messages name it: "64 MB", "500 bytes".
 QString SizeText(qint64 bytes);
+// A server's own words for a message: the start of the line, printable, in
+// double quotes.
+QString QuotedLine(const QByteArray& line);
 
 // What a server has sent, taken line by line. A line ends at LF (a CR
 // before it is dropped); a line longer than the limit is never gathered

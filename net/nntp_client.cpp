@@ -23,15 +23,6 @@ QString Decode(QByteArrayView bytes) {
     return text;
 }
 
-// The server's own words for a message: one line of printable text.
-QString Quoted(const QByteArray& line) {
-    QString text = Decode(line.left(200));
-    for (QChar& c : text) {
-        if (c.unicode() < 32 || c.unicode() == 127) c = u' ';
-    }
-    return u'"' + text + u'"';
-}
-
 int ReplyCode(const QByteArray& line) {
     if (line.size() < 3 || (line.size() > 3 && line[3] != ' ')) return -1;
     int code = 0;
@@ -110,13 +101,14 @@ void NntpClient::Connect() {
         if (code == 200 || code == 201) return afterGreeting();
         if (code == 502) {
             return refuse(QStringLiteral("The news server refused the connection: ") +
-                          Quoted(line));
+                          QuotedLine(line));
         }
         if (code == 400) {
-            return fail(err::NewsUnavailable,
-                        QStringLiteral("The news server is not available now: ") + Quoted(line));
+            return fail(
+                err::NewsUnavailable,
+                QStringLiteral("The news server is not available now: ") + QuotedLine(line));
         }
-        fail(err::NewsBadReply, QStringLiteral("The news server greeted with ") + Quoted(line));
+        fail(err::NewsBadReply, QStringLiteral("The news server greeted with ") + QuotedLine(line));
     };
     watch(true);
     stream_->open({host, port(), server_.security == Security::Tls, server_.trustedCertificates});
@@ -130,7 +122,7 @@ void NntpClient::RequestGroupList() {
         if (code != 215) {
             return fail(err::NewsBadReply,
                         QStringLiteral("The news server answered the group list request with ") +
-                            Quoted(line));
+                            QuotedLine(line));
         }
         expectBlock(
             [this](const QByteArray& group) {
@@ -188,7 +180,7 @@ void NntpClient::SelectGroup() {
         }
         if (code == 411) return groupUnavailable(name);
         fail(err::NewsBadReply, QStringLiteral("The news server answered the selection of ") +
-                                    u'"' + name + QStringLiteral("\" with ") + Quoted(line));
+                                    u'"' + name + QStringLiteral("\" with ") + QuotedLine(line));
     });
 }
 
@@ -281,7 +273,7 @@ void NntpClient::startTls() {
         if (code != 382) {
             return fail(
                 err::NewsSecureFailed,
-                QStringLiteral("The news server refused a secure connection: ") + Quoted(line));
+                QStringLiteral("The news server refused a secure connection: ") + QuotedLine(line));
         }
         // Nothing that came in the clear counts once the connection is secure.
         input_.clear();
@@ -315,7 +307,7 @@ void NntpClient::modeReader() {
         }
         if (!listed) return ready();  // an older server that reads anyway
         fail(err::NewsBadReply,
-             QStringLiteral("The news server answered MODE READER with ") + Quoted(line));
+             QStringLiteral("The news server answered MODE READER with ") + QuotedLine(line));
     });
 }
 
@@ -328,10 +320,10 @@ void NntpClient::login(std::function<void()> next) {
     }
     auto refused = [this](int code, const QByteArray& line) {
         if (code == 481 || code == 482 || code == 483 || code == 502) {
-            return refuse(QStringLiteral("The news server refused the login: ") + Quoted(line));
+            return refuse(QStringLiteral("The news server refused the login: ") + QuotedLine(line));
         }
         fail(err::NewsBadReply,
-             QStringLiteral("The news server answered the login with ") + Quoted(line));
+             QStringLiteral("The news server answered the login with ") + QuotedLine(line));
     };
     send("AUTHINFO USER " + server_.user.toUtf8(),
          [this, next, refused](int code, const QByteArray& line) {
@@ -405,7 +397,8 @@ void NntpClient::fetchRange() {
                                        "(OVER, HDR, XOVER or XHDR)."));
         }
         fail(err::NewsBadReply,
-             QStringLiteral("The news server answered the article request with ") + Quoted(line));
+             QStringLiteral("The news server answered the article request with ") +
+                 QuotedLine(line));
     });
 }
 
@@ -526,7 +519,7 @@ void NntpClient::dispatch(const QByteArray& line) {
     if (!reply_) return;  // nothing was asked: not ours to judge
     const int code = ReplyCode(line);
     if (code < 0) {
-        return fail(err::NewsBadReply, QStringLiteral("The news server sent ") + Quoted(line) +
+        return fail(err::NewsBadReply, QStringLiteral("The news server sent ") + QuotedLine(line) +
                                            QStringLiteral(" where a reply was expected."));
     }
     ReplyHandler handler = std::move(reply_);
@@ -544,7 +537,7 @@ void NntpClient::dispatch(const QByteArray& line) {
                           : QStringLiteral("The news server did not accept the login."));
     }
     if ((code == 502 || code == 483) && !loggingIn && !command_.isEmpty() && !quitting_) {
-        return refuse(QStringLiteral("The news server refused access: ") + Quoted(line));
+        return refuse(QStringLiteral("The news server refused access: ") + QuotedLine(line));
     }
     handler(code, line);
 }
@@ -662,13 +655,7 @@ void NntpClient::finishLater(int status) {
 }
 
 void NntpClient::later(std::function<void()> action) {
-    const quint64 generation = generation_;
-    QMetaObject::invokeMethod(
-        this,
-        [this, generation, action = std::move(action)] {
-            if (generation == generation_) action();
-        },
-        Qt::QueuedConnection);
+    RunLater(this, generation_, std::move(action));
 }
 
 void NntpClient::watch(bool on) {

@@ -257,23 +257,8 @@ void Pop3Client::streamFailed(StreamFailure failure, const QString& detail) {
         Q_EMIT done();
         return;
     }
-    switch (failure) {
-        case StreamFailure::HostNotFound:
-            return fail(err::HostNotFound, QStringLiteral("The host name ") + server_.host +
-                                               QStringLiteral(" cannot be resolved."));
-        case StreamFailure::ConnectionRefused:
-            return fail(err::ConnectionRefused);
-        case StreamFailure::NetworkFailed:
-            return fail(err::NetworkUnreachable, detail);
-        case StreamFailure::TrustFileUnusable:
-            return fail(err::FileAccess, detail);
-        case StreamFailure::NoTlsLibrary:
-        case StreamFailure::TlsFailed:
-            return fail(err::TlsFailed, ErrorDescription(err::TlsFailed) + u' ' + detail);
-        case StreamFailure::CertificateRejected:
-            return fail(err::CertificateRejected,
-                        ErrorDescription(err::CertificateRejected) + u' ' + detail);
-    }
+    const KestromError error = MailStreamError(failure, detail, server_.host);
+    fail(error.number(), error.description());
 }
 
 void Pop3Client::closedByServer() {
