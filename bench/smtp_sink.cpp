@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,23 @@ int ListenLoopback(uint16_t& port) {
 void NoDelay(int fd) {
     const int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
+// Listens on a free loopback port and hands each connection to the
+// function on a thread of its own; false when it cannot listen.
+bool StartListening(int& fd, uint16_t& port, std::thread& acceptor,
+                    std::function<void(int)> accepted) {
+    fd = ListenLoopback(port);
+    if (fd < 0) return false;
+    acceptor = std::thread([fd, accepted = std::move(accepted)] {
+        for (;;) {
+            const int connection = accept(fd, nullptr, nullptr);
+            if (connection < 0) return;
+            NoDelay(connection);
+            accepted(connection);
+        }
+    });
+    return true;
 }
 
 void StopListening(int& fd, std::thread& acceptor) {
@@ -77,17 +95,10 @@ bool WriteAll(int fd, const char* data, size_t size) {
 // ---------------------------------------------------------------------------
 
 SmtpSink::SmtpSink() {
-    listener_ = ListenLoopback(port_);
-    if (listener_ < 0) return;
-    acceptor_ = std::thread([this] {
-        for (;;) {
-            const int fd = accept(listener_, nullptr, nullptr);
-            if (fd < 0) return;
-            NoDelay(fd);
-            ++connections_;
-            std::lock_guard lock(mutex_);
-            served_.emplace_back([this, fd] { serve(fd); });
-        }
+    StartListening(listener_, port_, acceptor_, [this](int fd) {
+        ++connections_;
+        std::lock_guard lock(mutex_);
+        served_.emplace_back([this, fd] { serve(fd); });
     });
 }
 
@@ -203,16 +214,7 @@ struct DelayRelay::Pipe {
 
 DelayRelay::DelayRelay(uint16_t target, std::chrono::microseconds oneWay)
     : target_(target), delay_(oneWay) {
-    listener_ = ListenLoopback(port_);
-    if (listener_ < 0) return;
-    acceptor_ = std::thread([this] {
-        for (;;) {
-            const int fd = accept(listener_, nullptr, nullptr);
-            if (fd < 0) return;
-            NoDelay(fd);
-            relay(fd);
-        }
-    });
+    StartListening(listener_, port_, acceptor_, [this](int fd) { relay(fd); });
 }
 
 DelayRelay::~DelayRelay() {
