@@ -621,7 +621,10 @@ void NntpClient::finish(int status) {
         inBlock_ = false;
         closeSocket();
     }
-    Q_EMIT Done(status);
+    // What came is handed on before the end.
+    const QPointer<NntpClient> self(this);
+    announce();
+    if (self) Q_EMIT Done(status);
 }
 
 void NntpClient::fail(int status, const QString& description) {

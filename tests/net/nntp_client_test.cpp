@@ -42,6 +42,7 @@ public:
         client.setTimeout(2s);
         QObject::connect(&client, &NewsTransport::Done, [this](int status) {
             ends.push_back({false, status, status ? ErrorText(status) : QString()});
+            itemsReadyAtEnd = countsAtItemsReady.size();
         });
         QObject::connect(&client, &NewsTransport::AsyncError, [this](const KestromError& e) {
             ends.push_back({true, e.number(), e.description()});
@@ -99,6 +100,7 @@ public:
     std::vector<End> ends;
     std::vector<int> countsAtDataReady;
     std::vector<int> countsAtItemsReady;
+    size_t itemsReadyAtEnd = 0;  // ItemsReady signals before the last Done
 
 private:
     static QString ErrorText(int status) {
@@ -410,7 +412,10 @@ TEST(NntpClientScriptedTest, AnOverviewThatNeverEndsStopsTheFetchAndKeepsWhatCam
         if (k.kept > 0) {
             EXPECT_EQ(c.client.Item(k.kept),
                       QStringLiteral("User %1 <u%1@example.org>").arg(k.kept));
-            EXPECT_FALSE(c.countsAtItemsReady.empty());
+            // Every sender that came was handed on before the end.
+            ASSERT_FALSE(c.countsAtItemsReady.empty());
+            EXPECT_EQ(c.countsAtItemsReady.back(), k.kept);
+            EXPECT_EQ(c.itemsReadyAtEnd, c.countsAtItemsReady.size());
         }
         EXPECT_LT(server.heapGrowth(), qint64(16) << 20);
         EXPECT_LT(server.bytesRead(), qint64(8) << 20);
@@ -444,6 +449,7 @@ TEST(NntpClientScriptedTest, SendersAreHandedOnAsTheyComeAndDiscardedWhenTakenOv
     ASSERT_EQ(c.fetch(QStringLiteral("g")), DoneWith(0));
     EXPECT_GE(c.countsAtItemsReady.size(), 2u);
     EXPECT_EQ(c.countsAtItemsReady.front(), 1500);
+    EXPECT_EQ(c.itemsReadyAtEnd, c.countsAtItemsReady.size());
     ASSERT_EQ(taken.size(), 3000);
     EXPECT_EQ(taken.front(), QStringLiteral("a1@example.org"));
     EXPECT_EQ(taken.back(), QStringLiteral("a3000@example.org"));
