@@ -9,7 +9,7 @@ cd "$(dirname "$0")"
 build_packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libsqlitecpp-dev libsqlite3-dev libsodium-dev
-  unixodbc-dev libsqliteodbc qt6-svg-dev libcurl4-openssl-dev libgmime-3.0-dev ca-certificates
+  unixodbc-dev libsqliteodbc qt6-svg-dev libgmime-3.0-dev ca-certificates
   libopendkim-dev libssl-dev libldap-dev
   qtkeychain-qt6-dev libsecret-1-0
 )
