@@ -690,6 +690,7 @@ void frmImport::RunEnded(int type, const ImportOutcome& outcome) {
     EndImport(outcome);
     if (type == kTextFile) TextImportDone = true;
     if (type == kExternalDataSource) DataSourceImportDone = true;
+    if (outcome.closeWizard) close();
 }
 
 void frmImport::CountNetTick() {
