@@ -274,7 +274,7 @@ TEST_F(PopDownloadTest, RequestsAreCommittedBeforeTheQuitAndKeptWhenTheConnectio
                                                     if (command == "QUIT") {
                                                         atQuit = CommittedRemoveRows(mainPath);
                                                     }
-                                                    return true;
+                                                    return ScriptedMailbox::Answer;
                                                 }});
     usePeer(quits);
     EXPECT_EQ(runRemoves().end, DownloadEnd::Completed);
@@ -295,8 +295,7 @@ TEST_F(PopDownloadTest, RequestsAreCommittedBeforeTheQuitAndKeptWhenTheConnectio
     for (const auto& d : drops) {
         SCOPED_TRACE(d.dropAt);
         dbs_->MainDb->execute(QStringLiteral("DELETE FROM Remove"));
-        servers::ScriptedPeer peer(ScriptedMailbox{
-            mailbox, [&](const QByteArray& command) { return command != d.dropAt; }});
+        servers::ScriptedPeer peer(ScriptedMailbox{mailbox, ScriptedMailbox::DropAt(d.dropAt)});
         usePeer(peer);
         sent_.clear();
         const DownloadOutcome outcome = runRemoves();

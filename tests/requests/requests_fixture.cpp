@@ -28,7 +28,9 @@ void ScriptedMailbox::operator()(servers::PeerConnection& c, int) const {
     for (;;) {
         const QByteArray line = c.readLine();
         if (line.isNull()) return;
-        if (before && !before(line)) return c.drop();
+        const Reply reply = before ? before(line) : Answer;
+        if (reply == Drop) return c.drop();
+        if (reply == Ignore) continue;
         const QByteArray verb = line.split(' ').value(0).toUpper();
         if (verb == "STAT") {
             qsizetype size = 0;
@@ -54,6 +56,39 @@ void ScriptedMailbox::operator()(servers::PeerConnection& c, int) const {
             c.send("-ERR unknown\r\n");
         }
     }
+}
+
+void SetIncomingServer(config::ConfigStore& store, const QString& host, quint16 port) {
+    store.writeValue(config::kPop3Section, config::kPop3Host, host);
+    config::ServerConnection c = config::GetServerConnection(store, config::Server::Pop3);
+    c.port = port;
+    ASSERT_EQ(config::PutServerConnection(store, config::Server::Pop3, c), 0);
+}
+
+void SetGlobalMailbox(config::ConfigStore& store, const QString& user, const QString& password,
+                      const QString& removeOption) {
+    store.writeValue(config::kPop3Section, config::kPop3User, user);
+    store.writePassword(config::kPop3Section, config::kPop3Passwd, password);
+    if (removeOption.isEmpty()) {
+        store.removeValue(config::kSmtpSection, config::kRemoveOption);
+    } else {
+        store.writeValue(config::kSmtpSection, config::kRemoveOption, removeOption);
+    }
+}
+
+void SetProfile(config::ConfigStore& store, const QString& list, const QString& user,
+                const QString& password) {
+    ASSERT_EQ(config::PutSubscribeProfile(store, list, user, password), 0);
+}
+
+QStringList SubjectsLeft(const servers::Pop3Server& server) {
+    QStringList out;
+    static const QRegularExpression subject(QStringLiteral("^Subject: (.*?)\\r?$"),
+                                            QRegularExpression::MultilineOption);
+    for (const QByteArray& m : server.messages()) {
+        out << subject.match(QString::fromUtf8(m)).captured(1);
+    }
+    return out;
 }
 
 servers::Pop3Server* RequestsTest::server_ = nullptr;
@@ -82,17 +117,10 @@ void RequestsTest::TearDown() {
     if (dbs_) database::CloseDatabases(*dbs_);
 }
 
-std::unique_ptr<net::MailClient> RequestsTest::transport(std::chrono::milliseconds silence) {
+std::unique_ptr<net::MailClient> Transport(std::chrono::milliseconds silence) {
     auto client = std::make_unique<net::MailClient>();
     client->setTimeouts({std::chrono::milliseconds(5000), silence});
     return client;
-}
-
-void RequestsTest::setServer(const QString& host, quint16 port) {
-    store_->writeValue(config::kPop3Section, config::kPop3Host, host);
-    config::ServerConnection c = config::GetServerConnection(*store_, config::Server::Pop3);
-    c.port = port;
-    ASSERT_EQ(config::PutServerConnection(*store_, config::Server::Pop3, c), 0);
 }
 
 void RequestsTest::useDovecot() { setServer(QStringLiteral("localhost"), server_->port()); }
@@ -100,21 +128,6 @@ void RequestsTest::useDovecot() { setServer(QStringLiteral("localhost"), server_
 void RequestsTest::usePeer(const servers::ScriptedPeer& peer) {
     ASSERT_NE(peer.port(), 0);
     setServer(QStringLiteral("127.0.0.1"), peer.port());
-}
-
-void RequestsTest::setGlobalMailbox(const QString& user, const QString& password,
-                                    const QString& removeOption) {
-    store_->writeValue(config::kPop3Section, config::kPop3User, user);
-    store_->writePassword(config::kPop3Section, config::kPop3Passwd, password);
-    if (removeOption.isEmpty()) {
-        store_->removeValue(config::kSmtpSection, config::kRemoveOption);
-    } else {
-        store_->writeValue(config::kSmtpSection, config::kRemoveOption, removeOption);
-    }
-}
-
-void RequestsTest::setProfile(const QString& list, const QString& user, const QString& password) {
-    ASSERT_EQ(config::PutSubscribeProfile(*store_, list, user, password), 0);
 }
 
 void RequestsTest::makeList(const QString& name, const QStringList& addresses) {
@@ -138,16 +151,6 @@ long RequestsTest::storedCount(const QString& list) {
     const QVariant count = dbs_->MainDb->scalar(
         QStringLiteral("SELECT lp_count FROM ListProperties WHERE lp_name = ?1"), {list});
     return count.isValid() && !count.isNull() ? count.toLongLong() : -1;
-}
-
-QStringList RequestsTest::subjectsLeft() {
-    QStringList out;
-    static const QRegularExpression subject(QStringLiteral("^Subject: (.*?)\\r?$"),
-                                            QRegularExpression::MultilineOption);
-    for (const QByteArray& m : server_->messages()) {
-        out << subject.match(QString::fromUtf8(m)).captured(1);
-    }
-    return out;
 }
 
 }  // namespace kestrom::requests::test

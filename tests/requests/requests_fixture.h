@@ -29,14 +29,35 @@ QByteArray Mail(const QByteArray& from, const QByteArray& subject,
                 const QByteArray& body = "Please see the subject.\n",
                 const QByteArray& moreHeaders = {});
 
-// A POP3 server played by the test: it serves the messages, deletes at
-// QUIT, and calls `before` with each command first; `before` returning
-// false drops the connection there, unanswered.
+// A POP3 server played by the test: it serves the messages, and asks
+// `before` about each command first: answer it, drop the connection there,
+// or leave it unanswered.
 struct ScriptedMailbox {
+    enum Reply { Answer, Drop, Ignore };
     QList<QByteArray> messages;
-    std::function<bool(const QByteArray& command)> before;
+    std::function<Reply(const QByteArray& command)> before;
     void operator()(servers::PeerConnection& connection, int) const;
+
+    // Drops the connection at that command.
+    static std::function<Reply(const QByteArray&)> DropAt(const QByteArray& command) {
+        return [command](const QByteArray& line) { return line == command ? Drop : Answer; };
+    }
 };
+
+// The settings a download reads: the incoming server (host and port), the
+// POP3 section's mailbox and remove handling ("" leaves the value out), a
+// list's subscription profile.
+void SetIncomingServer(config::ConfigStore& store, const QString& host, quint16 port);
+void SetGlobalMailbox(config::ConfigStore& store, const QString& user, const QString& password,
+                      const QString& removeOption = QStringLiteral("1"));
+void SetProfile(config::ConfigStore& store, const QString& list, const QString& user,
+                const QString& password);
+
+// The subjects of the messages the server still holds.
+QStringList SubjectsLeft(const servers::Pop3Server& server);
+
+// A transport that gives up after that silence.
+std::unique_ptr<net::MailClient> Transport(std::chrono::milliseconds silence);
 
 class RequestsTest : public ::testing::Test {
 protected:
@@ -45,18 +66,22 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // A transport that gives up after that silence.
     static std::unique_ptr<net::MailClient> transport(
-        std::chrono::milliseconds silence = std::chrono::milliseconds(20000));
+        std::chrono::milliseconds silence = std::chrono::milliseconds(20000)) {
+        return Transport(silence);
+    }
 
     // The incoming server of the settings: dovecot, or a peer on its port.
-    void setServer(const QString& host, quint16 port);
+    void setServer(const QString& host, quint16 port) { SetIncomingServer(*store_, host, port); }
     void useDovecot();
     void usePeer(const servers::ScriptedPeer& peer);
-    // The POP3 section's mailbox and remove handling ("" leaves the value out).
     void setGlobalMailbox(const QString& user, const QString& password,
-                          const QString& removeOption = QStringLiteral("1"));
-    void setProfile(const QString& list, const QString& user, const QString& password);
+                          const QString& removeOption = QStringLiteral("1")) {
+        SetGlobalMailbox(*store_, user, password, removeOption);
+    }
+    void setProfile(const QString& list, const QString& user, const QString& password) {
+        SetProfile(*store_, list, user, password);
+    }
 
     void makeList(const QString& name, const QStringList& addresses);
     QStringList listAddresses(const QString& name);
@@ -64,8 +89,7 @@ protected:
     // lp_count of the list's properties row; -1 without one.
     long storedCount(const QString& list);
 
-    // The subjects of the messages the server still holds.
-    static QStringList subjectsLeft();
+    static QStringList subjectsLeft() { return SubjectsLeft(*server_); }
 
     static servers::Pop3Server* server_;
     QTemporaryDir folder_;
