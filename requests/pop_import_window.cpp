@@ -52,9 +52,11 @@ frmPopImport::frmPopImport(RequestsContext context, QString target, QWidget* own
     grid->setColumnStretch(1, 1);
     setFixedSize(QSize(Twips(5400), Twips(1500)).expandedTo(minimumSizeHint()));
 
+    // The next command waits for the event loop's turn, not for a
+    // millisecond: twice a message, 5,000 messages would wait 10 s.
     tmrPop = new QTimer(this);
     tmrPop->setObjectName(QStringLiteral("tmrPop"));
-    tmrPop->setInterval(1);
+    tmrPop->setInterval(0);
     connect(tmrPop, &QTimer::timeout, this, &frmPopImport::tmrPop_Timer);
 
     download_ = new PopDownload(context_.dbs.workspace, context_.makeTransport(), this);
@@ -77,7 +79,6 @@ void frmPopImport::tmrPop_Timer() {
     tmrPop->stop();
     if (started_) return download_->Tick();
     started_ = true;
-    tmrPop->setInterval(1);
     StartDownload();
 }
 

@@ -7,8 +7,8 @@
 #include "platform/ui.h"
 #include "requests/download_settings.h"
 #include "requests/download_texts.h"
-#include "requests/request_keywords.h"
 #include "requests/requests_errors.h"
+#include "requests/subscription_judge.h"
 
 namespace kestrom::requests {
 
@@ -25,41 +25,6 @@ return failure;
 }  // namespace
 
 }  // namespace kestrom::requests
-
-// Each subscription message's sender into the target list; a message whose
-// sender the list holds afterwards has had its request met and goes.
-class SubscriptionJudge final : public MessageJudge {
-public:
-    SubscriptionJudge(import::CheckedTarget& target, import::ImportCounters& counters,
-                      std::function<void()> changed)
-        : target_(target), counters_(counters), changed_(std::move(changed)) {}
-
-    NextCommand Judge(const FetchedMessage& message) override {
-        if (!IsSubscribeMessage(message.headerText) || message.sender.isEmpty()) {
-            return NextCommand::Fetch;
-        }
-        ++counters_.addressesFound;
-        const int added = addresses::AddAddressFromText(message.sender, target_);
-        if (target_.failure()) throw *target_.failure();
-        NextCommand next = NextCommand::Fetch;
-        if (added > 0) {
-            ++counters_.totalImported;
-            next = NextCommand::Delete;
-        } else {
-            ++counters_.duplicateOrIllegal;
-            // Already on the list: the request is met as if it were added.
-            // An address the list cannot take stays with its message.
-            if (added == 0 && !target_.IsAbsent(message.sender)) next = NextCommand::Delete;
-        }
-        changed_();
-        return next;
-    }
-
-private:
-    import::CheckedTarget& target_;
-    import::ImportCounters& counters_;
-    std::function<void()> changed_;
-};
 
 SubscriptionDownload::SubscriptionDownload(database::Databases& dbs,
                                            const config::ConfigStore& store, Ui& ui,

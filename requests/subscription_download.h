@@ -1,9 +1,7 @@
 #pragma once
 
-// Subscriptions by e-mail as a source of the import wizard: the senders of
-// the subscription messages in the chosen profile's mailbox go into the
-// target list, and each message whose sender the list now holds is deleted
-// from the server.
+// Subscriptions by e-mail as a source of the import wizard: the download of
+// the chosen profile's mailbox with the subscription judge.
 
 #include <memory>
 
