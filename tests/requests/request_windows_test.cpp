@@ -1,5 +1,7 @@
 // "Import remove requests" and its download window, through clicks and
 // keys, against dovecot and a scripted mailbox.
+#include <sqlite3.h>
+
 #include <QComboBox>
 #include <QEventLoop>
 #include <QLabel>
@@ -266,6 +268,22 @@ TEST_F(RequestWindowsTest, FailuresAreToldAndLeaveTheMailbox) {
     }
     EXPECT_TRUE(drops.received().contains("DELE 1"));
     EXPECT_FALSE(drops.received().contains("QUIT"));
+}
+
+// Another program holds the database: no request can be stored, so every
+// message stays for the next download.
+TEST_F(RequestWindowsTest, ARequestThatCannotBeStoredKeepsItsMessage) {
+    server_->setMessages({Mail("ann@example.com", "remove")});
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(dbs_->mainPath().toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    global();
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(onlyBox(),
+              QStringLiteral("Import remove requests|0 new  \"Remove\"  requests were received."));
+    EXPECT_EQ(server_->messages().size(), 1);
+    EXPECT_TRUE(removeRequests().isEmpty());
 }
 
 // Escape while the download waits for the server stops it: no QUIT, so
