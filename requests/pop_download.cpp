@@ -95,8 +95,9 @@ void PopDownload::onDone() {
         case DownloadState::Closed: {
             DownloadOutcome outcome;
             outcome.end = noMessages_ ? DownloadEnd::NoMessages : DownloadEnd::Completed;
+            // Everything was committed before QUIT; a failure to end the
+            // batch is still told.
             if (const std::optional<KestromError> failed = endBatch()) {
-                // The requests are lost, but their messages were deleted.
                 outcome.end = DownloadEnd::Failed;
                 outcome.at = FailedAt::Judging;
                 outcome.error = *failed;
