@@ -9,6 +9,7 @@
 #include "database/list_database.h"
 #include "import/wizard_launcher.h"
 #include "net/mail_client.h"
+#include "requests/subscription_download.h"
 #include "shell/main_window.h"
 #include "shell/splash.h"
 
@@ -67,6 +68,7 @@ shell::frmMain* Application::loadMain() {
     windows.importWizard = true;
     windows.exportWizard = true;
     windows.attachments = true;
+    windows.importRemoves = true;
     windows.processRemoves = true;
     windows.showOptions = [this] {
         config::ShowOptionsDialog(state_.store, ui_, help_, *main_, addresses::IsMailboxAddress);
@@ -81,7 +83,14 @@ shell::frmMain* Application::loadMain() {
                           [] { return std::make_unique<net::MailClient>(); }});
     main_->SetBroadcast(broadcast_.get());
     importWizard_ = std::make_unique<import::ImportWizardLauncher>(
-        import::ImportContext{state_.dbs, state_.store, ports, *main_});
+        import::ImportContext{state_.dbs, state_.store, ports, *main_},
+        [](const import::ImportContext& context) {
+            import::ImportSources sources =
+                import::ImportWizardLauncher::StandardImportSources(context);
+            sources.subscriptions = std::make_unique<requests::SubscriptionDownload>(
+                context.dbs, context.store, context.ports.ui, std::make_unique<net::MailClient>());
+            return sources;
+        });
     main_->SetImportWizard(importWizard_.get());
     if (!main_->Form_Load()) {
         importWizard_.reset();

@@ -8,7 +8,7 @@ namespace kestrom::import {
 void ReportFailure(Ui& ui, const ImportFailure& failure) {
     if (failure.message.isEmpty()) return ReportError(ui, failure.error, failure.title);
     if (failure.beep) ui.beep();
-    ui.messageBox(failure.message, failure.title, Icon::Exclamation);
+    ui.messageBox(failure.message, failure.title, failure.icon);
 }
 
 }  // namespace kestrom::import

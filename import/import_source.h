@@ -11,10 +11,7 @@
 
 #include "import/import_counters.h"
 #include "platform/kestrom_error.h"
-
-namespace kestrom {
-class Ui;
-}  // namespace kestrom
+#include "platform/ui.h"
 
 namespace kestrom::import {
 
@@ -43,6 +40,7 @@ struct ImportFailure {
     QString title;
     QString message = {};  // empty: the standard error report
     bool beep = true;
+    Icon icon = Icon::Exclamation;  // of the message
 };
 
 struct ImportOutcome {
@@ -52,6 +50,8 @@ struct ImportOutcome {
     ImportCounters counters;
     // What ended the run, or what a completed run has to say (nothing found).
     std::optional<ImportFailure> failure;
+    // The wizard closes once the failure is told and the list stored.
+    bool closeWizard = false;
 };
 
 // A source of addresses. Whatever it runs ends with exactly one finished,

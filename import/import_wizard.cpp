@@ -731,6 +731,7 @@ void frmImport::RunEnded(int type, const ImportOutcome& outcome) {
     if (type == kTextFile) TextImportDone = true;
     if (type == kExternalDataSource) DataSourceImportDone = true;
     if (type == kDirectoryServer) DirectoryImportDone = true;
+    if (outcome.closeWizard) close();
 }
 
 void frmImport::CountNetTick() {

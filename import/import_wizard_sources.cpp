@@ -263,6 +263,7 @@ void frmImport::StartTextImport() {
 
 void frmImport::StartSubscriptions() {
     if (!sources_.subscriptions || !targetSink_) return;
+    if (sources_.subscriptions->Cancellable()) cmdWiz[2]->setEnabled(true);
     sources_.subscriptions->Start({Trim(cboSubscribe->currentText())}, *targetSink_);
 }
 

@@ -19,6 +19,7 @@
 #include "database/db_tool.h"
 #include "database/list_dialogs.h"
 #include "mail/removes_window.h"
+#include "net/mail_client.h"
 #include "platform/command_table.h"
 #include "platform/error_catalogue.h"
 #include "platform/error_report.h"
@@ -26,6 +27,7 @@
 #include "platform/main_window_link.h"
 #include "platform/text.h"
 #include "platform/window_helpers.h"
+#include "requests/remove_list_dialog.h"
 #include "shell/app_state.h"
 #include "shell/available_windows.h"
 #include "shell/control_helpers.h"
@@ -362,10 +364,9 @@ bool ListManagerPage::RefusedWhileBusy(const QString& title) {
 }
 
 void ListManagerPage::cmdData_Click(int Index) {
-    // "&Import remove requests" has no window yet: nothing runs.
     static constexpr CommandTable<ListManagerPage, 4> kCommands = {
-        &ListManagerPage::CompactDatabase, &ListManagerPage::RepairDatabase, nullptr,
-        &ListManagerPage::ProcessRemoveRequests};
+        &ListManagerPage::CompactDatabase, &ListManagerPage::RepairDatabase,
+        &ListManagerPage::ImportRemoveRequests, &ListManagerPage::ProcessRemoveRequests};
     QWidget* main = main_.mainWindow();
     ports_.ui.setPointer(main, Pointer::Hourglass);
     RunCommand(*this, kCommands, Index);
@@ -380,6 +381,12 @@ void ListManagerPage::RunDatabaseTool(int operation) {
     if (RefusedWhileBusy(QStringLiteral("Database Tool"))) return;
     database::frmDBTool tool(state_.dbs, operation, ports_.ui, main_.mainWindow());
     ports_.ui.showModal(tool);
+}
+
+void ListManagerPage::ImportRemoveRequests() {
+    requests::ImportRemoveRequests(
+        {state_.dbs, state_.store, ports_, [] { return std::make_unique<net::MailClient>(); }},
+        main_.mainWindow());
 }
 
 void ListManagerPage::ProcessRemoveRequests() {

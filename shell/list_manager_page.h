@@ -68,6 +68,7 @@ private:
     // The commands of cmdData.
     void CompactDatabase();
     void RepairDatabase();
+    void ImportRemoveRequests();
     void ProcessRemoveRequests();
 
     void RenameMailList(const QString& name);

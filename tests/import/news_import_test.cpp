@@ -427,8 +427,12 @@ TEST_F(NewsImportTest, ClosingTheWizardDuringAHarvestLeavesNothingOpen) {
     const int rebuilds = main_->rebuilds;
     next();
     ASSERT_EQ(page(), kResultsPage);
-    ASSERT_TRUE(WaitUntil(
-        [&] { return results(10)->text() == u"second.group" && news().step() == kNewsFetching; }));
+    // Bob's line has come and was taken over; the rest of the reply never
+    // comes.
+    ASSERT_TRUE(WaitUntil([&] {
+        return results(10)->text() == u"second.group" && news().step() == kNewsFetching &&
+               results(4)->text() == u"2";
+    }));
     EXPECT_TRUE(buttonsDisabled());
     // Escape is Cancel, and like it does nothing while the harvest runs.
     QTest::keyClick(wizard_, Qt::Key_Escape);
@@ -440,8 +444,10 @@ TEST_F(NewsImportTest, ClosingTheWizardDuringAHarvestLeavesNothingOpen) {
     EXPECT_TRUE(fakes_.ui.boxes().empty()) << onlyBox().toStdString();
     EXPECT_FALSE(database::AnyListHeld(*dbs_));
     EXPECT_FALSE(dbs_->workspace.inBatch());
-    EXPECT_EQ(addresses(QStringLiteral("Posters")), QStringList{QStringLiteral("ann@example.com")});
-    EXPECT_EQ(storedCount(QStringLiteral("Posters")), 1);
+    // What arrived before the close stays.
+    EXPECT_EQ(addresses(QStringLiteral("Posters")),
+              (QStringList{QStringLiteral("ann@example.com"), QStringLiteral("bob@example.com")}));
+    EXPECT_EQ(storedCount(QStringLiteral("Posters")), 2);
     EXPECT_EQ(main_->rebuilds, rebuilds + 1);
     EXPECT_TRUE(WaitUntil([&] { return closedByClient.load(); }, 2000));
 }

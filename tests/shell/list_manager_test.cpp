@@ -475,6 +475,31 @@ TEST_F(ListManagerTest, DialogsSizeToTheirTexts) {
     });
 }
 
+// "&Import remove requests" opens its dialog, which opens the download; a
+// download without an incoming server says so.
+TEST_F(ListManagerTest, ImportRemoveRequestsOpensItsDialogAndTheDownload) {
+    frmMain& w = openOnPage();
+    QStringList shown;
+    fakes_.ui.modals.push_back([&](QDialog& dialog) {
+        shown << dialog.objectName();
+        Click(dialog, Indexed("cmdRemove", 0));
+        return dialog.result();
+    });
+    fakes_.ui.modals.push_back([&](QDialog& download) {
+        shown << download.objectName();
+        EXPECT_TRUE(kestrom::test::WaitUntil([&] { return !fakes_.ui.boxes().empty(); }));
+        return download.result();
+    });
+    click(QStringLiteral("cmdData(2)"));
+    EXPECT_EQ(shown,
+              QStringList({QStringLiteral("frmRemoveList"), QStringLiteral("frmPopImport")}));
+    ASSERT_EQ(fakes_.ui.boxes().size(), 1u);
+    EXPECT_EQ(fakes_.ui.boxes()[0].text,
+              QStringLiteral("You must enter a valid POP3 mail server name on the\nOptions Screen "
+                             "before you can use this feature."));
+    EXPECT_EQ(fakes_.ui.lastPointer(&w), Pointer::Default);
+}
+
 TEST_F(ListManagerTest, AddressToolMessages) {
     addList(QStringLiteral("Friends"));
     state_->dbs.ListDb->execute(
