@@ -302,7 +302,7 @@ void frmOptions::buildServersPage() {
     connect(cmdBrowse, &QPushButton::clicked, this, &frmOptions::cmdBrowse_Click);
     certificates->addWidget(cmdBrowse);
 
-    // Its room fits its longest text.
+    // Made with the longest of its texts, which gives its room.
     lblPlainPassword = Named(
         PasswordWarning(
             QStringLiteral("Security None sends the SMTP, POP3 and news passwords unencrypted."),

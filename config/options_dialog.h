@@ -64,8 +64,8 @@ protected:
     void reject() override;
 
 private:
-    // One server of the Servers page: the indexes of its host and port
-    // boxes in txtOpt and of its security choice in cboSecurity.
+    // One server row: the indexes of its host and port boxes in txtOpt and
+    // of its security choice in cboSecurity.
     struct ServerRow {
         Server server;
         int host;
