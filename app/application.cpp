@@ -8,6 +8,7 @@
 #include "config/start_checks.h"
 #include "database/list_database.h"
 #include "import/wizard_launcher.h"
+#include "mail/dkim_settings.h"
 #include "net/mail_client.h"
 #include "requests/subscription_download.h"
 #include "shell/main_window.h"
@@ -71,7 +72,8 @@ shell::frmMain* Application::loadMain() {
     windows.importRemoves = true;
     windows.processRemoves = true;
     windows.showOptions = [this] {
-        config::ShowOptionsDialog(state_.store, ui_, help_, *main_, addresses::IsMailboxAddress);
+        config::ShowOptionsDialog(state_.store, ui_, help_, *main_, addresses::IsMailboxAddress,
+                                  mail::CheckDkimKey);
     };
     const Ports ports{ui_, clock_, pause_, random_, help_, shell_};
     main_ = std::make_unique<shell::frmMain>(state_, ports, std::move(windows));

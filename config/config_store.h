@@ -16,11 +16,15 @@ inline const QString kPop3Section = QStringLiteral("POP3");
 inline const QString kNewsSection = QStringLiteral("News");
 inline const QString kProgramSection = QStringLiteral("Program");
 inline const QString kSubscribeSection = QStringLiteral("Program/Subscribe");
+// The bounce mailbox; made by its first save.
+inline const QString kBounceSection = QStringLiteral("Bounces");
 
 // Read buffer sizes, in characters, room for a terminating NUL included.
 inline constexpr int kValueBuffer = 128;
 inline constexpr int kMessageTextBuffer = 1025;
 inline constexpr int kMarkerBuffer = 8;
+// A file's path: room for any the system takes.
+inline constexpr int kPathBuffer = 4097;
 
 // The per-user configuration file.
 QString DefaultConfigPath();

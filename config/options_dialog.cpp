@@ -35,7 +35,7 @@ namespace kestrom::config {
 namespace {
 
 const QString kTabCaptions =
-    QStringLiteral("  Servers    |   Identity     |  Messages  |Subscriptions");
+    QStringLiteral("  Servers    |   Identity     |  Messages  |Subscriptions|  Delivery  ");
 
 // Raised by Help when the viewer cannot show the topic.
 constexpr int kHelpNotShown = 999;
@@ -79,12 +79,24 @@ private:
 
 bool IsRoot(const QTreeWidgetItem& node) { return node.parent() == nullptr; }
 
+// A warning hidden at first whose room, kept while it is hidden, fits the
+// text: the page does not move when it shows.
+QLabel* PasswordWarning(const QString& longest, QWidget* parent) {
+    auto* label = new QLabel(longest, parent);
+    QSizePolicy room = label->sizePolicy();
+    room.setRetainSizeWhenHidden(true);
+    label->setSizePolicy(room);
+    label->hide();
+    return label;
+}
+
 }  // namespace
 
-const std::array<frmOptions::ServerRow, 3> frmOptions::kServerRows = {{
+const std::array<frmOptions::ServerRow, 4> frmOptions::kServerRows = {{
     {Server::Smtp, 0, 11, 0, 13, "SMTP"},
     {Server::Pop3, 1, 14, 1, 3, "POP3"},
     {Server::News, 4, 16, 2, 18, "news"},
+    {Server::Bounce, 21, 22, 3, 24, "bounce mailbox"},
 }};
 
 const std::array<frmOptions::OptsButton, 3> frmOptions::kOptsButtons = {{
@@ -94,14 +106,15 @@ const std::array<frmOptions::OptsButton, 3> frmOptions::kOptsButtons = {{
 }};
 
 frmOptions::frmOptions(ConfigStore& store, Ui& ui, HelpViewer& help, MainWindowLink& main,
-                       AddressCheck isAddress)
+                       AddressCheck isAddress, DkimCheck checkDkim)
     : QDialog(main.mainWindow(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                      Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       store_(store),
       ui_(ui),
       help_(help),
       main_(main),
-      isAddress_(std::move(isAddress)) {
+      isAddress_(std::move(isAddress)),
+      checkDkim_(std::move(checkDkim)) {
     setObjectName(QStringLiteral("frmOptions"));
     setWindowTitle(QStringLiteral("Kestrom Options"));
     setModal(true);
@@ -116,6 +129,7 @@ frmOptions::frmOptions(ConfigStore& store, Ui& ui, HelpViewer& help, MainWindowL
     buildIdentityPage();
     buildMessagesPage();
     buildSubscriptionsPage();
+    buildDeliveryPage();
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -200,15 +214,21 @@ void frmOptions::serverRow(const ServerRow& server, const QString& tag, QGridLay
     grid.addLayout(line, row, 1);
 }
 
+void frmOptions::pairRow(int first, const QString& firstTag, int second, const QString& secondTag,
+                         QGridLayout& grid, int row) {
+    auto* line = new QHBoxLayout;
+    textBox(first, firstTag, grid, row);
+    grid.removeWidget(txtOpt[first]);
+    line->addWidget(txtOpt[first], 1);
+    besideBox(second, secondTag, *line, grid.parentWidget());
+    line->setStretchFactor(txtOpt[second], 1);
+    grid.addLayout(line, row, 1);
+}
+
 void frmOptions::loginRow(int user, const QString& userTag, int password,
                           const QString& passwordTag, QGridLayout& grid, int row) {
-    auto* line = new QHBoxLayout;
-    textBox(user, userTag, grid, row);
-    grid.removeWidget(txtOpt[user]);
-    line->addWidget(txtOpt[user], 1);
-    PasswordBox(besideBox(password, passwordTag, *line, grid.parentWidget()));
-    line->setStretchFactor(txtOpt[password], 1);
-    grid.addLayout(line, row, 1);
+    pairRow(user, userTag, password, passwordTag, grid, row);
+    PasswordBox(txtOpt[password]);
 }
 
 int frmOptions::portOf(const ServerRow& server) const {
@@ -282,22 +302,12 @@ void frmOptions::buildServersPage() {
     connect(cmdBrowse, &QPushButton::clicked, this, &frmOptions::cmdBrowse_Click);
     certificates->addWidget(cmdBrowse);
 
-    lblPlainPassword = Named(new QLabel(page), QStringLiteral("lblPlainPassword"));
-    // Its room, kept while it is hidden, fits its longest text: the page
-    // does not move when it shows.
-    QSizePolicy room = lblPlainPassword->sizePolicy();
-    room.setRetainSizeWhenHidden(true);
-    lblPlainPassword->setSizePolicy(room);
-    lblPlainPassword->setText(
-        QStringLiteral("Security None sends the SMTP, POP3 and news "
-                       "passwords unencrypted."));
-    lblPlainPassword->hide();
-    for (const ServerRow& server : kServerRows) {
-        connect(txtOpt[server.password], &QLineEdit::textChanged, this,
-                &frmOptions::showPlainPasswordWarning);
-        connect(cboSecurity[server.security], &QComboBox::currentIndexChanged, this,
-                &frmOptions::showPlainPasswordWarning);
-    }
+    // Made with the longest of its texts, which gives its room.
+    lblPlainPassword = Named(
+        PasswordWarning(
+            QStringLiteral("Security None sends the SMTP, POP3 and news passwords unencrypted."),
+            page),
+        QStringLiteral("lblPlainPassword"));
 
     auto* layout = new QVBoxLayout(page);
     layout->setSpacing(0);
@@ -308,13 +318,18 @@ void frmOptions::buildServersPage() {
     layout->addStretch();
 }
 
+bool frmOptions::sendsPasswordPlain(const ServerRow& server) const {
+    return !Trim(txtOpt[server.password]->text()).isEmpty() &&
+           cboSecurity[server.security]->currentIndex() == static_cast<int>(Security::None);
+}
+
 void frmOptions::showPlainPasswordWarning() {
+    // Each page warns of its own servers.
+    lblBouncePassword->setVisible(sendsPasswordPlain(kServerRows[3]));
     QStringList plain;
-    for (const ServerRow& server : kServerRows) {
-        if (!Trim(txtOpt[server.password]->text()).isEmpty() &&
-            cboSecurity[server.security]->currentIndex() == static_cast<int>(Security::None)) {
-            plain.append(QString::fromLatin1(server.name));
-        }
+    for (int i = 0; i < 3; ++i) {
+        if (sendsPasswordPlain(kServerRows[i]))
+            plain.append(QString::fromLatin1(kServerRows[i].name));
     }
     if (plain.isEmpty()) {
         lblPlainPassword->hide();
@@ -328,16 +343,106 @@ void frmOptions::showPlainPasswordWarning() {
     lblPlainPassword->show();
 }
 
-void frmOptions::cmdBrowse_Click() {
+void frmOptions::browseFor(QLineEdit& box, const QString& title, const QString& filter) {
     // The folder of the file named so far, else the user's home folder.
-    const QFileInfo named(Trim(txtOpt[19]->text()));
+    const QFileInfo named(Trim(box.text()));
     const QString folder = !named.filePath().isEmpty() && named.absoluteDir().exists()
                                ? named.absolutePath()
                                : QDir::homePath();
-    const QString chosen =
-        ui_.openFileName(this, QStringLiteral("Trusted Certificates"), folder,
-                         QStringLiteral("Certificates (*.pem *.crt);;All files (*)"));
-    if (!chosen.isEmpty()) txtOpt[19]->setText(chosen);
+    const QString chosen = ui_.openFileName(this, title, folder, filter);
+    if (!chosen.isEmpty()) box.setText(chosen);
+}
+
+void frmOptions::cmdBrowse_Click() {
+    browseFor(*txtOpt[19], QStringLiteral("Trusted Certificates"),
+              QStringLiteral("Certificates (*.pem *.crt);;All files (*)"));
+}
+
+void frmOptions::cmdKeyBrowse_Click() {
+    browseFor(*txtOpt[27], QStringLiteral("DKIM Private Key"),
+              QStringLiteral("Keys (*.pem *.key *.private);;All files (*)"));
+}
+
+void frmOptions::cmdDkimCheck_Click() {
+    txtDkimRecord->clear();
+    const DkimValues values{Trim(txtOpt[25]->text()), Trim(txtOpt[26]->text()),
+                            Trim(txtOpt[27]->text())};
+    try {
+        const DkimRecord record = checkDkim_(values);
+        QStringList quoted;
+        for (const QString& piece : record.strings) quoted << u'"' + piece + u'"';
+        txtDkimRecord->setPlainText(
+            QStringLiteral("Name:  %1\nType:  TXT\nValue: %2").arg(record.name, quoted.join(u' ')));
+    } catch (const KestromError& e) {
+        ui_.beep();
+        ui_.messageBox(e.description(), QStringLiteral("Kestrom Options"), Icon::Exclamation);
+    }
+}
+
+void frmOptions::buildDeliveryPage() {
+    QWidget* page = vseTabFace[4];
+    vseFrame[6] = Frame(QStringLiteral(" Bounces "), 6, page);
+    auto* bounces = new QGridLayout(vseFrame[6]);
+    bounces->setVerticalSpacing(0);
+    lblOpts[5] = Named(WrappedLabel(QStringLiteral("Mail that cannot be delivered comes back to "
+                                                   "the bounce address"),
+                                    vseFrame[6]),
+                       QStringLiteral("lblOpts(5)"));
+    bounces->addWidget(lblOpts[5], 0, 0, 1, 2);
+    textBox(20, QStringLiteral("&Bounce address:"), *bounces, 1)
+        ->setPlaceholderText(QStringLiteral("(your Email address)"));
+    serverRow(kServerRows[3], QStringLiteral("Bounce &mailbox (POP3):"), *bounces, 2);
+    loginRow(23, QStringLiteral("Bounce &user name:"), 24, QStringLiteral("Bounce pass&word:"),
+             *bounces, 3);
+    lblBouncePassword =
+        Named(PasswordWarning(
+                  QStringLiteral("Security None sends the bounce mailbox password unencrypted."),
+                  vseFrame[6]),
+              QStringLiteral("lblBouncePassword"));
+    bounces->addWidget(lblBouncePassword, 4, 0, 1, 2);
+    bounces->setColumnStretch(1, 1);
+
+    vseFrame[7] = Frame(QStringLiteral(" DKIM signature "), 7, page);
+    auto* dkim = new QGridLayout(vseFrame[7]);
+    dkim->setVerticalSpacing(0);
+    lblOpts[6] = Named(WrappedLabel(QStringLiteral("With all three set, every message sent is "
+                                                   "signed for the domain"),
+                                    vseFrame[7]),
+                       QStringLiteral("lblOpts(6)"));
+    dkim->addWidget(lblOpts[6], 0, 0, 1, 2);
+    pairRow(25, QStringLiteral("Signing &domain:"), 26, QStringLiteral("&Selector:"), *dkim, 1);
+    auto* key = new QHBoxLayout;
+    textBox(27, QStringLiteral("Private &key file:"), *dkim, 2);
+    dkim->removeWidget(txtOpt[27]);
+    key->addWidget(txtOpt[27], 1);
+    cmdKeyBrowse = Named(new QPushButton(QStringLiteral("Brows&e..."), vseFrame[7]),
+                         QStringLiteral("cmdKeyBrowse"));
+    connect(cmdKeyBrowse, &QPushButton::clicked, this, &frmOptions::cmdKeyBrowse_Click);
+    key->addWidget(cmdKeyBrowse);
+    cmdDkimCheck = Named(new QPushButton(QStringLiteral("C&heck"), vseFrame[7]),
+                         QStringLiteral("cmdDkimCheck"));
+    connect(cmdDkimCheck, &QPushButton::clicked, this, &frmOptions::cmdDkimCheck_Click);
+    key->addWidget(cmdDkimCheck);
+    dkim->addLayout(key, 2, 1);
+    txtDkimRecord = Named(new QPlainTextEdit(vseFrame[7]), QStringLiteral("txtDkimRecord"));
+    txtDkimRecord->setReadOnly(true);
+    txtDkimRecord->setTabChangesFocus(true);
+    txtDkimRecord->setPlaceholderText(
+        QStringLiteral("Check shows the DNS record that publishes the key."));
+    dkim->addWidget(txtDkimRecord, 3, 0, 1, 2);
+    dkim->setColumnStretch(1, 1);
+
+    for (const ServerRow& server : kServerRows) {
+        connect(txtOpt[server.password], &QLineEdit::textChanged, this,
+                &frmOptions::showPlainPasswordWarning);
+        connect(cboSecurity[server.security], &QComboBox::currentIndexChanged, this,
+                &frmOptions::showPlainPasswordWarning);
+    }
+
+    auto* layout = new QVBoxLayout(page);
+    layout->setSpacing(0);
+    layout->addWidget(vseFrame[6]);
+    layout->addWidget(vseFrame[7], 1);
 }
 
 void frmOptions::buildIdentityPage() {
@@ -433,6 +538,7 @@ bool frmOptions::Form_Load() {
         RaiseIfFailed(GetServerOptions(store_, loaded));
         RaiseIfFailed(GetIdentityOptions(store_, loaded));
         RaiseIfFailed(GetHeaderOptions(store_, loaded));
+        RaiseIfFailed(GetDeliveryOptions(store_, loaded));
         showValues(loaded);
         main_.GetMailListTree(*tvSubscribe);
         txtOpt[9]->clear();
@@ -471,6 +577,15 @@ OptionsValues frmOptions::values() const {
     v.organization = txtOpt[8]->text();
     v.header = txtHead[0]->toPlainText();
     v.footer = txtHead[1]->toPlainText();
+    v.bounceAddress = txtOpt[20]->text();
+    v.bounceHost = txtOpt[21]->text();
+    v.bouncePort = portOf(kServerRows[3]);
+    v.bounceSecurity = cboSecurity[3]->currentIndex();
+    v.bounceUser = txtOpt[23]->text();
+    v.bouncePassword = txtOpt[24]->text();
+    v.dkimDomain = txtOpt[25]->text();
+    v.dkimSelector = txtOpt[26]->text();
+    v.dkimKeyFile = txtOpt[27]->text();
     return v;
 }
 
@@ -482,9 +597,9 @@ void frmOptions::showValues(const OptionsValues& v) {
     txtOpt[2]->setText(v.pop3User);
     txtOpt[3]->setText(v.pop3Password);
     txtOpt[4]->setText(v.nntpHost);
-    const int securities[] = {v.smtpSecurity, v.pop3Security, v.nntpSecurity};
-    const int ports[] = {v.smtpPort, v.pop3Port, v.nntpPort};
-    for (int i = 0; i < 3; ++i) {
+    const int securities[] = {v.smtpSecurity, v.pop3Security, v.nntpSecurity, v.bounceSecurity};
+    const int ports[] = {v.smtpPort, v.pop3Port, v.nntpPort, v.bouncePort};
+    for (int i = 0; i < static_cast<int>(kServerRows.size()); ++i) {
         shownSecurity_[i] = securities[i];
         {
             const QSignalBlocker quiet(cboSecurity[i]);
@@ -504,19 +619,28 @@ void frmOptions::showValues(const OptionsValues& v) {
     txtOpt[8]->setText(v.organization);
     txtHead[0]->setPlainText(v.header);
     txtHead[1]->setPlainText(v.footer);
+    txtOpt[20]->setText(v.bounceAddress);
+    txtOpt[21]->setText(v.bounceHost);
+    txtOpt[23]->setText(v.bounceUser);
+    txtOpt[24]->setText(v.bouncePassword);
+    txtOpt[25]->setText(v.dkimDomain);
+    txtOpt[26]->setText(v.dkimSelector);
+    txtOpt[27]->setText(v.dkimKeyFile);
     showPlainPasswordWarning();
 }
 
 void frmOptions::cmdOpts_Click(int Index) { (this->*kOptsButtons[Index].command)(); }
 
 bool frmOptions::addressesAcceptable() {
-    // The boxes whose addresses go out in the headers of every message.
+    // The boxes whose addresses go out with every message.
     const struct {
         int box;
         int page;
         const char* name;
-    } addresses[] = {
-        {6, 1, "Your Email"}, {7, 1, "Reply-to Address"}, {15, 0, "Remove requests address"}};
+    } addresses[] = {{6, 1, "Your Email"},
+                     {7, 1, "Reply-to Address"},
+                     {15, 0, "Remove requests address"},
+                     {20, 4, "Bounce address"}};
     for (const auto& a : addresses) {
         QLineEdit* box = txtOpt[a.box];
         const QString text = Trim(box->text());
@@ -616,8 +740,8 @@ void frmOptions::vstOpts_Switch(int /*OldTab*/, int NewTab) {
 }
 
 void ShowOptionsDialog(ConfigStore& store, Ui& ui, HelpViewer& help, MainWindowLink& main,
-                       const AddressCheck& isAddress) {
-    frmOptions dialog(store, ui, help, main, isAddress);
+                       const AddressCheck& isAddress, const DkimCheck& checkDkim) {
+    frmOptions dialog(store, ui, help, main, isAddress, checkDkim);
     if (dialog.Form_Load()) ui.showModal(dialog);
 }
 

@@ -43,7 +43,9 @@ Named PasswordName(const QString& key) {
             key.mid(profiles.size(), key.size() - profiles.size() - kPopPwd.size() - 1);
         return {3, QStringLiteral("the subscription profile of \"%1\"").arg(list)};
     }
-    return {4, key};
+    if (key == kBounceSection + u'/' + kBouncePasswd)
+        return {4, QStringLiteral("the bounce mailbox")};
+    return {5, key};
 }
 
 // A mark of one stored value: the same value is told once, a value stored

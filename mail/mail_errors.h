@@ -8,5 +8,6 @@ inline constexpr int kNoServer = 999;          // no outgoing server name is set
 inline constexpr int kNoSenderAddress = 996;   // the sender's own address is not set
 inline constexpr int kBadSenderAddress = 995;  // no mailbox a server takes as a sender
 inline constexpr int kNoRemoveRequests = 994;  // remove processing found nothing to do
+inline constexpr int kBadBounceAddress = 993;  // the bounce address is no such mailbox
 
 }  // namespace kestrom::mail

@@ -105,7 +105,7 @@ void SendRun::sendWaiting() {
     QStringList addresses;
     addresses.reserve(static_cast<qsizetype>(handed_.size()));
     for (int i : handed_) addresses << request_.recipients[i];
-    transport_->Send({request_.message.fromAddr, addresses, file_->path()});
+    transport_->Send({EnvelopeSender(request_.message), addresses, file_->path()});
 }
 
 void SendRun::onDone() {

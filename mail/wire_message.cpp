@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "mail/dkim_signer.h"
 #include "net/mime_text.h"
 #include "platform/error_catalogue.h"
 #include "platform/kestrom_error.h"
@@ -95,8 +96,8 @@ QList<QByteArray> EncodedWords(const QByteArray& utf8, qsizetype firstRoom) {
     QList<QByteArray> words;
     qsizetype at = 0;
     while (at < utf8.size()) {
-        const qsizetype most = std::min(bytesFor(words.isEmpty() ? firstRoom : kLineLength - 1),
-                                        utf8.size() - at);
+        const qsizetype most =
+            std::min(bytesFor(words.isEmpty() ? firstRoom : kLineLength - 1), utf8.size() - at);
         qsizetype take = most;
         if (at + most < utf8.size()) {
             take = 0;
@@ -300,6 +301,7 @@ MessageFile::MessageFile(const OutgoingMessage& message)
     if (!file_.open()) Raise(err::DeviceIo);
     file_.close();
     WriteWireMessage(message, file_.fileName());
+    if (message.dkim) message.dkim->SignInPlace(file_.fileName());
 }
 
 }  // namespace kestrom::mail

@@ -27,6 +27,7 @@
 #include "addresses/address_rules.h"
 #include "config/configuration.h"
 #include "config/server_settings.h"
+#include "mail/dkim_settings.h"
 #include "platform/error_catalogue.h"
 #include "platform/error_report.h"
 #include "platform/main_window_link.h"
@@ -34,6 +35,7 @@
 #include "tests/config/options_values.h"
 #include "tests/support/controls.h"
 #include "tests/support/fakes.h"
+#include "tests/support/keys.h"
 
 namespace kestrom::config::test {
 namespace {
@@ -113,18 +115,22 @@ void ClickNode(const frmOptions& dialog, const QString& text) {
     ASSERT_EQ(tree->selectedItems(), QList<QTreeWidgetItem*>{found[0]});
 }
 
-// The text boxes of the Servers and Identity pages and the values they show.
+// The text boxes of the Servers, Identity and Delivery pages and the values
+// they show.
 struct BoxValue {
     int index;
     int page;
     QString OptionsValues::*value;
 };
 const BoxValue kBoxValues[] = {
-    {0, 0, &OptionsValues::smtpHost},     {1, 0, &OptionsValues::pop3Host},
-    {2, 0, &OptionsValues::pop3User},     {3, 0, &OptionsValues::pop3Password},
-    {4, 0, &OptionsValues::nntpHost},     {5, 1, &OptionsValues::fromName},
-    {6, 1, &OptionsValues::fromAddr},     {7, 1, &OptionsValues::replyTo},
-    {8, 1, &OptionsValues::organization},
+    {0, 0, &OptionsValues::smtpHost},        {1, 0, &OptionsValues::pop3Host},
+    {2, 0, &OptionsValues::pop3User},        {3, 0, &OptionsValues::pop3Password},
+    {4, 0, &OptionsValues::nntpHost},        {5, 1, &OptionsValues::fromName},
+    {6, 1, &OptionsValues::fromAddr},        {7, 1, &OptionsValues::replyTo},
+    {8, 1, &OptionsValues::organization},    {20, 4, &OptionsValues::bounceAddress},
+    {21, 4, &OptionsValues::bounceHost},     {23, 4, &OptionsValues::bounceUser},
+    {24, 4, &OptionsValues::bouncePassword}, {25, 4, &OptionsValues::dkimDomain},
+    {26, 4, &OptionsValues::dkimSelector},   {27, 4, &OptionsValues::dkimKeyFile},
 };
 
 void TypeLines(QPlainTextEdit* box, const QString& text) {
@@ -178,7 +184,7 @@ protected:
             body(options);
             return options.result();
         });
-        ShowOptionsDialog(store, ui, help, link, addresses::IsMailboxAddress);
+        ShowOptionsDialog(store, ui, help, link, addresses::IsMailboxAddress, mail::CheckDkimKey);
     }
 
     int modalsShown() const {
@@ -210,6 +216,15 @@ protected:
         ASSERT_GE(pointers.size(), 2u);
         EXPECT_EQ(pointers.front(), Pointer::Hourglass);
         EXPECT_EQ(pointers.back(), Pointer::Default);
+    }
+
+    // The file dialogs opened since the last clear.
+    std::vector<UiEvent> fileDialogs() const {
+        std::vector<UiEvent> dialogs;
+        for (const UiEvent& e : ui.events) {
+            if (e.kind == UiEvent::Kind::OpenFile) dialogs.push_back(e);
+        }
+        return dialogs;
     }
 
     void removeSection(const QString& section) {
@@ -248,7 +263,7 @@ QString CaptionOf(const QWidget* widget) {
 }
 
 TEST_F(OptionsDialogTest, TheLayoutCarriesEveryCaptionLabelAndFirstState) {
-    frmOptions dialog(store, ui, help, link, addresses::IsMailboxAddress);
+    frmOptions dialog(store, ui, help, link, addresses::IsMailboxAddress, mail::CheckDkimKey);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Kestrom Options"));
     EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
     EXPECT_GE(dialog.width(), 532);
@@ -257,9 +272,10 @@ TEST_F(OptionsDialogTest, TheLayoutCarriesEveryCaptionLabelAndFirstState) {
     EXPECT_FALSE(dialog.windowFlags() & Qt::WindowMaximizeButtonHint);
 
     auto* tabs = Find<QTabWidget>(dialog, QStringLiteral("vstOpts"));
-    const char* pages[] = {"  Servers    ", "   Identity     ", "  Messages  ", "Subscriptions"};
-    ASSERT_EQ(tabs->count(), 4);
-    for (int page = 0; page < 4; ++page) {
+    const char* pages[] = {"  Servers    ", "   Identity     ", "  Messages  ", "Subscriptions",
+                           "  Delivery  "};
+    ASSERT_EQ(tabs->count(), 5);
+    for (int page = 0; page < 5; ++page) {
         EXPECT_EQ(tabs->tabText(page), QString::fromLatin1(pages[page]));
         EXPECT_EQ(tabs->widget(page),
                   Find<QWidget>(dialog, QStringLiteral("vseTabFace(%1)").arg(page)));
@@ -277,6 +293,14 @@ TEST_F(OptionsDialogTest, TheLayoutCarriesEveryCaptionLabelAndFirstState) {
         {8, "Your &Organization:", false},
         {9, "&POP3 User Name:", false},
         {10, "POP3 Passwor&d:", true},
+        {20, "&Bounce address:", false},
+        {21, "Bounce &mailbox (POP3):", false},
+        {22, "Port:", false},
+        {23, "Bounce &user name:", false},
+        {24, "Bounce pass&word:", true},
+        {25, "Signing &domain:", false},
+        {26, "&Selector:", false},
+        {27, "Private &key file:", false},
     };
     for (const TextBoxCase& c : boxes) {
         QLineEdit* box = Box(dialog, c.index);
@@ -292,6 +316,12 @@ TEST_F(OptionsDialogTest, TheLayoutCarriesEveryCaptionLabelAndFirstState) {
         {"vseFrame(3)", " Custom header "},
         {"vseFrame(4)", " Custom footer "},
         {"vseFrame(5)", " Subscription profiles "},
+        {"vseFrame(6)", " Bounces "},
+        {"vseFrame(7)", " DKIM signature "},
+        {"lblOpts(5)", "Mail that cannot be delivered comes back to the bounce address"},
+        {"lblOpts(6)", "With all three set, every message sent is signed for the domain"},
+        {"cmdKeyBrowse", "Brows&e..."},
+        {"cmdDkimCheck", "C&heck"},
         {"chkOpt(0)", "Show the  \"Test Send\"  dialog before sending an email broadcast"},
         {"lblOpts(0)", "How do you want to handle global \"Remove\" requests?"},
         {"optRemove(0)",
@@ -333,7 +363,7 @@ TEST_F(OptionsDialogTest, EveryPageShowsItsCaptionsWhole) {
         EXPECT_EQ(dialog.width(), 532);
         EXPECT_GE(dialog.height(), 389);
         EXPECT_LE(dialog.height(), 389 + 2 * dialog.fontMetrics().height());
-        for (int page = 0; page < 4; ++page) {
+        for (int page = 0; page < 5; ++page) {
             ShowPage(dialog, page);
             for (const QWidget* widget :
                  Find<QWidget>(dialog, "vseTabFace", page)->findChildren<QWidget*>()) {
@@ -385,7 +415,7 @@ TEST_F(OptionsDialogTest, AMissingSectionFailsTheLoadAndTheDialogIsNotShown) {
     for (const char* section : {"SMTP", "POP3", "News"}) {
         ui.clear();
         removeSection(QString::fromLatin1(section));
-        ShowOptionsDialog(store, ui, help, link, addresses::IsMailboxAddress);
+        ShowOptionsDialog(store, ui, help, link, addresses::IsMailboxAddress, mail::CheckDkimKey);
 
         EXPECT_EQ(modalsShown(), 0) << section;
         expectErrorBox(kNotFound, QStringLiteral("frmOptions.Form_Load()"));
@@ -412,6 +442,7 @@ TEST_F(OptionsDialogTest, OkWritesEveryPageAndTheMarkerButNotTheProfileBoxes) {
     EXPECT_EQ(ReadAllPages(store), Trimmed(Typed()));
     EXPECT_EQ(IsConfigInitialized(store), -1);
     EXPECT_FALSE(fileBytes().contains("pop-Secret-1"));
+    EXPECT_FALSE(fileBytes().contains("bounce-Secret-3"));
     EXPECT_FALSE(store.sectionExists(QStringLiteral("Program/Subscribe/Friends")));
 
     open([&](frmOptions& dialog) {
@@ -578,11 +609,11 @@ TEST_F(OptionsDialogTest, AStoreThatFailsAfterLoadingIsReportedByEachHandler) {
 TEST_F(OptionsDialogTest, HelpShowsTheTopicOfThePageShown) {
     open([&](frmOptions& dialog) {
         Click(Button(dialog, 2));
-        for (int page : {1, 2, 3, 0, 2}) {
+        for (int page : {1, 2, 3, 4, 0, 2}) {
             ShowPage(dialog, page);
             Click(Button(dialog, 2));
         }
-        EXPECT_EQ(help.shown, (std::vector<int>{504, 505, 506, 507, 504, 506}));
+        EXPECT_EQ(help.shown, (std::vector<int>{504, 505, 506, 507, 508, 504, 506}));
         EXPECT_TRUE(ui.boxes().empty());
         EXPECT_TRUE(dialog.isVisible());
 
@@ -645,11 +676,12 @@ TEST_F(OptionsDialogTest, TheMessageBoxesRefuseTextBeyond1024Characters) {
 // that gave the focus does not put the cursor into the selected text.
 TEST_F(OptionsDialogTest, ATextBoxTakingTheFocusSelectsItsWholeText) {
     open([&](frmOptions& dialog) {
-        for (int i = 0; i < 20; ++i) {
+        for (int i = 0; i < 28; ++i) {
             QLineEdit* box = Box(dialog, i);
             // Port boxes take digits only.
-            const QString text =
-                i == 11 || i == 14 || i == 16 ? QStringLiteral("587") : QStringLiteral("some text");
+            const QString text = i == 11 || i == 14 || i == 16 || i == 22
+                                     ? QStringLiteral("587")
+                                     : QStringLiteral("some text");
             box->setText(text);
             box->deselect();
             QFocusEvent focus(QEvent::FocusIn, Qt::MouseFocusReason);
@@ -747,8 +779,10 @@ TEST_F(OptionsDialogTest, OkRefusesAnAddressTheRulesDoNotAccept) {
         int box;
         int page;
         const char* name;
-    } boxes[] = {
-        {6, 1, "Your Email"}, {7, 1, "Reply-to Address"}, {15, 0, "Remove requests address"}};
+    } boxes[] = {{6, 1, "Your Email"},
+                 {7, 1, "Reply-to Address"},
+                 {15, 0, "Remove requests address"},
+                 {20, 4, "Bounce address"}};
     const char* refused[] = {"owner at lists", "owner@lists", "ann@@example.org",
                              "Ann <ann@example.org>"};
     ASSERT_EQ(SaveOptions(store, ui, Typed()), 0);
@@ -867,6 +901,7 @@ TEST_F(OptionsDialogTest, ChoosingASecuritySuggestsItsStandardPort) {
         {0, 11, {{1, "587"}, {2, "465"}, {0, "25"}, {2, "465"}, {1, "587"}}},
         {1, 14, {{1, "110"}, {2, "995"}, {1, "110"}}},
         {2, 16, {{1, "119"}, {2, "563"}, {0, "119"}}},
+        {3, 22, {{1, "110"}, {2, "995"}, {0, "110"}}},
     };
     open([&](frmOptions& dialog) {
         for (const auto& server : servers) {
@@ -912,10 +947,7 @@ TEST_F(OptionsDialogTest, TrustedCertificatesHaveTheirOwnRowWithBrowse) {
         EXPECT_EQ(box->text(), chosen);
         Click(Button(dialog, 0));
     });
-    std::vector<UiEvent> dialogs;
-    for (const UiEvent& e : ui.events) {
-        if (e.kind == UiEvent::Kind::OpenFile) dialogs.push_back(e);
-    }
+    const std::vector<UiEvent> dialogs = fileDialogs();
     ASSERT_EQ(dialogs.size(), 2u);
     EXPECT_EQ(dialogs[0].folder, QDir::homePath());
     EXPECT_EQ(dialogs[0].filter, QStringLiteral("Certificates (*.pem *.crt);;All files (*)"));
@@ -929,9 +961,172 @@ TEST_F(OptionsDialogTest, TrustedCertificatesHaveTheirOwnRowWithBrowse) {
     EXPECT_EQ(ui.events.back().folder, dir.path());
 }
 
+// The Delivery page warns of its own password sent unencrypted, and chooses
+// the key file as the certificates are chosen.
+TEST_F(OptionsDialogTest, TheDeliveryPageWarnsOfItsPlainPasswordAndBrowsesForTheKey) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("keys")));
+    const QString chosen = dir.filePath(QStringLiteral("keys/k2026.pem"));
+    open([&](frmOptions& dialog) {
+        ShowPage(dialog, 4);
+        auto* warning = Find<QLabel>(dialog, QStringLiteral("lblBouncePassword"));
+        EXPECT_TRUE(Find<QWidget>(dialog, "vseTabFace", 4)->isAncestorOf(warning));
+        EXPECT_FALSE(warning->isVisible());
+        const QRect before = Box(dialog, 27)->geometry();
+        Type(Box(dialog, 24), QStringLiteral("bounce-Secret"));
+        EXPECT_TRUE(warning->isVisible());
+        EXPECT_EQ(warning->text(),
+                  QStringLiteral("Security None sends the bounce mailbox password unencrypted."));
+        EXPECT_EQ(Box(dialog, 27)->geometry(), before);
+        EXPECT_TRUE(Find<QLabel>(dialog, QStringLiteral("lblPlainPassword"))->isHidden());
+        Find<QComboBox>(dialog, "cboSecurity", 3)->setCurrentIndex(2);
+        EXPECT_FALSE(warning->isVisible());
+        EXPECT_EQ(Box(dialog, 22)->text(), QStringLiteral("995"));
+
+        ui.fileNames.push_back(chosen);
+        Click(dialog, QStringLiteral("cmdKeyBrowse"));
+        EXPECT_EQ(Box(dialog, 27)->text(), chosen);
+        ui.fileNames.push_back(QString());  // the dialog cancelled
+        Click(dialog, QStringLiteral("cmdKeyBrowse"));
+        EXPECT_EQ(Box(dialog, 27)->text(), chosen);
+        Click(Button(dialog, 0));
+    });
+    const std::vector<UiEvent> dialogs = fileDialogs();
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(dialogs[0].folder, QDir::homePath());
+    EXPECT_EQ(dialogs[0].filter, QStringLiteral("Keys (*.pem *.key *.private);;All files (*)"));
+    EXPECT_EQ(dialogs[1].folder, dir.filePath(QStringLiteral("keys")));
+    EXPECT_EQ(GetDkimValues(store).keyFile, chosen);
+    EXPECT_EQ(GetServerConnection(store, Server::Bounce),
+              (ServerConnection{{}, 995, Security::Tls, {}, QStringLiteral("bounce-Secret")}));
+    EXPECT_FALSE(fileBytes().contains("bounce-Secret"));
+}
+
+// Check shows the record that publishes the key in the box, its name and
+// its text in the strings DNS holds, or why there is none; a record shown
+// before goes, and nothing is stored.
+TEST_F(OptionsDialogTest, CheckShowsTheRecordToPublishOrWhyThereIsNone) {
+    using kestrom::test::MakeKey;
+    const QString rsa = MakeKey(dir.filePath(QStringLiteral("rsa.pem")), QStringLiteral("RSA"));
+    const QString ed =
+        MakeKey(dir.filePath(QStringLiteral("ed25519.pem")), QStringLiteral("ed25519"));
+    const QString ec = MakeKey(dir.filePath(QStringLiteral("ec.pem")), QStringLiteral("EC"));
+    const QString small =
+        MakeKey(dir.filePath(QStringLiteral("small.pem")), QStringLiteral("RSA"), 1024);
+    const QString damaged = dir.filePath(QStringLiteral("damaged.pem"));
+    WriteAll(damaged, ReadAll(rsa).left(600));
+    const QString absent = dir.filePath(QStringLiteral("absent.pem"));
+    const QString rsaRecord = mail::DkimDnsRecord(rsa);
+    ASSERT_GT(rsaRecord.size(), 255);
+    ASSERT_LE(rsaRecord.size(), 510);
+
+    const QString domain = QStringLiteral("example.org");
+    const QString selector = QStringLiteral("k2026");
+    const struct {
+        const char* name;
+        QString domain, selector, key;
+        QString record;  // shown; empty: the box's text instead
+        QString box;
+    } cases[] = {
+        {"RSA, typed with blanks",
+         QStringLiteral(" example.org "),
+         QStringLiteral("k2026 "),
+         u' ' + rsa,
+         QStringLiteral("Name:  k2026._domainkey.example.org\nType:  TXT\nValue: \"%1\" \"%2\"")
+             .arg(rsaRecord.left(255), rsaRecord.mid(255)),
+         {}},
+        {"Ed25519",
+         QStringLiteral("mail.example.org"),
+         QStringLiteral("ed.2026"),
+         ed,
+         QStringLiteral("Name:  ed.2026._domainkey.mail.example.org\nType:  TXT\nValue: \"%1\"")
+             .arg(mail::DkimDnsRecord(ed)),
+         {}},
+        {"a damaged key",
+         domain,
+         selector,
+         damaged,
+         {},
+         QStringLiteral("The DKIM key file \"%1\" holds no readable private key.").arg(damaged)},
+        {"a key file that is not there",
+         domain,
+         selector,
+         absent,
+         {},
+         QStringLiteral("The DKIM key file \"%1\" cannot be read.").arg(absent)},
+        {"an EC key",
+         domain,
+         selector,
+         ec,
+         {},
+         QStringLiteral("The DKIM key in \"%1\" is neither an RSA nor an Ed25519 key.").arg(ec)},
+        {"RSA of 1024 bits",
+         domain,
+         selector,
+         small,
+         {},
+         QStringLiteral("The DKIM key in \"%1\" is an RSA key of 1024 bits; DKIM signing needs at "
+                        "least 2048.")
+             .arg(small)},
+        {"a selector with spaces",
+         domain,
+         QStringLiteral("my key"),
+         rsa,
+         {},
+         QStringLiteral("The DKIM selector \"my key\" is no DNS name: it takes letters, digits and "
+                        "hyphens between dots.")},
+        {"a domain of one label",
+         QStringLiteral("example"),
+         selector,
+         rsa,
+         {},
+         QStringLiteral("The signing domain \"example\" is no DNS name: it takes letters, digits "
+                        "and hyphens between dots.")},
+        {"a key without a selector",
+         domain,
+         {},
+         rsa,
+         {},
+         QStringLiteral("DKIM signing needs the signing domain, the selector and the private key "
+                        "file; the selector is missing.")},
+        {"nothing",
+         {},
+         {},
+         {},
+         {},
+         QStringLiteral("DKIM signing needs the signing domain, the selector and the private key "
+                        "file; all three are missing.")},
+    };
+    open([&](frmOptions& dialog) {
+        ShowPage(dialog, 4);
+        auto* record = Find<QPlainTextEdit>(dialog, QStringLiteral("txtDkimRecord"));
+        ASSERT_NE(record, nullptr);
+        EXPECT_TRUE(record->isReadOnly());
+        for (const auto& c : cases) {
+            Type(Box(dialog, 25), c.domain);
+            Type(Box(dialog, 26), c.selector);
+            Type(Box(dialog, 27), c.key);
+            ui.clear();
+            Click(dialog, QStringLiteral("cmdDkimCheck"));
+            EXPECT_EQ(record->toPlainText(), c.record) << c.name;
+            if (c.record.isEmpty()) {
+                const auto boxes = ui.boxes();
+                ASSERT_EQ(boxes.size(), 1u) << c.name;
+                EXPECT_EQ(boxes[0].text, c.box) << c.name;
+                EXPECT_EQ(boxes[0].title, QStringLiteral("Kestrom Options"));
+                EXPECT_EQ(boxes[0].icon, Icon::Exclamation);
+                EXPECT_EQ(ui.beeps(), 1) << c.name;
+            } else {
+                EXPECT_TRUE(ui.boxes().empty()) << c.name;
+            }
+        }
+        Click(Button(dialog, 1));
+    });
+    EXPECT_TRUE(GetDkimValues(store).isEmpty());
+}
+
 TEST_F(OptionsDialogTest, TheFirstRunQuestionOpensTheDialogAndSavingItEndsTheQuestion) {
     const auto showOptions = [&] {
-        ShowOptionsDialog(store, ui, help, link, addresses::IsMailboxAddress);
+        ShowOptionsDialog(store, ui, help, link, addresses::IsMailboxAddress, mail::CheckDkimKey);
     };
     ui.answers.push_back(Answer::No);
     GetAppConfig(store, ui, showOptions);

@@ -42,6 +42,7 @@ TEST_F(OptionsTest, EmptySectionsFillEveryPageWithItsDefaults) {
     EXPECT_EQ(GetServerOptions(store, v), 0);
     EXPECT_EQ(GetIdentityOptions(store, v), 0);
     EXPECT_EQ(GetHeaderOptions(store, v), 0);
+    EXPECT_EQ(GetDeliveryOptions(store, v), 0);
     EXPECT_EQ(v, OptionsValues{});
 }
 
@@ -82,6 +83,9 @@ TEST_F(OptionsTest, AValueThatCannotBeReadIsEmptyAndTheOthersStillRead) {
     plant(QStringLiteral("SMTP/MsgFooter"), Chars(1024));
     plant(QStringLiteral("POP3/Pop3Host"), QStringLiteral("pop.example.org"));
     plant(QStringLiteral("SMTP/FromAddr"), QStringLiteral("ann@example.org"));
+    plant(QStringLiteral("SMTP/DkimSelector"), Chars(128));
+    // A path takes more room than a name.
+    plant(QStringLiteral("SMTP/DkimKeyFile"), u'/' + Chars(300));
     const OptionsValues v = ReadAllPages(store);
     EXPECT_EQ(v.smtpHost, QString());
     EXPECT_EQ(v.pop3Host, QStringLiteral("pop.example.org"));
@@ -89,6 +93,8 @@ TEST_F(OptionsTest, AValueThatCannotBeReadIsEmptyAndTheOthersStillRead) {
     EXPECT_EQ(v.fromAddr, QStringLiteral("ann@example.org"));
     EXPECT_EQ(v.header, QString());
     EXPECT_EQ(v.footer, Chars(1024));
+    EXPECT_EQ(v.dkimSelector, QString());
+    EXPECT_EQ(v.dkimKeyFile, u'/' + Chars(300));
 }
 
 struct MissingSectionCase {
@@ -137,12 +143,19 @@ TEST_F(OptionsTest, SavingWritesEveryPageTrimmedAndEndsTheFirstRun) {
         {"POP3/Pop3Host", QStringLiteral("pop.example.org")},
         {"POP3/Pop3User", QStringLiteral("remover")},
         {"News/NntpHost", QStringLiteral("news.example.org")},
+        {"SMTP/BounceAddr", QStringLiteral("bounces@example.org")},
+        {"SMTP/DkimDomain", QStringLiteral("example.org")},
+        {"SMTP/DkimSelector", QStringLiteral("k2026")},
+        {"SMTP/DkimKeyFile", QStringLiteral("/home/ann/DKIM Keys/k2026.pem")},
+        {"Bounces/BounceHost", QStringLiteral("pop.example.org")},
+        {"Bounces/BounceUser", QStringLiteral("bounces")},
         {"Program/InitConfig", QStringLiteral("1")},
     };
     for (const Expected& e : expected) {
         EXPECT_EQ(stored(QString::fromLatin1(e.key)).toString(), e.text) << e.key;
     }
     EXPECT_FALSE(fileBytes().contains("pop-Secret-1"));
+    EXPECT_FALSE(fileBytes().contains("bounce-Secret-3"));
     EXPECT_EQ(ReadAllPages(store), Trimmed(Typed()));
     EXPECT_EQ(IsConfigInitialized(store), -1);
 }

@@ -15,7 +15,8 @@ TEST_F(ServerSettingsTest, MissingValuesMeanPlainConnectionsOnStandardPorts) {
     const struct {
         Server server;
         int port;
-    } cases[] = {{Server::Smtp, 25}, {Server::Pop3, 110}, {Server::News, 119}};
+    } cases[] = {
+        {Server::Smtp, 25}, {Server::Pop3, 110}, {Server::News, 119}, {Server::Bounce, 110}};
     for (const auto& c : cases) {
         const ServerConnection got = GetServerConnection(store, c.server);
         EXPECT_EQ(got.port, c.port);
@@ -26,11 +27,14 @@ TEST_F(ServerSettingsTest, MissingValuesMeanPlainConnectionsOnStandardPorts) {
     EXPECT_EQ(GetServerConnection(store, Server::Smtp).host, QStringLiteral("mail.example.org"));
     EXPECT_TRUE(GetTrustedCertificates(store).isEmpty());
     EXPECT_TRUE(GetRemoveRequestsAddress(store).isEmpty());
+    EXPECT_TRUE(GetBounceAddress(store).isEmpty());
+    EXPECT_TRUE(GetDkimValues(store).isEmpty());
+    EXPECT_TRUE(GetBounceServer(store).host.isEmpty());
 }
 
 TEST_F(ServerSettingsTest, ValuesRoundTripWithThePasswordProtected) {
     store.EnsureInstalledSections();
-    for (Server server : {Server::Smtp, Server::Pop3, Server::News}) {
+    for (Server server : {Server::Smtp, Server::Pop3, Server::News, Server::Bounce}) {
         const ServerConnection put{
             {}, 2525, Security::StartTls, QStringLiteral("ann"), QStringLiteral("secret")};
         ASSERT_EQ(PutServerConnection(store, server, put), 0);
@@ -43,6 +47,21 @@ TEST_F(ServerSettingsTest, ValuesRoundTripWithThePasswordProtected) {
     EXPECT_EQ(GetTrustedCertificates(store), QStringLiteral("/etc/Private CA.pem"));
     ASSERT_EQ(PutRemoveRequestsAddress(store, QStringLiteral("remove@example.org")), 0);
     EXPECT_EQ(GetRemoveRequestsAddress(store), QStringLiteral("remove@example.org"));
+
+    // The bounce mailbox keeps its values apart from the POP3 server's.
+    ASSERT_EQ(PutBounceHost(store, QStringLiteral(" bounces.example.org ")), 0);
+    const IncomingServer bounce = GetBounceServer(store);
+    EXPECT_EQ(bounce.host, QStringLiteral("bounces.example.org"));
+    EXPECT_EQ(bounce.port, 2525);
+    EXPECT_EQ(bounce.password, QStringLiteral("secret"));
+    EXPECT_EQ(bounce.trustedCertificates, QStringLiteral("/etc/Private CA.pem"));
+    EXPECT_TRUE(GetIncomingServer(store).host.isEmpty());
+    ASSERT_EQ(PutBounceAddress(store, QStringLiteral(" bounces@example.org")), 0);
+    EXPECT_EQ(GetBounceAddress(store), QStringLiteral("bounces@example.org"));
+    const DkimValues dkim{QStringLiteral("example.org"), QStringLiteral("k2026"),
+                          QStringLiteral("/home/ann/k2026.pem")};
+    ASSERT_EQ(PutDkimValues(store, dkim), 0);
+    EXPECT_EQ(GetDkimValues(store), dkim);
 }
 
 // A port or security value that makes no sense falls back to the defaults;

@@ -90,7 +90,8 @@ TEST_F(StartChecksTest, PasswordsTheKeyDoesNotOpenAreToldOnceAndKept) {
     };
     const QString keyFile = KeyFilePathFor(path);
     const QString names[] = {QStringLiteral("SMTP/SmtpPasswd"), QStringLiteral("POP3/Pop3Passwd"),
-                             QStringLiteral("Program/Subscribe/Friends/PopPwd")};
+                             QStringLiteral("Program/Subscribe/Friends/PopPwd"),
+                             QStringLiteral("Bounces/BouncePasswd")};
     for (const KeyFault& fault : faults) {
         QDir(dir.path()).removeRecursively();
         QDir().mkpath(dir.path());
@@ -107,6 +108,11 @@ TEST_F(StartChecksTest, PasswordsTheKeyDoesNotOpenAreToldOnceAndKept) {
         ASSERT_EQ(PutSubscribeProfile(store, QStringLiteral("Friends"), QStringLiteral("anna"),
                                       QStringLiteral("sub-Secret")),
                   0);
+        ASSERT_EQ(
+            PutServerConnection(
+                store, Server::Bounce,
+                {{}, 995, Security::Tls, QStringLiteral("bounces"), QStringLiteral("b-Secret")}),
+            0);
         std::vector<QString> before;
         for (const QString& name : names) before.push_back(stored(name).toString());
         const QByteArray key = ReadAll(keyFile);
@@ -118,7 +124,8 @@ TEST_F(StartChecksTest, PasswordsTheKeyDoesNotOpenAreToldOnceAndKept) {
         EXPECT_TRUE(said[0].startsWith(
             QStringLiteral(
                 "Kestrom cannot read the stored passwords of the SMTP server, the POP3 server, the "
-                "subscription profile of \"Friends\".\n\nThe password key file ") +
+                "subscription profile of \"Friends\", the bounce mailbox.\n\nThe password key "
+                "file ") +
             keyFile + u' '))
             << said[0].toStdString();
         EXPECT_TRUE(said[0].contains(QString::fromLatin1(fault.why))) << said[0].toStdString();
@@ -134,9 +141,11 @@ TEST_F(StartChecksTest, PasswordsTheKeyDoesNotOpenAreToldOnceAndKept) {
         // The Options dialog saved as it shows the settings: no password typed.
         OptionsValues shown;
         ASSERT_EQ(GetServerOptions(store, shown), 0);
+        ASSERT_EQ(GetDeliveryOptions(store, shown), 0);
         EXPECT_EQ(shown.smtpPassword, QString());
+        EXPECT_EQ(shown.bouncePassword, QString());
         ASSERT_EQ(SaveOptions(store, ui, shown), 0) << fault.what;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 4; ++i) {
             EXPECT_EQ(stored(names[i]).toString(), before[i]) << fault.what << " " << i;
         }
 

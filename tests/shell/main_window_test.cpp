@@ -563,7 +563,8 @@ TEST(HelpFile, OpensAtItsContentsAndAtTheOptionsTopics) {
     QFile file(QStringLiteral(":/help/kestrom.html"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString html = QString::fromUtf8(file.readAll());
-    for (const char* anchor : {"contents", "topic504", "topic505", "topic506", "topic507"}) {
+    for (const char* anchor :
+         {"contents", "topic504", "topic505", "topic506", "topic507", "topic508"}) {
         EXPECT_TRUE(html.contains(QStringLiteral("name=\"%1\"").arg(QLatin1String(anchor))))
             << anchor;
     }
