@@ -1,0 +1,1815 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>kestrom::Wizard</name>
+    <message>
+        <source>&amp;Done</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Next &gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Operation completed. Click on Done to return to the Kestrom main window.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kestrom is now ready to complete the Import operation. Please click on Next to continue.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kestrom is now ready to complete the Mail List Export. Please click on Next to continue.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kestrom::config::frmOptions</name>
+    <message>
+        <source>The help topic could not be shown.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>news</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>bounce mailbox</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kestrom Options</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Port:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>STARTTLS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>SSL/TLS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> Mail </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Outgoing &amp;Mail (SMTP) Server:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>SMTP &amp;User Name:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>SMTP Pass&amp;word:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Incoming Mail (POP3) Server:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;POP3 User Name:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>POP3 Passwor&amp;d:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove re&amp;quests address:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show the  &quot;Test Send&quot;  dialog before sending an email broadcast</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>How do you want to handle global &quot;Remove&quot; requests?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Treat all messages received by POP3 User Name as global &quot;Remove&quot; requests</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Check for &quot;Remove&quot; in received message Subject lines</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> News </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;News (NNTP) Server:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>News Us&amp;er Name:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>News Passwo&amp;rd:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Trusted certificates &amp;file:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>(the system&apos;s authorities only)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Browse...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Security None sends the SMTP, POP3 and news passwords unencrypted.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Security None sends the %1 password%2 unencrypted.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Trusted Certificates</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Certificates (*.pem *.crt);;All files (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>DKIM Private Key</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keys (*.pem *.key *.private);;All files (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Name:  %1
+Type:  TXT
+Value: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> Bounces </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mail that cannot be delivered comes back to the bounce address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Bounce address:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>(your Email address)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bounce &amp;mailbox (POP3):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bounce &amp;user name:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bounce pass&amp;word:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Security None sends the bounce mailbox password unencrypted.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> DKIM signature </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>With all three set, every message sent is signed for the domain</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Signing &amp;domain:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Selector:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Private &amp;key file:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Brows&amp;e...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>C&amp;heck</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Check shows the DNS record that publishes the key.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> Tell us about yourself </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This information is used to identify you in outbound email messages</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Your &amp;Name:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Your &amp;Email:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reply-to &amp;Address:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Your &amp;Organization:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> Custom header </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> Custom footer </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This information will appear at the top of all outbound email messages</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This information will appear underneath all outbound email messages</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> Subscription profiles </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This information is used to configure the  &quot;Mail List Subscriptions by Email&quot;  feature</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>To setup Subscriptions by Email for the selected Mail List, enter the Mail Server (POP3) account that subscribe and unsubscribe requests will be sent to and the account password.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Commit changes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Your Email</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reply-to Address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove requests address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bounce address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a valid e-mail address. Enter the address itself in &quot;%2&quot;, such as name@example.org.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You must select a Mail List before proceeding</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Commit changes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  Servers    |   Identity     |  Messages  |Subscriptions|  Delivery  </source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kestrom::database::frmDBTool</name>
+    <message>
+        <source>Database Tool</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Compacting Lists Database.  Please wait...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Repairing Lists Database.  Please wait...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lists Database compacted successfully</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lists Database repaired successfully</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The database is already in use by another application.
+Make sure the database is closed, then try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kestrom::database::frmNewList</name>
+    <message>
+        <source> New Mail List</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Type in the name of the new Mail List, then click on  &quot;OK&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>New Mail List</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You must enter a Mail List name before proceeding.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;  is not a valid Mail List name.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;  is the name of a table of Kestrom&apos;s own. Please choose another Mail List name.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kestrom::database::frmProps</name>
+    <message>
+        <source>Mail List Properties</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mail List Name:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Address Count:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Date Created:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Last Modified:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Number Sent:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Done</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kestrom::database::frmRename</name>
+    <message>
+        <source> Rename Mail List</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enter name below, then click on &quot;Ok&quot; to continue.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rename List</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You must enter a Mail List name before proceeding.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A Mail List named  &quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;  already exists.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kestrom::exports::frmExport</name>
+    <message>
+        <source>Mail List Export Wizard</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Formatting group. Please wait.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This Wizard will help you to export email  addresses from one or several of your Kestrom Mail LIsts to a supported external file format , so that you can send broadcasts from your existing Internet email client software.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose the output file format for the Mail List Export, then click on  </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  to continue.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enter the name of the Export File and select a delimiter type.  Click on </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> to continue.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enter the name of the Export File,  then click on </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose the Mail List(s) you want to export,  then click on </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lightweight Directory Interchange (LDIF)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delimited Text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Browse...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delimiter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tab</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Comma</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Other:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Semicolon</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Colon</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>New Line</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export results</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Addresses to export :</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Total exported:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mail List:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&lt; Back</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Next &gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You must choose an Export File before proceeding.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You must select one or more Mail Lists before proceeding.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There are no Mail Lists to export. Use the Mail
+List Import Wizard to create Kestrom Mail Lists.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mail List Export</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Text File (*.txt);;All Files (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>LDIF File (*.ldif);;All Files (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> Click on Done to return to the Kestrom main window.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The Mail List Export was cancelled: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> went into</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The Mail List Export failed: </source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kestrom::filters::FiltersPage</name>
+    <message>
+        <source>Use this form to filter the contents of one or more Mail Lists into another Mail List.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mail lists</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Operator</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>New list</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Current lists</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Reset</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Go &gt;&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You must supply at least one Source Mail List name before proceeding.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kestrom Filters</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copied </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> unique addresses into Mail List:  </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kestrom Filter</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kestrom::filters::frmFilter</name>
+    <message>
+        <source>Filters</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Source Mail List:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Filtered addresses:  </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Duplicates removed:  </source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kestrom::import::frmDefNews</name>
+    <message>
+        <source>Loading News Groups...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Retrieving the default list of News Groups. Please wait...</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kestrom::import::frmGetNews</name>
+    <message>
+        <source>Contacting News Server...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Updating default newsgroups list. This will take several minutes. Please wait...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>New Newsgroups</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Server Newsgroups</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kestrom::import::frmImport</name>
+    <message>
+        <source>Mail List Import Wizard</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kestrom Import</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You must select a Source Field before proceeding.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You must select a Table before proceeding.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set target list</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There are no External Data Sources listed in the ODBC data source files. If you think
+you have received this message in error, notify your System Administrator.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A valid News Server name or IP address is required</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connect Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You must select one or more News groups before proceeding.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You must supply a Mail List name or select an
+existing one from the list</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You must supply an Import Source File name before proceeding.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import Text File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There are no Subscription Lists configured.  You will need to
+ add a Subscription List Profile using the  &quot;Options&quot;  dialog.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Subscriptions by Email</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You must select an External Data Source before proceeding.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Newsgroup: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Subscription List: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kestrom is unable to connect to the Network Server at this
+time. If you use a modem to connect to the network, try
+re-dialing, then run the Import Mail List Wizard again.
+You should also make sure that the server name on the
+Options-&gt;Servers Tab is valid.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connection timed out</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open Text File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Text File (*.txt);;All Files (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A valid Directory Server name or IP address is required</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The port must be a number from 1 to 65535; leave it empty for the standard port.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The bind name needs its password. Leave both empty to search the directory anonymously.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You must supply a Search Base before proceeding. Click on &quot;Browse&quot; to list the directory&apos;s naming contexts.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You must select the attribute that holds the Email addresses before proceeding.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not the name of an attribute.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The attribute &quot;%1&quot; of filter row %2 is not the name of an attribute.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Search Base: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This Wizard will help you to easily harvest Email  addresses from any one of numerous sources, then import them into a Kestrom Mail List.  You may add this data to an existing Mail List, or create a new one. To continue, click on &quot;Next.&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose one of the available Mail List Import types from the list below, then click on &quot;Next&quot; to continue.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Internet News</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>External Data Source</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Directory Server</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Text File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enter the host name or Internet (IP) address of your News server below, then click on &quot;Next&quot; to retrieve a list of available News Groups</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>News server name:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Download list from News Server</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The list below contains News groups from which Email addresses can be harvested. Select one or more groups, then click on &quot;Next.&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set the target Mail List, then click on &quot;Next&quot; to continue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose an existing list:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Operation completed. Click on  &quot;Done&quot;  to return to the main window.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Newsgroup:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import results</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Addresses found:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Duplicate/illegal addresses:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Duplicates percentage (%):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Total addresses imported:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select a table to import from, then click on &quot;Next.&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Available tables:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select the Email Address field , then click on &quot;Next.&quot;  To set import filters, click on &quot;Advanced options.&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Available fields:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Advanced</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select an external data source,  then click on  &quot;Next&quot;  to continue.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Available data sources:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enter the name of the Import File and select a delimiter (optional), Click on &quot;Next&quot; to continue.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Browse...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delimiter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tab</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Comma</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Colon</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Semicolon</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Space</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Other:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Brackets</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select the target Subscription List,  then click on  &quot;Next&quot;  to continue.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Available Subscription Lists:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enter the host name or Internet (IP) address of your Directory Server and how to reach it. Give a bind name and its password only if the directory asks for them, then click on &quot;Next.&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>STARTTLS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>SSL/TLS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Server name:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Port:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Security:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bind name:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Security None sends the bind password unencrypted.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enter the search base, or click on &quot;Browse&quot; to list the directory&apos;s naming contexts and pick one. Choose the scope of the search, then click on &quot;Next.&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Search base:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Naming contexts:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Scope</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Base entry</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>One level</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Subtree</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select the attribute that holds the Email addresses, then click on &quot;Next.&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Address attribute:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Attributes of the entries:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>To import only some of the entries, set up to four conditions on their attributes, then click on &quot;Next.&quot; With no attribute in the first row every entry is imported.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Attribute</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Condition</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&lt; Back</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Next &gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Table Name: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File Name: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The import was cancelled.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The harvest was cut short.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The import failed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> Total addresses imported before it stopped: %1. Click on Done to return to the Kestrom main window.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kestrom::import::frmOdbcOpts</name>
+    <message>
+        <source>Advanced options...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Address Import Filters</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Done</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Clear</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kestrom::mail::Broadcast</name>
+    <message>
+        <source>Send</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kestrom Send</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There are no recipients to send to: the Mail Lists are empty, or every address
+in them has a remove request.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connection timed out</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mail Send Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kestrom::mail::frmAttach</name>
+    <message>
+        <source>File Attachments</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Add File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Delete File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Ok</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Attach File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All Files (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> cannot be attached: its name or folder holds a comma.
+Rename it, or copy it to a folder without a comma, and attach it again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kestrom::mail::frmRemoves</name>
+    <message>
+        <source>Processing Remove Requests...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mail List name:  </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Process Remove Requests</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove requests cannot be processed while a Mail List is being imported or sent to.
+Wait until the import or the broadcast has ended, then try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kestrom::mail::frmSend</name>
+    <message>
+        <source>Send</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sending to </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Adding recipients from Mail List </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>.  Please wait...</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kestrom::mail::frmSendOpts</name>
+    <message>
+        <source>Send</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>To send a test Email Message, type a valid Email Address in the text entry box below, then click on &quot;Test send.&quot;   To begin sending your Email Broadcast, click on &quot;Send.&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Test send...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Send</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You must supply a valid Email Server name or address.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kestrom Send...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sent &quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot; to </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kestrom Send</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kestrom::mail::frmTestSend</name>
+    <message>
+        <source>Send...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mail Async Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connection timed out</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kestrom Send</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kestrom::requests::frmPopImport</name>
+    <message>
+        <source>Contacting Mail Server...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import remove requests</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Downloading  &quot;Remove&quot;  requests from the mail server.  Please wait...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You must enter a valid POP3 user name on the Options
+Screen before you can use this feature.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There are no new  &quot;Remove&quot;  requests.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> new  &quot;Remove&quot;  requests were received.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mail host </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> does not respond. If this
+Host Name Is correct, try again later.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mail Async Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kestrom::requests::frmRemoveList</name>
+    <message>
+        <source>Import remove requests</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You can choose from two types of Import;  Global or Unsubscribe. Global means Remove Requests are stored for removal from all Mail Lists. Unsubscribe Request addresses are removed now, but only from a single Subscription List.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> Global Remove Requests  </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> Unsubscribe Requests  (choose a Subscription List)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Go</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kestrom::shell::ListManagerPage</name>
+    <message>
+        <source> Address Tool </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Update all Mail Lists</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Update selected &amp;List</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Add</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Re&amp;move</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;New</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Rename</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> Instructions </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> Database Tool </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Compact list database</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>R&amp;epair list database</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Import remove requests</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Process remove requests</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add or remove a named Email</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Address with the </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Address Tool.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rename or Delete a Mail List</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>with the buttons at the lower</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>left of this Tab.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Use the </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Database Tool</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>manage the Mail Lists database.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You must select a Mail List name before proceeding.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>List Manager</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rename List</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete List</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All Email addresses in  &quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;  will be lost if you continue.
+Are you sure you want to delete this Mail List?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>List update completed successfully</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Address Tool</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You must type an Email Address before proceeding.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  already exists in the Mail List  &quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  is not a valid Email Address.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A message is being sent to the Mail List</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>.
+Wait until the broadcast has ended, then try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The Mail List</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  is open in the Mail List Import Wizard.
+Finish the import or close the wizard, then try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A Mail List is open in the Mail List Import Wizard.
+Finish the import or close the wizard, then try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A message is being sent to the Mail Lists.
+Wait until the broadcast has ended, then try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Process Remove Requests</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kestrom::shell::MessageDocuments</name>
+    <message>
+        <source>Your message has changed. Do you wish to save the changes now?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kestrom</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kestrom  -  [</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kestrom::shell::ResourceTree</name>
+    <message>
+        <source>MAIL LISTS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>MESSAGES</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>If you really wish to delete the mail list  &quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>you must use the List Manager to do so.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Invalid delete request</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Are you sure you wish to delete this message?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete &quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kestrom::shell::SendPage</name>
+    <message>
+        <source>Mail Lists(s):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Subject:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Attachments</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Resources</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kestrom::shell::frmAbout</name>
+    <message>
+        <source>About Kestrom...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Beta Release 1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Version 1.0.05b For Linux</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copyright © Dunmarsh. Kestrom is provided as is, without warranty of any kind.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The web address </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> could not be opened.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kestrom::shell::frmMain</name>
+    <message>
+        <source>New Mail &amp;List</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;New Message</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Save Message</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save Message &amp;As...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Send &amp;Message</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>E&amp;xit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Undo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cu&amp;t</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Copy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Paste</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Import List Wizard</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Export List Wizard</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>List &amp;Properties</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Options</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kestrom Help &amp;Topics</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;About Kestrom...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>New Message</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Send Message Now</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cut</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Paste</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Help Topics</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import Mail Lists</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export Mail Lists</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>New Mail List</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mail List Properties</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Send</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Filters</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;List Manager</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Tools</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A message is being sent to the Mail Lists. If you quit now, the broadcast stops; the recipients the server has accepted stay marked as sent.
+Do you want to quit Kestrom?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A Mail List is open in the Mail List Import Wizard. If you quit now, the import ends; the addresses imported so far stay in the list.
+Do you want to quit Kestrom?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kestrom</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kestrom::shell::frmSaveAS</name>
+    <message>
+        <source>Save as...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enter a name for this message, up to 32 characters long. Then, click on &quot;OK&quot; to save the message.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+</TS>
