@@ -58,7 +58,7 @@ void Broadcast::SendCurrentMessage() {
         PrepareSend(c_.store, c_.ports.clock, c_.ports.random,
                     {c_.host.subject(), c_.host.body(), c_.host.attachmentList()}, request.send);
     if (status != 0) {
-        ShowPrepareFailure(ui, status, request.send, QStringLiteral("Send"));
+        ShowPrepareFailure(ui, status, request.send, tr("Send"));
         pointer(Pointer::Default);
         return;
     }
@@ -97,7 +97,7 @@ void Broadcast::ended(const BroadcastOutcome& outcome) {
     const SendOutcome& o = outcome.send;
     const SendCounters& c = o.counters;
     Ui& ui = c_.ports.ui;
-    const QString kestromSend = QStringLiteral("Kestrom Send");
+    const QString kestromSend = tr("Kestrom Send");
     const QString name = c_.host.messageName();
     switch (quiet ? SendEnd::Cancelled : o.end) {
         case SendEnd::Sent:
@@ -108,9 +108,9 @@ void Broadcast::ended(const BroadcastOutcome& outcome) {
             break;
         case SendEnd::Empty:
             ui.beep();
-            ui.messageBox(QStringLiteral("There are no recipients to send to: the Mail Lists are "
-                                         "empty, or every address\nin them has a remove request."),
-                          QStringLiteral("Send"), Icon::Exclamation);
+            ui.messageBox(tr("There are no recipients to send to: the Mail Lists are "
+                             "empty, or every address\nin them has a remove request."),
+                          tr("Send"), Icon::Exclamation);
             break;
         case SendEnd::Cancelled:
             // The user stopped it: a word only when the server had answered.
@@ -121,7 +121,7 @@ void Broadcast::ended(const BroadcastOutcome& outcome) {
             break;
         case SendEnd::TimedOut:
             ui.beep();
-            ui.messageBox(ConnectionTimedOutMessage(), QStringLiteral("Connection timed out"),
+            ui.messageBox(ConnectionTimedOutMessage(), tr("Connection timed out"),
                           Icon::Exclamation);
             break;
         case SendEnd::Failed:
@@ -129,15 +129,15 @@ void Broadcast::ended(const BroadcastOutcome& outcome) {
                 ReportError(ui, o.error, o.description, QStringLiteral("GetToList()"));
             } else if (IsHostError(o.error)) {
                 ui.beep();
-                ui.messageBox(HostMessage(o.host), QStringLiteral("Send"), Icon::Exclamation);
+                ui.messageBox(HostMessage(o.host), tr("Send"), Icon::Exclamation);
             } else if (o.error == err::MailTimedOut) {
                 ui.beep();
-                ui.messageBox(SendTimedOutMessage() + AcceptedBefore(o), QStringLiteral("Send"),
+                ui.messageBox(SendTimedOutMessage() + AcceptedBefore(o), tr("Send"),
                               Icon::Exclamation);
             } else {
                 ui.beep();
                 ui.messageBox(ErrorText(o.error, o.description) + AcceptedBefore(o),
-                              QStringLiteral("Mail Send Error"), Icon::Exclamation);
+                              tr("Mail Send Error"), Icon::Exclamation);
             }
             break;
     }

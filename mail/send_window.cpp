@@ -17,8 +17,8 @@ namespace kestrom::mail {
 
 namespace {
 QString ReadingCaption(const QString& list) {
-    return QStringLiteral("Adding recipients from Mail List ") + Trim(list) +
-           QStringLiteral(".  Please wait...");
+    return frmSend::tr("Adding recipients from Mail List ") + Trim(list) +
+           frmSend::tr(".  Please wait...");
 }
 }  // namespace
 
@@ -27,7 +27,7 @@ frmSend::frmSend(QWidget* owner, BroadcastRun& run, const QString& firstList)
                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       run_(run) {
     setObjectName(QStringLiteral("frmSend"));
-    setWindowTitle(QStringLiteral("Send"));
+    setWindowTitle(tr("Send"));
     setCursor(Qt::WaitCursor);
     vseSend = new QLabel(ReadingCaption(firstList), this);
     vseSend->setObjectName(QStringLiteral("vseSend"));
@@ -44,7 +44,7 @@ frmSend::frmSend(QWidget* owner, BroadcastRun& run, const QString& firstList)
     pbSend->setObjectName(QStringLiteral("pbSend"));
     pbSend->setRange(0, 100);
     pbSend->setValue(0);
-    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cmdCancel = new QPushButton(tr("Cancel"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     cmdCancel->setCursor(Qt::ArrowCursor);
     connect(cmdCancel, &QPushButton::clicked, this, &frmSend::reject);
@@ -81,7 +81,7 @@ frmSend::frmSend(QWidget* owner, BroadcastRun& run, const QString& firstList)
 
 void frmSend::showState(MailState state) {
     if (state != MailState::Sending) return;
-    vseSend->setText(QStringLiteral("Sending to ") + run_.send().host() + QStringLiteral("..."));
+    vseSend->setText(tr("Sending to ") + run_.send().host() + QStringLiteral("..."));
     pbSend->setValue(0);
     anim1->show();
     movie_->start();

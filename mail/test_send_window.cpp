@@ -27,7 +27,7 @@ frmTestSend::frmTestSend(QWidget& owner, Ui& ui, std::unique_ptr<SendRun> run,
       address_(std::move(address)),
       prepare_(std::move(prepare)) {
     setObjectName(QStringLiteral("frmTestSend"));
-    setWindowTitle(QStringLiteral("Send..."));
+    setWindowTitle(tr("Send..."));
     setModal(true);
     setCursor(Qt::WaitCursor);
     imgSend = new QLabel(this);
@@ -105,14 +105,14 @@ void frmTestSend::ended(const SendOutcome& o) {
     if (o.counters.sent == 0 && !refused.empty()) {
         box(ErrorText(err::RecipientRefused,
                       refused.front().address + QStringLiteral(": ") + refused.front().reply),
-            QStringLiteral("Mail Async Error"));
+            tr("Mail Async Error"));
     } else if (o.end == SendEnd::TimedOut) {
-        box(ConnectionTimedOutMessage(), QStringLiteral("Connection timed out"));
+        box(ConnectionTimedOutMessage(), tr("Connection timed out"));
     } else if (o.error == err::HostNotFound || o.error == err::HostNotFoundTryAgain ||
                o.error == err::HostNotFoundNoRecovery) {
-        box(HostMessage(o.host), QStringLiteral("Kestrom Send"));
+        box(HostMessage(o.host), tr("Kestrom Send"));
     } else {
-        box(ErrorText(o.error, o.description), QStringLiteral("Mail Async Error"));
+        box(ErrorText(o.error, o.description), tr("Mail Async Error"));
     }
     unload(false);
 }
