@@ -5,30 +5,30 @@
     <name>kestrom::Wizard</name>
     <message>
         <source>&amp;Done</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Fertig</translation>
     </message>
     <message>
         <source>&amp;Next &gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Weiter &gt;</translation>
     </message>
     <message>
         <source>Operation completed. Click on Done to return to the Kestrom main window.</source>
-        <translation type="unfinished"></translation>
+        <translation>Vorgang abgeschlossen. Klicken Sie auf Fertig, um zum Kestrom-Hauptfenster zurückzukehren.</translation>
     </message>
     <message>
         <source>Kestrom is now ready to complete the Import operation. Please click on Next to continue.</source>
-        <translation type="unfinished"></translation>
+        <translation>Kestrom kann den Import jetzt abschließen. Klicken Sie auf Weiter, um fortzufahren.</translation>
     </message>
     <message>
         <source>Kestrom is now ready to complete the Mail List Export. Please click on Next to continue.</source>
-        <translation type="unfinished"></translation>
+        <translation>Kestrom kann den Export der Mail-Listen jetzt abschließen. Klicken Sie auf Weiter, um fortzufahren.</translation>
     </message>
 </context>
 <context>
     <name>kestrom::config::frmOptions</name>
     <message>
         <source>The help topic could not be shown.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Hilfethema konnte nicht angezeigt werden.</translation>
     </message>
     <message>
         <source>news</source>
@@ -40,27 +40,27 @@
     </message>
     <message>
         <source>&amp;OK</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;OK</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>Help</source>
-        <translation type="unfinished"></translation>
+        <translation>Hilfe</translation>
     </message>
     <message>
         <source>Kestrom Options</source>
-        <translation type="unfinished"></translation>
+        <translation>Kestrom-Optionen</translation>
     </message>
     <message>
         <source>Port:</source>
-        <translation type="unfinished"></translation>
+        <translation>Port:</translation>
     </message>
     <message>
         <source>None</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine</translation>
     </message>
     <message>
         <source>STARTTLS</source>
@@ -144,7 +144,7 @@
     </message>
     <message>
         <source>&amp;Browse...</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Durchsuchen...</translation>
     </message>
     <message>
         <source>Security None sends the SMTP, POP3 and news passwords unencrypted.</source>
@@ -230,7 +230,7 @@ Value: %2</source>
     </message>
     <message>
         <source>Brows&amp;e...</source>
-        <translation type="unfinished"></translation>
+        <translation>Durchsuch&amp;en...</translation>
     </message>
     <message>
         <source>C&amp;heck</source>
@@ -333,7 +333,7 @@ Value: %2</source>
     <name>kestrom::database::frmDBTool</name>
     <message>
         <source>Database Tool</source>
-        <translation type="unfinished"></translation>
+        <translation>Datenbankwerkzeug</translation>
     </message>
     <message>
         <source>Compacting Lists Database.  Please wait...</source>
@@ -361,7 +361,7 @@ Make sure the database is closed, then try again.</source>
     <name>kestrom::database::frmNewList</name>
     <message>
         <source> New Mail List</source>
-        <translation type="unfinished"></translation>
+        <translation> Neue Mail-Liste</translation>
     </message>
     <message>
         <source>Type in the name of the new Mail List, then click on  &quot;OK&quot;</source>
@@ -369,11 +369,11 @@ Make sure the database is closed, then try again.</source>
     </message>
     <message>
         <source>New Mail List</source>
-        <translation type="unfinished"></translation>
+        <translation>Neue Mail-Liste</translation>
     </message>
     <message>
         <source>You must enter a Mail List name before proceeding.</source>
-        <translation type="unfinished"></translation>
+        <translation>Geben Sie zuerst den Namen einer Mail-Liste ein.</translation>
     </message>
     <message>
         <source>&quot;  is not a valid Mail List name.</source>
@@ -388,7 +388,7 @@ Make sure the database is closed, then try again.</source>
     <name>kestrom::database::frmProps</name>
     <message>
         <source>Mail List Properties</source>
-        <translation type="unfinished"></translation>
+        <translation>Eigenschaften der Mail-Liste</translation>
     </message>
     <message>
         <source>Mail List Name:</source>
@@ -412,14 +412,14 @@ Make sure the database is closed, then try again.</source>
     </message>
     <message>
         <source>&amp;Done</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Fertig</translation>
     </message>
 </context>
 <context>
     <name>kestrom::database::frmRename</name>
     <message>
         <source> Rename Mail List</source>
-        <translation type="unfinished"></translation>
+        <translation> Mail-Liste umbenennen</translation>
     </message>
     <message>
         <source>Enter name below, then click on &quot;Ok&quot; to continue.</source>
@@ -427,11 +427,11 @@ Make sure the database is closed, then try again.</source>
     </message>
     <message>
         <source>Rename List</source>
-        <translation type="unfinished"></translation>
+        <translation>Liste umbenennen</translation>
     </message>
     <message>
         <source>You must enter a Mail List name before proceeding.</source>
-        <translation type="unfinished"></translation>
+        <translation>Geben Sie zuerst den Namen einer Mail-Liste ein.</translation>
     </message>
     <message>
         <source>A Mail List named  &quot;</source>
@@ -446,7 +446,7 @@ Make sure the database is closed, then try again.</source>
     <name>kestrom::exports::frmExport</name>
     <message>
         <source>Mail List Export Wizard</source>
-        <translation type="unfinished"></translation>
+        <translation>Assistent für den Export von Mail-Listen</translation>
     </message>
     <message>
         <source>Formatting group. Please wait.</source>
@@ -482,43 +482,43 @@ Make sure the database is closed, then try again.</source>
     </message>
     <message>
         <source>Lightweight Directory Interchange (LDIF)</source>
-        <translation type="unfinished"></translation>
+        <translation>Lightweight Directory Interchange (LDIF)</translation>
     </message>
     <message>
         <source>Delimited Text</source>
-        <translation type="unfinished"></translation>
+        <translation>Text mit Trennzeichen</translation>
     </message>
     <message>
         <source>&amp;Browse...</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Durchsuchen...</translation>
     </message>
     <message>
         <source>Delimiter</source>
-        <translation type="unfinished"></translation>
+        <translation>Trennzeichen</translation>
     </message>
     <message>
         <source>Tab</source>
-        <translation type="unfinished"></translation>
+        <translation>Tabulator</translation>
     </message>
     <message>
         <source>Comma</source>
-        <translation type="unfinished"></translation>
+        <translation>Komma</translation>
     </message>
     <message>
         <source>Other:</source>
-        <translation type="unfinished"></translation>
+        <translation>Anderes:</translation>
     </message>
     <message>
         <source>Semicolon</source>
-        <translation type="unfinished"></translation>
+        <translation>Semikolon</translation>
     </message>
     <message>
         <source>Colon</source>
-        <translation type="unfinished"></translation>
+        <translation>Doppelpunkt</translation>
     </message>
     <message>
         <source>New Line</source>
-        <translation type="unfinished"></translation>
+        <translation>Zeilenumbruch</translation>
     </message>
     <message>
         <source>Export results</source>
@@ -538,23 +538,23 @@ Make sure the database is closed, then try again.</source>
     </message>
     <message>
         <source>&lt; Back</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt; Zurück</translation>
     </message>
     <message>
         <source>Next &gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>Weiter &gt;</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>You must choose an Export File before proceeding.</source>
-        <translation type="unfinished"></translation>
+        <translation>Wählen Sie zuerst eine Exportdatei aus.</translation>
     </message>
     <message>
         <source>You must select one or more Mail Lists before proceeding.</source>
-        <translation type="unfinished"></translation>
+        <translation>Wählen Sie zuerst eine oder mehrere Mail-Listen aus.</translation>
     </message>
     <message>
         <source>There are no Mail Lists to export. Use the Mail
@@ -563,15 +563,15 @@ List Import Wizard to create Kestrom Mail Lists.</source>
     </message>
     <message>
         <source>Mail List Export</source>
-        <translation type="unfinished"></translation>
+        <translation>Export von Mail-Listen</translation>
     </message>
     <message>
         <source>Text File (*.txt);;All Files (*)</source>
-        <translation type="unfinished"></translation>
+        <translation>Textdatei (*.txt);;Alle Dateien (*)</translation>
     </message>
     <message>
         <source>LDIF File (*.ldif);;All Files (*)</source>
-        <translation type="unfinished"></translation>
+        <translation>LDIF-Datei (*.ldif);;Alle Dateien (*)</translation>
     </message>
     <message>
         <source>Export File</source>
@@ -606,31 +606,31 @@ List Import Wizard to create Kestrom Mail Lists.</source>
     </message>
     <message>
         <source>Mail lists</source>
-        <translation type="unfinished"></translation>
+        <translation>Mail-Listen</translation>
     </message>
     <message>
         <source>Operator</source>
-        <translation type="unfinished"></translation>
+        <translation>Operator</translation>
     </message>
     <message>
         <source>Value</source>
-        <translation type="unfinished"></translation>
+        <translation>Wert</translation>
     </message>
     <message>
         <source>New list</source>
-        <translation type="unfinished"></translation>
+        <translation>Neue Liste</translation>
     </message>
     <message>
         <source>Current lists</source>
-        <translation type="unfinished"></translation>
+        <translation>Vorhandene Listen</translation>
     </message>
     <message>
         <source>&amp;Reset</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Zurücksetzen</translation>
     </message>
     <message>
         <source>&amp;Go &gt;&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Los &gt;&gt;</translation>
     </message>
     <message>
         <source>You must supply at least one Source Mail List name before proceeding.</source>
@@ -638,7 +638,7 @@ List Import Wizard to create Kestrom Mail Lists.</source>
     </message>
     <message>
         <source>Kestrom Filters</source>
-        <translation type="unfinished"></translation>
+        <translation>Kestrom-Filter</translation>
     </message>
     <message>
         <source>Copied </source>
@@ -657,7 +657,7 @@ List Import Wizard to create Kestrom Mail Lists.</source>
     <name>kestrom::filters::frmFilter</name>
     <message>
         <source>Filters</source>
-        <translation type="unfinished"></translation>
+        <translation>Filter</translation>
     </message>
     <message>
         <source>Source Mail List:</source>
@@ -706,7 +706,7 @@ List Import Wizard to create Kestrom Mail Lists.</source>
     <name>kestrom::import::frmImport</name>
     <message>
         <source>Mail List Import Wizard</source>
-        <translation type="unfinished"></translation>
+        <translation>Assistent für den Import von Mail-Listen</translation>
     </message>
     <message>
         <source>Kestrom Import</source>
@@ -735,7 +735,7 @@ you have received this message in error, notify your System Administrator.</sour
     </message>
     <message>
         <source>Connect Error</source>
-        <translation type="unfinished"></translation>
+        <translation>Verbindungsfehler</translation>
     </message>
     <message>
         <source>You must select one or more News groups before proceeding.</source>
@@ -785,7 +785,7 @@ Options-&gt;Servers Tab is valid.</source>
     </message>
     <message>
         <source>Connection timed out</source>
-        <translation type="unfinished"></translation>
+        <translation>Zeitüberschreitung der Verbindung</translation>
     </message>
     <message>
         <source>Open Text File</source>
@@ -793,7 +793,7 @@ Options-&gt;Servers Tab is valid.</source>
     </message>
     <message>
         <source>Text File (*.txt);;All Files (*)</source>
-        <translation type="unfinished"></translation>
+        <translation>Textdatei (*.txt);;Alle Dateien (*)</translation>
     </message>
     <message>
         <source>A valid Directory Server name or IP address is required</source>
@@ -937,39 +937,39 @@ Options-&gt;Servers Tab is valid.</source>
     </message>
     <message>
         <source>&amp;Browse...</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Durchsuchen...</translation>
     </message>
     <message>
         <source>Delimiter</source>
-        <translation type="unfinished"></translation>
+        <translation>Trennzeichen</translation>
     </message>
     <message>
         <source>Tab</source>
-        <translation type="unfinished"></translation>
+        <translation>Tabulator</translation>
     </message>
     <message>
         <source>Comma</source>
-        <translation type="unfinished"></translation>
+        <translation>Komma</translation>
     </message>
     <message>
         <source>Colon</source>
-        <translation type="unfinished"></translation>
+        <translation>Doppelpunkt</translation>
     </message>
     <message>
         <source>Semicolon</source>
-        <translation type="unfinished"></translation>
+        <translation>Semikolon</translation>
     </message>
     <message>
         <source>Space</source>
-        <translation type="unfinished"></translation>
+        <translation>Leerzeichen</translation>
     </message>
     <message>
         <source>None</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine</translation>
     </message>
     <message>
         <source>Other:</source>
-        <translation type="unfinished"></translation>
+        <translation>Anderes:</translation>
     </message>
     <message>
         <source>Brackets</source>
@@ -1001,7 +1001,7 @@ Options-&gt;Servers Tab is valid.</source>
     </message>
     <message>
         <source>Port:</source>
-        <translation type="unfinished"></translation>
+        <translation>Port:</translation>
     </message>
     <message>
         <source>Security:</source>
@@ -1013,7 +1013,7 @@ Options-&gt;Servers Tab is valid.</source>
     </message>
     <message>
         <source>Password:</source>
-        <translation type="unfinished"></translation>
+        <translation>Passwort:</translation>
     </message>
     <message>
         <source>Security None sends the bind password unencrypted.</source>
@@ -1073,19 +1073,19 @@ Options-&gt;Servers Tab is valid.</source>
     </message>
     <message>
         <source>Value</source>
-        <translation type="unfinished"></translation>
+        <translation>Wert</translation>
     </message>
     <message>
         <source>&lt; Back</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt; Zurück</translation>
     </message>
     <message>
         <source>Next &gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>Weiter &gt;</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>Table Name: </source>
@@ -1124,7 +1124,7 @@ Options-&gt;Servers Tab is valid.</source>
     </message>
     <message>
         <source>&amp;Done</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Fertig</translation>
     </message>
     <message>
         <source>&amp;Clear</source>
@@ -1135,7 +1135,7 @@ Options-&gt;Servers Tab is valid.</source>
     <name>kestrom::mail::Broadcast</name>
     <message>
         <source>Send</source>
-        <translation type="unfinished"></translation>
+        <translation>Senden</translation>
     </message>
     <message>
         <source>Kestrom Send</source>
@@ -1148,7 +1148,7 @@ in them has a remove request.</source>
     </message>
     <message>
         <source>Connection timed out</source>
-        <translation type="unfinished"></translation>
+        <translation>Zeitüberschreitung der Verbindung</translation>
     </message>
     <message>
         <source>Mail Send Error</source>
@@ -1159,31 +1159,31 @@ in them has a remove request.</source>
     <name>kestrom::mail::frmAttach</name>
     <message>
         <source>File Attachments</source>
-        <translation type="unfinished"></translation>
+        <translation>Dateianhänge</translation>
     </message>
     <message>
         <source>&amp;Add File</source>
-        <translation type="unfinished"></translation>
+        <translation>Datei &amp;hinzufügen</translation>
     </message>
     <message>
         <source>&amp;Delete File</source>
-        <translation type="unfinished"></translation>
+        <translation>Datei &amp;löschen</translation>
     </message>
     <message>
         <source>&amp;Ok</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;OK</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>Attach File</source>
-        <translation type="unfinished"></translation>
+        <translation>Datei anhängen</translation>
     </message>
     <message>
         <source>All Files (*)</source>
-        <translation type="unfinished"></translation>
+        <translation>Alle Dateien (*)</translation>
     </message>
     <message>
         <source>The file </source>
@@ -1207,7 +1207,7 @@ Rename it, or copy it to a folder without a comma, and attach it again.</source>
     </message>
     <message>
         <source>Process Remove Requests</source>
-        <translation type="unfinished"></translation>
+        <translation>Abmeldungen verarbeiten</translation>
     </message>
     <message>
         <source>Remove requests cannot be processed while a Mail List is being imported or sent to.
@@ -1219,11 +1219,11 @@ Wait until the import or the broadcast has ended, then try again.</source>
     <name>kestrom::mail::frmSend</name>
     <message>
         <source>Send</source>
-        <translation type="unfinished"></translation>
+        <translation>Senden</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>Sending to </source>
@@ -1242,7 +1242,7 @@ Wait until the import or the broadcast has ended, then try again.</source>
     <name>kestrom::mail::frmSendOpts</name>
     <message>
         <source>Send</source>
-        <translation type="unfinished"></translation>
+        <translation>Senden</translation>
     </message>
     <message>
         <source>To send a test Email Message, type a valid Email Address in the text entry box below, then click on &quot;Test send.&quot;   To begin sending your Email Broadcast, click on &quot;Send.&quot;</source>
@@ -1254,11 +1254,11 @@ Wait until the import or the broadcast has ended, then try again.</source>
     </message>
     <message>
         <source>&amp;Send</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Senden</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>You must supply a valid Email Server name or address.</source>
@@ -1293,7 +1293,7 @@ Wait until the import or the broadcast has ended, then try again.</source>
     </message>
     <message>
         <source>Connection timed out</source>
-        <translation type="unfinished"></translation>
+        <translation>Zeitüberschreitung der Verbindung</translation>
     </message>
     <message>
         <source>Kestrom Send</source>
@@ -1308,7 +1308,7 @@ Wait until the import or the broadcast has ended, then try again.</source>
     </message>
     <message>
         <source>Import remove requests</source>
-        <translation type="unfinished"></translation>
+        <translation>Abmeldungen importieren</translation>
     </message>
     <message>
         <source>Downloading  &quot;Remove&quot;  requests from the mail server.  Please wait...</source>
@@ -1345,7 +1345,7 @@ Host Name Is correct, try again later.</source>
     <name>kestrom::requests::frmRemoveList</name>
     <message>
         <source>Import remove requests</source>
-        <translation type="unfinished"></translation>
+        <translation>Abmeldungen importieren</translation>
     </message>
     <message>
         <source>You can choose from two types of Import;  Global or Unsubscribe. Global means Remove Requests are stored for removal from all Mail Lists. Unsubscribe Request addresses are removed now, but only from a single Subscription List.</source>
@@ -1361,70 +1361,70 @@ Host Name Is correct, try again later.</source>
     </message>
     <message>
         <source>&amp;Go</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Los</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Abbrechen</translation>
     </message>
 </context>
 <context>
     <name>kestrom::shell::ListManagerPage</name>
     <message>
         <source> Address Tool </source>
-        <translation type="unfinished"></translation>
+        <translation> Adresswerkzeug </translation>
     </message>
     <message>
         <source>&amp;Update all Mail Lists</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Alle Mail-Listen aktualisieren</translation>
     </message>
     <message>
         <source>Update selected &amp;List</source>
-        <translation type="unfinished"></translation>
+        <translation>Ausgewählte &amp;Liste aktualisieren</translation>
     </message>
     <message>
         <source>&amp;Add</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Hinzufügen</translation>
     </message>
     <message>
         <source>Re&amp;move</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Entfernen</translation>
     </message>
     <message>
         <source>&amp;New</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Neu</translation>
     </message>
     <message>
         <source>&amp;Rename</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Umbenennen</translation>
     </message>
     <message>
         <source>&amp;Delete</source>
-        <translation type="unfinished"></translation>
+        <translation>Lö&amp;schen</translation>
     </message>
     <message>
         <source> Instructions </source>
-        <translation type="unfinished"></translation>
+        <translation> Anleitung </translation>
     </message>
     <message>
         <source> Database Tool </source>
-        <translation type="unfinished"></translation>
+        <translation> Datenbankwerkzeug </translation>
     </message>
     <message>
         <source>&amp;Compact list database</source>
-        <translation type="unfinished"></translation>
+        <translation>Listendatenbank &amp;komprimieren</translation>
     </message>
     <message>
         <source>R&amp;epair list database</source>
-        <translation type="unfinished"></translation>
+        <translation>Listendatenbank &amp;reparieren</translation>
     </message>
     <message>
         <source>&amp;Import remove requests</source>
-        <translation type="unfinished"></translation>
+        <translation>Abmeldungen &amp;importieren</translation>
     </message>
     <message>
         <source>&amp;Process remove requests</source>
-        <translation type="unfinished"></translation>
+        <translation>Abmeldungen &amp;verarbeiten</translation>
     </message>
     <message>
         <source>Add or remove a named Email</source>
@@ -1456,7 +1456,7 @@ Host Name Is correct, try again later.</source>
     </message>
     <message>
         <source>Database Tool</source>
-        <translation type="unfinished"></translation>
+        <translation>Datenbankwerkzeug</translation>
     </message>
     <message>
         <source>manage the Mail Lists database.</source>
@@ -1464,19 +1464,19 @@ Host Name Is correct, try again later.</source>
     </message>
     <message>
         <source>You must select a Mail List name before proceeding.</source>
-        <translation type="unfinished"></translation>
+        <translation>Wählen Sie zuerst den Namen einer Mail-Liste aus.</translation>
     </message>
     <message>
         <source>List Manager</source>
-        <translation type="unfinished"></translation>
+        <translation>Listenverwaltung</translation>
     </message>
     <message>
         <source>Rename List</source>
-        <translation type="unfinished"></translation>
+        <translation>Liste umbenennen</translation>
     </message>
     <message>
         <source>Delete List</source>
-        <translation type="unfinished"></translation>
+        <translation>Liste löschen</translation>
     </message>
     <message>
         <source>All Email addresses in  &quot;</source>
@@ -1489,15 +1489,15 @@ Are you sure you want to delete this Mail List?</source>
     </message>
     <message>
         <source>List update completed successfully</source>
-        <translation type="unfinished"></translation>
+        <translation>Listen erfolgreich aktualisiert</translation>
     </message>
     <message>
         <source>Address Tool</source>
-        <translation type="unfinished"></translation>
+        <translation>Adresswerkzeug</translation>
     </message>
     <message>
         <source>You must type an Email Address before proceeding.</source>
-        <translation type="unfinished"></translation>
+        <translation>Geben Sie zuerst eine E-Mail-Adresse ein.</translation>
     </message>
     <message>
         <source>  already exists in the Mail List  &quot;</source>
@@ -1537,18 +1537,18 @@ Wait until the broadcast has ended, then try again.</source>
     </message>
     <message>
         <source>Process Remove Requests</source>
-        <translation type="unfinished"></translation>
+        <translation>Abmeldungen verarbeiten</translation>
     </message>
 </context>
 <context>
     <name>kestrom::shell::MessageDocuments</name>
     <message>
         <source>Your message has changed. Do you wish to save the changes now?</source>
-        <translation type="unfinished"></translation>
+        <translation>Ihre Nachricht wurde geändert. Möchten Sie die Änderungen jetzt speichern?</translation>
     </message>
     <message>
         <source>Kestrom</source>
-        <translation type="unfinished"></translation>
+        <translation>Kestrom</translation>
     </message>
     <message>
         <source>Kestrom  -  [</source>
@@ -1559,11 +1559,11 @@ Wait until the broadcast has ended, then try again.</source>
     <name>kestrom::shell::ResourceTree</name>
     <message>
         <source>MAIL LISTS</source>
-        <translation type="unfinished"></translation>
+        <translation>MAIL-LISTEN</translation>
     </message>
     <message>
         <source>MESSAGES</source>
-        <translation type="unfinished"></translation>
+        <translation>NACHRICHTEN</translation>
     </message>
     <message>
         <source>If you really wish to delete the mail list  &quot;</source>
@@ -1579,7 +1579,7 @@ Wait until the broadcast has ended, then try again.</source>
     </message>
     <message>
         <source>Are you sure you wish to delete this message?</source>
-        <translation type="unfinished"></translation>
+        <translation>Möchten Sie diese Nachricht wirklich löschen?</translation>
     </message>
     <message>
         <source>Delete &quot;</source>
@@ -1590,26 +1590,26 @@ Wait until the broadcast has ended, then try again.</source>
     <name>kestrom::shell::SendPage</name>
     <message>
         <source>Mail Lists(s):</source>
-        <translation type="unfinished"></translation>
+        <translation>Mail-Listen:</translation>
     </message>
     <message>
         <source>Subject:</source>
-        <translation type="unfinished"></translation>
+        <translation>Betreff:</translation>
     </message>
     <message>
         <source>&amp;Attachments</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Anhänge</translation>
     </message>
     <message>
         <source>Resources</source>
-        <translation type="unfinished"></translation>
+        <translation>Ressourcen</translation>
     </message>
 </context>
 <context>
     <name>kestrom::shell::frmAbout</name>
     <message>
         <source>About Kestrom...</source>
-        <translation type="unfinished"></translation>
+        <translation>Über Kestrom...</translation>
     </message>
     <message>
         <source>Beta Release 1</source>
@@ -1621,195 +1621,197 @@ Wait until the broadcast has ended, then try again.</source>
     </message>
     <message>
         <source>Copyright © Dunmarsh. Kestrom is provided as is, without warranty of any kind.</source>
-        <translation type="unfinished"></translation>
+        <translation>Copyright © Dunmarsh. Kestrom wird ohne jede Gewährleistung bereitgestellt, so wie es ist.</translation>
     </message>
     <message>
         <source>&amp;OK</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;OK</translation>
     </message>
     <message>
         <source>The web address </source>
-        <translation type="unfinished"></translation>
+        <translation>Die Webadresse </translation>
     </message>
     <message>
         <source> could not be opened.</source>
-        <translation type="unfinished"></translation>
+        <translation> konnte nicht geöffnet werden.</translation>
     </message>
 </context>
 <context>
     <name>kestrom::shell::frmMain</name>
     <message>
         <source>New Mail &amp;List</source>
-        <translation type="unfinished"></translation>
+        <translation>Neue Mail-&amp;Liste</translation>
     </message>
     <message>
         <source>&amp;New Message</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Neue Nachricht</translation>
     </message>
     <message>
         <source>&amp;Save Message</source>
-        <translation type="unfinished"></translation>
+        <translation>Nachricht &amp;speichern</translation>
     </message>
     <message>
         <source>Save Message &amp;As...</source>
-        <translation type="unfinished"></translation>
+        <translation>Nachricht speichern &amp;unter...</translation>
     </message>
     <message>
         <source>Send &amp;Message</source>
-        <translation type="unfinished"></translation>
+        <translation>Nachricht s&amp;enden</translation>
     </message>
     <message>
         <source>E&amp;xit</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Beenden</translation>
     </message>
     <message>
         <source>&amp;Undo</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Rückgängig</translation>
     </message>
     <message>
         <source>Cu&amp;t</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Ausschneiden</translation>
     </message>
     <message>
         <source>&amp;Copy</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Kopieren</translation>
     </message>
     <message>
         <source>&amp;Paste</source>
-        <translation type="unfinished"></translation>
+        <translation>E&amp;infügen</translation>
     </message>
     <message>
         <source>&amp;Import List Wizard</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Import-Assistent</translation>
     </message>
     <message>
         <source>&amp;Export List Wizard</source>
-        <translation type="unfinished"></translation>
+        <translation>E&amp;xport-Assistent</translation>
     </message>
     <message>
         <source>List &amp;Properties</source>
-        <translation type="unfinished"></translation>
+        <translation>Listen&amp;eigenschaften</translation>
     </message>
     <message>
         <source>&amp;Options</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Optionen</translation>
     </message>
     <message>
         <source>Kestrom Help &amp;Topics</source>
-        <translation type="unfinished"></translation>
+        <translation>Kestrom-&amp;Hilfethemen</translation>
     </message>
     <message>
         <source>&amp;About Kestrom...</source>
-        <translation type="unfinished"></translation>
+        <translation>Ü&amp;ber Kestrom...</translation>
     </message>
     <message>
         <source>New Message</source>
-        <translation type="unfinished"></translation>
+        <translation>Neue Nachricht</translation>
     </message>
     <message>
         <source>Send Message Now</source>
-        <translation type="unfinished"></translation>
+        <translation>Nachricht jetzt senden</translation>
     </message>
     <message>
         <source>Save</source>
-        <translation type="unfinished"></translation>
+        <translation>Speichern</translation>
     </message>
     <message>
         <source>Cut</source>
-        <translation type="unfinished"></translation>
+        <translation>Ausschneiden</translation>
     </message>
     <message>
         <source>Copy</source>
-        <translation type="unfinished"></translation>
+        <translation>Kopieren</translation>
     </message>
     <message>
         <source>Paste</source>
-        <translation type="unfinished"></translation>
+        <translation>Einfügen</translation>
     </message>
     <message>
         <source>Help Topics</source>
-        <translation type="unfinished"></translation>
+        <translation>Hilfethemen</translation>
     </message>
     <message>
         <source>Import Mail Lists</source>
-        <translation type="unfinished"></translation>
+        <translation>Mail-Listen importieren</translation>
     </message>
     <message>
         <source>Export Mail Lists</source>
-        <translation type="unfinished"></translation>
+        <translation>Mail-Listen exportieren</translation>
     </message>
     <message>
         <source>New Mail List</source>
-        <translation type="unfinished"></translation>
+        <translation>Neue Mail-Liste</translation>
     </message>
     <message>
         <source>Mail List Properties</source>
-        <translation type="unfinished"></translation>
+        <translation>Eigenschaften der Mail-Liste</translation>
     </message>
     <message>
         <source>&amp;Send</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Senden</translation>
     </message>
     <message>
         <source>&amp;Filters</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Filter</translation>
     </message>
     <message>
         <source>&amp;List Manager</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Listenverwaltung</translation>
     </message>
     <message>
         <source>&amp;File</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Datei</translation>
     </message>
     <message>
         <source>&amp;Edit</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Bearbeiten</translation>
     </message>
     <message>
         <source>&amp;Tools</source>
-        <translation type="unfinished"></translation>
+        <translation>E&amp;xtras</translation>
     </message>
     <message>
         <source>&amp;Help</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Hilfe</translation>
     </message>
     <message>
         <source>A message is being sent to the Mail Lists. If you quit now, the broadcast stops; the recipients the server has accepted stay marked as sent.
 Do you want to quit Kestrom?</source>
-        <translation type="unfinished"></translation>
+        <translation>Eine Nachricht wird gerade an die Mail-Listen gesendet. Wenn Sie jetzt beenden, bricht der Versand ab; die Empfänger, die der Server angenommen hat, bleiben als gesendet markiert.
+Möchten Sie Kestrom beenden?</translation>
     </message>
     <message>
         <source>A Mail List is open in the Mail List Import Wizard. If you quit now, the import ends; the addresses imported so far stay in the list.
 Do you want to quit Kestrom?</source>
-        <translation type="unfinished"></translation>
+        <translation>Im Import-Assistenten ist eine Mail-Liste geöffnet. Wenn Sie jetzt beenden, endet der Import; die bisher importierten Adressen bleiben in der Liste.
+Möchten Sie Kestrom beenden?</translation>
     </message>
     <message>
         <source>Kestrom</source>
-        <translation type="unfinished"></translation>
+        <translation>Kestrom</translation>
     </message>
     <message>
         <source>File Error</source>
-        <translation type="unfinished"></translation>
+        <translation>Dateifehler</translation>
     </message>
 </context>
 <context>
     <name>kestrom::shell::frmSaveAS</name>
     <message>
         <source>Save as...</source>
-        <translation type="unfinished"></translation>
+        <translation>Speichern unter...</translation>
     </message>
     <message>
         <source>Enter a name for this message, up to 32 characters long. Then, click on &quot;OK&quot; to save the message.</source>
-        <translation type="unfinished"></translation>
+        <translation>Geben Sie einen Namen für diese Nachricht ein, höchstens 32 Zeichen lang. Klicken Sie dann auf „OK“, um die Nachricht zu speichern.</translation>
     </message>
     <message>
         <source>&amp;OK</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;OK</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Abbrechen</translation>
     </message>
 </context>
 </TS>
