@@ -23,7 +23,6 @@ frmDBTool::frmDBTool(Databases& dbs, int DbOperation, Ui& ui, QWidget* mainWindo
     setObjectName(QStringLiteral("frmDBTool"));
     setWindowTitle(tr("Database Tool"));
     setModal(true);
-    setFixedSize(Twips(5400), Twips(1500));
 
     lblDB = new QLabel(this);
     lblDB->setObjectName(QStringLiteral("lblDB"));
@@ -44,9 +43,10 @@ frmDBTool::frmDBTool(Databases& dbs, int DbOperation, Ui& ui, QWidget* mainWindo
 }
 
 void frmDBTool::Form_Load(QWidget* mainWindow) {
-    CentreOver(*this, mainWindow);
     lblDB->setText(DbOperation_ == kCompact ? tr("Compacting Lists Database.  Please wait...")
                                             : tr("Repairing Lists Database.  Please wait..."));
+    FixSizeGrowing(*this, Twips(5400), Twips(1500));
+    CentreOver(*this, mainWindow);
     ui_.setPointer(this, Pointer::Hourglass);
     tmrDB->start();
 }

@@ -81,7 +81,7 @@ frmExport::frmExport(database::Databases& dbs, Ui& ui, const Clock& clock, MainW
     setWindowTitle(WizardTitle());
     setModal(true);
     build();
-    setFixedSize(Twips(6168), Twips(4320));
+    FixSizeGrowing(*this, Twips(6168), Twips(4320));
     CentreOver(*this, link.mainWindow());
     connect(&run_, &ExportRun::listStarted, this, [this](const QString& name) {
         lblResults[5]->setText(u'"' + name + u'"');

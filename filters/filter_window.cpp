@@ -62,7 +62,7 @@ frmFilter::frmFilter(Ui& ui, FilterRun& run, FilterRequest request, QWidget* mai
     connect(&run_, &FilterRun::progress, this, &frmFilter::ShowProgress);
     connect(&run_, &FilterRun::finished, this, &frmFilter::RunFinished);
 
-    setFixedSize(Twips(5400), Twips(2100));
+    FixSizeGrowing(*this, Twips(5400), Twips(2100));
     Form_Load(mainWindow);
 }
 

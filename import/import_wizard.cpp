@@ -126,7 +126,7 @@ frmImport::frmImport(ImportContext context, ImportSources sources)
     installEventFilter(this);
     buildPages();
     buildButtons();
-    setFixedSize(Twips(6168), Twips(4320));
+    FixSizeGrowing(*this, Twips(6168), Twips(4320));
     newsProgress_ = std::make_unique<NewsProgressWindows>(ui(), this);
     connectHandlers();
     connectSources();

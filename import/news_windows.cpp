@@ -32,7 +32,6 @@ frmGetNews::frmGetNews(QWidget* owner)
     setObjectName(QStringLiteral("frmGetNews"));
     setWindowTitle(tr("Contacting News Server..."));
     setModal(false);
-    setFixedSize(Twips(4800), Twips(1950));
     lblMessage = Label(this, QStringLiteral("lblMessage"),
                        tr("Updating default newsgroups list. This will take several "
                           "minutes. Please wait..."));
@@ -49,6 +48,7 @@ frmGetNews::frmGetNews(QWidget* owner)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lblMessage);
     layout->addLayout(counts);
+    FixSizeGrowing(*this, Twips(4800), Twips(1950));
     CentreOver(*this, owner);
 }
 
@@ -65,7 +65,6 @@ frmDefNews::frmDefNews(Ui& ui, QWidget* owner)
     setObjectName(QStringLiteral("frmDefNews"));
     setWindowTitle(tr("Loading News Groups..."));
     setModal(false);
-    setFixedSize(Twips(4800), Twips(1350));
     lblMessage = Label(this, QStringLiteral("lblMessage"),
                        tr("Retrieving the default list of News Groups. Please wait..."));
     lblMessage->setWordWrap(true);
@@ -76,6 +75,7 @@ frmDefNews::frmDefNews(Ui& ui, QWidget* owner)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lblMessage);
     layout->addWidget(pbLoad);
+    FixSizeGrowing(*this, Twips(4800), Twips(1350));
     CentreOver(*this, owner);
     ui.setPointer(this, Pointer::Hourglass);
 }

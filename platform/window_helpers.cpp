@@ -46,6 +46,20 @@ void FitToContents(QWidget& window, int leastWidth, int leastHeight) {
     window.setFixedSize(width, height);
 }
 
+void FixSizeGrowing(QWidget& window, int width, int height) {
+    QLayout* layout = window.layout();
+    if (layout == nullptr) {
+        window.setFixedSize(width, height);
+        return;
+    }
+    layout->activate();
+    const QSize least = layout->totalMinimumSize();
+    const int w = std::max(width, least.width());
+    const int h = std::max(
+        height, layout->hasHeightForWidth() ? layout->totalHeightForWidth(w) : least.height());
+    window.setFixedSize(w, h);
+}
+
 void CentreOnScreen(QWidget& window) {
     const QScreen* screen =
         window.screen() != nullptr ? window.screen() : QGuiApplication::primaryScreen();
