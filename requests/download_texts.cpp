@@ -1,14 +1,16 @@
 #include "requests/download_texts.h"
 
+#include <QCoreApplication>
+
 #include "platform/error_catalogue.h"
 #include "platform/kestrom_error.h"
 
 namespace kestrom::requests {
 
 QString NoServerText() {
-    return QStringLiteral(
-        "You must enter a valid POP3 mail server name on the\n"
-        "Options Screen before you can use this feature.");
+    return QCoreApplication::translate("kestrom::requests::DownloadTexts",
+                                       "You must enter a valid POP3 mail server name on the\n"
+                                       "Options Screen before you can use this feature.");
 }
 
 namespace {
@@ -28,11 +30,14 @@ QString MailErrorText(const KestromError& error) {
     }
     switch (number) {
         case err::NoAnswer:
-            return QStringLiteral("No response from mail server");
+            return QCoreApplication::translate("kestrom::requests::DownloadTexts",
+                                               "No response from mail server");
         case err::Pop3UserRefused:
-            return QStringLiteral("Invalid POP3 user name");
+            return QCoreApplication::translate("kestrom::requests::DownloadTexts",
+                                               "Invalid POP3 user name");
         case err::Pop3PasswordRefused:
-            return QStringLiteral("Invalid POP3 password");
+            return QCoreApplication::translate("kestrom::requests::DownloadTexts",
+                                               "Invalid POP3 password");
         default:
             return {};
     }

@@ -2,6 +2,257 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>kestrom::Errors</name>
+    <message>
+        <source>Invalid procedure call or argument</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Overflow</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File not found</source>
+        <translation>Datei nicht gefunden</translation>
+    </message>
+    <message>
+        <source>Device I/O error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File already exists</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disk full</source>
+        <translation>Datenträger voll</translation>
+    </message>
+    <message>
+        <source>Permission denied</source>
+        <translation>Zugriff verweigert</translation>
+    </message>
+    <message>
+        <source>Path/File access error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Object variable not set</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No more data is available.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing was entered.</source>
+        <translation>Es wurde nichts eingegeben.</translation>
+    </message>
+    <message>
+        <source>Nothing is selected.</source>
+        <translation>Es ist nichts ausgewählt.</translation>
+    </message>
+    <message>
+        <source>The item already exists.</source>
+        <translation>Das Element ist bereits vorhanden.</translation>
+    </message>
+    <message>
+        <source>The text holds no acceptable e-mail address.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The table is locked by another operation.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The table already exists.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Operation canceled by user.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ODBC--call failed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ODBC--connection to the data source failed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This kind of database file cannot be opened through ODBC.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Update or cancel without adding or editing a record.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No current record.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The changes were not made because they would create a duplicate value in the index.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not find the database file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not enough space on disk.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot update. Database or object is read-only.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disk or network error.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The database path is not valid.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Commit without a transaction begun.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The database file is damaged.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The table does not exist.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The name is not a valid table name.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The value is too long for its field.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The database file already exists.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Item not found in this collection.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The field cannot be empty.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file is not a database.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The database is opened exclusively by another application.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Object invalid or no longer set.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The network connection to the server failed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The server closed the connection.</source>
+        <translation>Der Server hat die Verbindung geschlossen.</translation>
+    </message>
+    <message>
+        <source>There is no connection to the server.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The server does not answer.</source>
+        <translation>Der Server antwortet nicht.</translation>
+    </message>
+    <message>
+        <source>The server refused the connection.</source>
+        <translation>Der Server hat die Verbindung abgelehnt.</translation>
+    </message>
+    <message>
+        <source>The server cannot be reached.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The server&apos;s host name cannot be resolved.</source>
+        <translation>Der Hostname des Servers kann nicht aufgelöst werden.</translation>
+    </message>
+    <message>
+        <source>The server refused the request.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The news server sent an answer that was not expected.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The message could not be set up.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The server did not complete the operation in time.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The mail server refused the user name.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The mail server refused the password.</source>
+        <translation>Der Mailserver hat das Passwort abgelehnt.</translation>
+    </message>
+    <message>
+        <source>The news server refused access.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No secure connection could be made with the news server.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A secure connection to the mail server could not be made.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The mail server&apos;s certificate could not be verified.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The mail server does not offer STARTTLS.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The mail server&apos;s answer could not be understood.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The connection to the mail server was lost.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The mail transport is busy with another command.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Application-defined or object-defined error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error %1: %2</source>
+        <translation>Fehler %1: %2</translation>
+    </message>
+</context>
+<context>
     <name>kestrom::Wizard</name>
     <message>
         <source>&amp;Done</source>
@@ -1156,6 +1407,131 @@ in them has a remove request.</source>
     </message>
 </context>
 <context>
+    <name>kestrom::mail::SendTexts</name>
+    <message>
+        <source>No Mail Server name was found. Please enter a valid Mail Server
+name on the &quot;Servers&quot;tab of the Options dialog.</source>
+        <translation>Es wurde kein Mailserver angegeben. Bitte geben Sie auf der Seite
+„Server“ der Optionen einen gültigen Mailserver an.</translation>
+    </message>
+    <message>
+        <source>No sender address was found. Please enter your Email address on the
+&quot;Identity&quot; tab of the Options dialog.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Your Email address  &quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;  is not a valid Email address, so nothing was sent.
+Please correct it on the &quot;Identity&quot; tab of the Options dialog.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The bounce address  &quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;  is not a valid Email address, so nothing was sent.
+Please correct it on the &quot;Delivery&quot; tab of the Options dialog.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>
+Nothing was sent. Please correct the DKIM settings on the
+&quot;Delivery&quot; tab of the Options dialog.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mail host </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> does not respond. If this
+Host Name Is correct, try again later.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kestrom is unable to connect to your Mail Server
+at this time. If you use a modem to connect to a network,
+try re-dialing before attempting to resend.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Send operation timed out. This may be due to
+a disruption of your network connection.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no reply</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>
+... and </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> more</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Refused for good</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Refused for now, try again later</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sent </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> to </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> recipients</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> reached no one: the server refused all </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> recipients.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> of </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The broadcast of </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> was stopped. The server had accepted </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> recipients; they are marked as sent.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>
+
+The server had accepted </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> recipients before this; they are marked as sent.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>kestrom::mail::frmAttach</name>
     <message>
         <source>File Attachments</source>
@@ -1298,6 +1674,26 @@ Wait until the import or the broadcast has ended, then try again.</source>
     <message>
         <source>Kestrom Send</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kestrom::requests::DownloadTexts</name>
+    <message>
+        <source>You must enter a valid POP3 mail server name on the
+Options Screen before you can use this feature.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No response from mail server</source>
+        <translation>Keine Antwort vom Mailserver</translation>
+    </message>
+    <message>
+        <source>Invalid POP3 user name</source>
+        <translation>Ungültiger POP3-Benutzername</translation>
+    </message>
+    <message>
+        <source>Invalid POP3 password</source>
+        <translation>Ungültiges POP3-Passwort</translation>
     </message>
 </context>
 <context>

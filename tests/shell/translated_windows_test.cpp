@@ -31,6 +31,8 @@
 #include "mail/send_window.h"
 #include "mail/test_send_window.h"
 #include "net/mail_client.h"
+#include "platform/error_catalogue.h"
+#include "platform/error_report.h"
 #include "platform/translations.h"
 #include "requests/pop_import_window.h"
 #include "requests/remove_list_dialog.h"
@@ -283,6 +285,29 @@ TEST_P(TranslatedWindowsTest, TheMenusAreInTheLanguage) {
             EXPECT_TRUE(file.startsWith(QStringLiteral("[&File "))) << file.toStdString();
             break;
     }
+}
+
+// The standard error report in German: the catalogue's texts translated,
+// also ahead of a peer's detail; a text from elsewhere as it came.
+TEST_P(TranslatedWindowsTest, TheErrorReportShowsTheCatalogueInTheLanguage) {
+    if (GetParam() != Language::German) GTEST_SKIP();
+    const struct {
+        int number;
+        QString description;
+        QString shown;
+    } cases[] = {
+        {53, ErrorDescription(53), QStringLiteral("Fehler 53: Datei nicht gefunden")},
+        {10061, ErrorDescription(10061) + QStringLiteral(" 127.0.0.1:25"),
+         QStringLiteral("Fehler 10061: Der Server hat die Verbindung abgelehnt. 127.0.0.1:25")},
+        {3000, QStringLiteral("database is locked. %1"),
+         QStringLiteral("Fehler 3000: database is locked. %1")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ErrorText(c.number, c.description), c.shown);
+        // What is kept and compared stays English.
+        EXPECT_FALSE(c.description.startsWith(QStringLiteral("Fehler")));
+    }
+    EXPECT_EQ(ErrorDescription(53), QStringLiteral("File not found"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, TranslatedWindowsTest,
