@@ -8,5 +8,11 @@ inline constexpr int kNoServer = 999;          // no outgoing server name is set
 inline constexpr int kNoSenderAddress = 996;   // the sender's own address is not set
 inline constexpr int kBadSenderAddress = 995;  // no mailbox a server takes as a sender
 inline constexpr int kNoRemoveRequests = 994;  // remove processing found nothing to do
+// A broadcast's journal fails its checks: damaged, or written by something
+// else; nothing of it is sent.
+inline constexpr int kJournalDamaged = 993;
+inline constexpr int kNotInJournal = 992;  // the broadcast is no longer in the journal
+// Lists are read by a running import or broadcast: they are not changed now.
+inline constexpr int kListsBusy = 991;
 
 }  // namespace kestrom::mail

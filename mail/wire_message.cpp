@@ -95,8 +95,8 @@ QList<QByteArray> EncodedWords(const QByteArray& utf8, qsizetype firstRoom) {
     QList<QByteArray> words;
     qsizetype at = 0;
     while (at < utf8.size()) {
-        const qsizetype most = std::min(bytesFor(words.isEmpty() ? firstRoom : kLineLength - 1),
-                                        utf8.size() - at);
+        const qsizetype most =
+            std::min(bytesFor(words.isEmpty() ? firstRoom : kLineLength - 1), utf8.size() - at);
         qsizetype take = most;
         if (at + most < utf8.size()) {
             take = 0;
@@ -295,10 +295,13 @@ void WriteWireMessage(const OutgoingMessage& m, const QString& path) {
     if (!ok) Raise(err::DeviceIo);
 }
 
-MessageFile::MessageFile(const OutgoingMessage& message)
+MessageFile::MessageFile()
     : file_(QDir::tempPath() + QStringLiteral("/kestrom-message-XXXXXX.eml")) {
     if (!file_.open()) Raise(err::DeviceIo);
     file_.close();
+}
+
+MessageFile::MessageFile(const OutgoingMessage& message) : MessageFile() {
     WriteWireMessage(message, file_.fileName());
 }
 
