@@ -17,6 +17,7 @@
 
 #include "bench/bench_support.h"
 #include "bench/quiet_ui.h"
+#include "bench/smtp_settings.h"
 #include "config/server_settings.h"
 #include "database/engine.h"
 #include "database/mail_list_table.h"
@@ -78,14 +79,7 @@ double Ours(test::servers::SmtpServer& server, long count, int lists, QString& m
     database::Databases dbs(folder.path());
     database::OpenDatabases(dbs);
     config::ConfigStore store(folder.filePath(QStringLiteral("k.conf")));
-    store.EnsureInstalledSections();
-    store.writeValue(QStringLiteral("SMTP"), QStringLiteral("SmtpHost"),
-                     QStringLiteral("127.0.0.1"));
-    store.writeValue(QStringLiteral("SMTP"), QStringLiteral("FromAddr"),
-                     QStringLiteral("ann@example.org"));
-    config::ServerConnection conn;
-    conn.port = server.plainPort();
-    config::PutServerConnection(store, config::Server::Smtp, conn);
+    bench::UseLoopbackServer(store, server.plainPort());
     QuietUi ui;
     SystemClock clock;
     ThreadPause pause;

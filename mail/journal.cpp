@@ -369,6 +369,24 @@ std::unique_ptr<BroadcastJournal> BroadcastJournal::Open(database::Databases& db
     return j;
 }
 
+std::vector<bool> BroadcastJournal::leftOut() {
+    std::vector<bool> out(recipients_.size(), false);
+    auto rows =
+        database::Opened(dbs_.MainDb)
+            .openQuery(
+                QStringLiteral("SELECT br_index FROM BroadcastRecipients WHERE "
+                               "br_broadcast = ?1 AND br_state <> ?2 AND "
+                               "(EXISTS (SELECT 1 FROM Remove WHERE Removes = br_address) OR "
+                               "EXISTS (SELECT 1 FROM Refused WHERE rf_address = br_address))"),
+                database::RecordsetType::Snapshot, database::RecordsetOption::ReadOnly,
+                {id_, static_cast<int>(RecipientState::Accepted)});
+    for (; !rows->isEOF(); rows->moveNext()) {
+        const qint64 i = rows->field(QStringLiteral("br_index")).toLongLong();
+        if (i >= 0 && static_cast<size_t>(i) < out.size()) out[static_cast<size_t>(i)] = true;
+    }
+    return out;
+}
+
 void BroadcastJournal::setState(std::vector<int> indexes, RecipientState state) {
     if (indexes.empty()) return;
     // A transaction's recipients mostly follow each other: one change for

@@ -108,6 +108,10 @@ public:
     // Read by Open, in order.
     const std::vector<JournalRecipient>& recipients() const { return recipients_; }
 
+    // Those not yet taken who have a remove request or were refused for good
+    // since the start (in one look-up).
+    std::vector<bool> leftOut();
+
     void setState(std::vector<int> indexes, RecipientState state);
     // A refusal with the server's reply.
     void setRefused(int index, RecipientState state, const QString& reply);
