@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <numeric>
+#include <utility>
 
 #include "mail/refused_addresses.h"
 #include "mail/send_pace.h"
@@ -52,6 +53,7 @@ BroadcastRun::BroadcastRun(database::Databases& dbs, const Clock& clock,
 
 BroadcastRun::~BroadcastRun() {
     stopReading();
+    endBatch();
     // A journal left behind keeps what was in flight in doubt.
     if (running_) {
         for (const QString& name : held_) database::ReleaseList(dbs_, name);
@@ -148,6 +150,12 @@ void BroadcastRun::listsRead() {
 
 void BroadcastRun::sendRecipients(SendRequest send, const config::SendLimits& limits) {
     if (journal_ || limits.any()) send.perSend = limits.perTransaction;
+    // A transaction's answers, its count and the next hand-over share one
+    // commit, made when the next transaction goes.
+    if (journal_ && !dbs_.workspace.inBatch()) {
+        dbs_.workspace.BeginBatch();
+        ownBatch_ = true;
+    }
     send.retries = kRetries;
     send.clock = &clock_;
     try {
@@ -203,6 +211,7 @@ void BroadcastRun::resume(ResumeRequest request) {
         };
         RecipientList accepted;
         accepted.lists = recipients_.lists;
+        const std::vector<bool> leftOut = journal_->leftOut();
         for (const JournalRecipient& r : journal_->recipients()) {
             if (r.state == RecipientState::Accepted) {
                 for (int l : r.lists) ++recipients_.lists[static_cast<size_t>(l)].sentCount;
@@ -214,7 +223,7 @@ void BroadcastRun::resume(ResumeRequest request) {
                                (r.state == RecipientState::InFlight && request.inDoubtToo);
             // Left in doubt, or asked to be removed or refused for good since
             // the start.
-            if (!again || IsLeftOut(dbs_, r.address)) {
+            if (!again || leftOut[static_cast<size_t>(r.index)]) {
                 if (r.state != RecipientState::RefusedForGood &&
                     r.state != RecipientState::Skipped) {
                     skipped.push_back(r.index);
@@ -361,8 +370,18 @@ void BroadcastRun::cancel() {
     finish(o);
 }
 
+void BroadcastRun::endBatch() {
+    if (!std::exchange(ownBatch_, false)) return;
+    try {
+        dbs_.workspace.EndBatch();
+    } catch (const KestromError&) {
+        // What was not committed stays in flight: in doubt for a resume.
+    }
+}
+
 void BroadcastRun::finish(BroadcastOutcome outcome) {
     if (!running_) return;
+    endBatch();
     running_ = false;
     outcome.resumed = resumed_;
     builder_.reset();

@@ -110,6 +110,7 @@ private:
     void onRefused(const Refusal& refusal);
     void onSent(const SendOutcome& outcome);
     void finish(BroadcastOutcome outcome);
+    void endBatch();
     void failLater(BroadcastOutcome outcome);
     void stopReading();
 
@@ -128,6 +129,7 @@ private:
     std::set<int> inFlight_;  // recipients of the send handed over, not answered
     std::unique_ptr<KestromError> journalError_;
     bool resumed_ = false;
+    bool ownBatch_ = false;  // the workspace's batch is this run's
     bool running_ = false;
     bool marksFailed_ = false;
 };

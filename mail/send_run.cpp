@@ -183,9 +183,10 @@ void SendRun::next() {
 void SendRun::sendWaiting(std::vector<int> recipients) {
     handed_ = std::move(recipients);
     answered_.assign(handed_.size(), false);
+    // Counted first, so that the count shares the commit of the hand-over.
+    if (request_.pace) request_.pace->record(now(), static_cast<int>(handed_.size()));
     Q_EMIT handing(QList<int>(handed_.begin(), handed_.end()));
     if (!isRunning()) return;
-    if (request_.pace) request_.pace->record(now(), static_cast<int>(handed_.size()));
     QStringList addresses;
     addresses.reserve(static_cast<qsizetype>(handed_.size()));
     for (int i : handed_) addresses << request_.recipients[i];
