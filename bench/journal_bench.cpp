@@ -151,11 +151,17 @@ int main(int argc, char** argv) {
     double plain = 1e300, journal = 1e300, resume = 1e300, half = 1e300;
     int sentPlain = 0, sentJournal = 0, sentResume = 0, sentHalf = 0;
     for (int run = 0; run < runs; ++run) {
-        plain = std::min(plain, Broadcast(server, 0, count, false, sentPlain));
-        journal = std::min(journal, Broadcast(server, 0, count, true, sentJournal));
-        resume = std::min(resume, Resume(server, count, sentResume));
+        const double p = Broadcast(server, 0, count, false, sentPlain);
+        const double j = Broadcast(server, 0, count, true, sentJournal);
+        const double r = Resume(server, count, sentResume);
         // A fresh broadcast to the half that was left.
-        half = std::min(half, Broadcast(server, count / 2, count, true, sentHalf));
+        const double h = Broadcast(server, count / 2, count, true, sentHalf);
+        if (std::getenv("KESTROM_BENCH_DETAIL"))
+            std::printf("run %d: without %.2f with %.2f resume %.2f half %.2f\n", run, p, j, r, h);
+        plain = std::min(plain, p);
+        journal = std::min(journal, j);
+        resume = std::min(resume, r);
+        half = std::min(half, h);
     }
     std::printf("%-34s %10s %10s %8s\n", "", "ours/s", "reference/s", "ratio");
     std::printf("%-34s %10.2f %10.2f %7.2fx   (%d, %d sent)\n", "broadcast with journal / without",

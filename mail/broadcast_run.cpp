@@ -68,6 +68,7 @@ void BroadcastRun::begin(const QStringList& lists) {
     file_.reset();
     journalIndex_.clear();
     inFlight_.clear();
+    unmarked_.clear();
     journalError_.reset();
     // Rename and delete of these lists are refused until the end.
     held_ = lists;
@@ -284,22 +285,34 @@ void BroadcastRun::onHanding(const QList<int>& recipients) {
 
 void BroadcastRun::onAccepted(const QList<int>& recipients) {
     for (int r : recipients) inFlight_.erase(r);
-    int status = 0;
-    try {
-        // The state and the marks share one commit.
-        database::InTransaction(dbs_.workspace, [&] {
-            if (journal_) journal_->setState(journalIndexes(recipients), RecipientState::Accepted);
-            status = MarkSent(dbs_, recipients_, recipients);
-        });
-    } catch (const KestromError& e) {
-        journalFailed(e);
-        return;
+    if (journal_) {
+        try {
+            journal_->setState(journalIndexes(recipients), RecipientState::Accepted);
+        } catch (const KestromError& e) {
+            journalFailed(e);
+            return;
+        }
+        // The marks wait until the next transaction is on its way: the
+        // server need not wait for them, and a resume puts right any that
+        // a crash loses.
+        const bool first = unmarked_.isEmpty();
+        unmarked_ += recipients;
+        if (first)
+            QMetaObject::invokeMethod(this, &BroadcastRun::markAccepted, Qt::QueuedConnection);
+    } else {
+        unmarked_ += recipients;
+        markAccepted();
     }
+    Q_EMIT sentShare(send_->counters().sent, send_->counters().recipients);
+}
+
+void BroadcastRun::markAccepted() {
+    if (unmarked_.isEmpty()) return;
+    const int status = MarkSent(dbs_, recipients_, std::exchange(unmarked_, {}));
     if (status != 0 && !marksFailed_) {
         marksFailed_ = true;
         Q_EMIT markFailed(KestromError(status, ErrorDescription(status)));
     }
-    Q_EMIT sentShare(send_->counters().sent, send_->counters().recipients);
 }
 
 void BroadcastRun::onRefused(const Refusal& refusal) {
@@ -327,6 +340,7 @@ void BroadcastRun::onRefused(const Refusal& refusal) {
 }
 
 void BroadcastRun::onSent(const SendOutcome& outcome) {
+    markAccepted();
     BroadcastOutcome o;
     o.send = outcome;
     if (journalError_) {

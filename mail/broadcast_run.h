@@ -107,6 +107,7 @@ private:
     void journalFailed(const KestromError& error);
     void onHanding(const QList<int>& recipients);
     void onAccepted(const QList<int>& recipients);
+    void markAccepted();
     void onRefused(const Refusal& refusal);
     void onSent(const SendOutcome& outcome);
     void finish(BroadcastOutcome outcome);
@@ -127,6 +128,7 @@ private:
     // By recipient of the send: its index in the journal (empty: the same).
     std::vector<int> journalIndex_;
     std::set<int> inFlight_;  // recipients of the send handed over, not answered
+    QList<int> unmarked_;     // accepted, their marks not yet written
     std::unique_ptr<KestromError> journalError_;
     bool resumed_ = false;
     bool ownBatch_ = false;  // the workspace's batch is this run's

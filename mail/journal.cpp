@@ -249,16 +249,29 @@ std::unique_ptr<BroadcastJournal> BroadcastJournal::Create(database::Databases& 
             }
         }
 
-        const QString insert = QStringLiteral(
-            "INSERT INTO BroadcastRecipients (br_broadcast, br_index, br_address, br_lists) "
-            "VALUES (?1, ?2, ?3, ?4)");
-        for (int i = 0; i < count; ++i) {
-            std::vector<int> lists{recipients.rows[static_cast<size_t>(i)].entry};
-            const auto [from, to] = recipients.alsoIn.equal_range(i);
-            for (auto it = from; it != to; ++it) lists.push_back(it->second.entry);
-            const QString listsText = ListsText(std::move(lists));
-            digest.recipient(i, recipients.addresses[i], listsText);
-            main.execute(insert, {j->id_, i, recipients.addresses[i], listsText});
+        // A statement of its own: this runs once for every recipient.
+        try {
+            SQLite::Statement insert(main.connection(),
+                                     "INSERT INTO BroadcastRecipients (br_broadcast, br_index, "
+                                     "br_address, br_lists) VALUES (?1, ?2, ?3, ?4)");
+            for (int i = 0; i < count; ++i) {
+                std::vector<int> lists{recipients.rows[static_cast<size_t>(i)].entry};
+                const auto [from, to] = recipients.alsoIn.equal_range(i);
+                for (auto it = from; it != to; ++it) lists.push_back(it->second.entry);
+                const QString listsText = ListsText(std::move(lists));
+                digest.recipient(i, recipients.addresses[i], listsText);
+                const QByteArray address = recipients.addresses[i].toUtf8();
+                const QByteArray listsUtf8 = listsText.toUtf8();
+                insert.bind(1, static_cast<int64_t>(j->id_));
+                insert.bind(2, i);
+                // As text, ended by its NUL (with a length it would be a blob).
+                insert.bindNoCopy(3, address.constData());
+                insert.bindNoCopy(4, listsUtf8.constData());
+                insert.exec();
+                insert.reset();
+            }
+        } catch (const SQLite::Exception& e) {
+            database::ThrowEngineError(e);
         }
         main.execute(QStringLiteral("UPDATE Broadcasts SET bc_digest = ?1 WHERE bc_id = ?2"),
                      {digest.hex(), j->id_});
@@ -334,33 +347,40 @@ std::unique_ptr<BroadcastJournal> BroadcastJournal::Open(database::Databases& db
     if (!file.flush()) Raise(err::DeviceIo);
     file.close();
 
-    auto rows = main.openQuery(
-        QStringLiteral("SELECT br_index, br_address, br_lists, br_state FROM BroadcastRecipients "
-                       "WHERE br_broadcast = ?1 ORDER BY br_index"),
-        database::RecordsetType::Snapshot, database::RecordsetOption::ReadOnly, {id});
     j->recipients_.reserve(static_cast<size_t>(std::max<qint64>(count, 0)));
-    for (; !rows->isEOF(); rows->moveNext()) {
-        JournalRecipient r;
-        r.index = rows->field(QStringLiteral("br_index")).toInt();
-        r.address = rows->field(QStringLiteral("br_address")).toString();
-        const QString lists = rows->field(QStringLiteral("br_lists")).toString();
-        const QVariant state = rows->field(QStringLiteral("br_state"));
-        if (r.index != static_cast<int>(j->recipients_.size())) {
-            Damaged(QStringLiteral("recipients missing or added"));
+    try {
+        SQLite::Statement rows(main.connection(),
+                               "SELECT br_index, br_address, br_lists, br_state FROM "
+                               "BroadcastRecipients WHERE br_broadcast = ?1 ORDER BY br_index");
+        rows.bind(1, static_cast<int64_t>(id));
+        while (rows.executeStep()) {
+            JournalRecipient r;
+            const SQLite::Column index = rows.getColumn(0);
+            const SQLite::Column state = rows.getColumn(3);
+            r.index = index.getInt();
+            const SQLite::Column address = rows.getColumn(1);
+            if (!address.isText()) Damaged(QStringLiteral("an address that is no text"));
+            r.address = QString::fromUtf8(address.getText());
+            const QString lists = QString::fromUtf8(rows.getColumn(2).getText());
+            if (!index.isInteger() || r.index != static_cast<int>(j->recipients_.size())) {
+                Damaged(QStringLiteral("recipients missing or added"));
+            }
+            if (!state.isInteger() || !IsState(state.getInt())) {
+                Damaged(QStringLiteral("a recipient in an unknown state"));
+            }
+            r.state = StateOf(state.getInt());
+            for (const QString& l : lists.split(u',')) {
+                bool ok = false;
+                const int list = l.toInt(&ok);
+                if (!ok || list < 0 || list >= b.lists.size())
+                    Damaged(QStringLiteral("a list of no broadcast"));
+                r.lists.push_back(list);
+            }
+            digest.recipient(r.index, r.address, lists);
+            j->recipients_.push_back(std::move(r));
         }
-        if (state.typeId() != QMetaType::LongLong || !IsState(state.toInt())) {
-            Damaged(QStringLiteral("a recipient in an unknown state"));
-        }
-        r.state = StateOf(state.toInt());
-        for (const QString& l : lists.split(u',')) {
-            bool ok = false;
-            const int list = l.toInt(&ok);
-            if (!ok || list < 0 || list >= b.lists.size())
-                Damaged(QStringLiteral("a list of no broadcast"));
-            r.lists.push_back(list);
-        }
-        digest.recipient(r.index, r.address, lists);
-        j->recipients_.push_back(std::move(r));
+    } catch (const SQLite::Exception& e) {
+        database::ThrowEngineError(e);
     }
     if (static_cast<qint64>(j->recipients_.size()) != count) {
         Damaged(QStringLiteral("recipients missing or added"));

@@ -152,6 +152,11 @@ TEST_F(JournalTest, DamagedOrForeignJournalsAreRefused) {
          "UPDATE BroadcastRecipients SET br_address = 'eve@example.net' "
          "WHERE br_broadcast = ?1 AND br_index = 1",
          false},
+        // Bytes that would pass for the address, but match no remove request.
+        {"an address that is no text",
+         "UPDATE BroadcastRecipients SET br_address = CAST(br_address AS BLOB) "
+         "WHERE br_broadcast = ?1 AND br_index = 1",
+         false},
         {"a recipient gone",
          "DELETE FROM BroadcastRecipients WHERE br_broadcast = ?1 AND br_index = 2", true},
         {"a recipient added",
