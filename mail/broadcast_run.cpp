@@ -4,7 +4,7 @@
 #include <numeric>
 #include <utility>
 
-#include "mail/refused_addresses.h"
+#include "database/refused_addresses.h"
 #include "mail/send_pace.h"
 #include "mail/wire_message.h"
 #include "platform/clock.h"
@@ -328,7 +328,7 @@ void BroadcastRun::onRefused(const Refusal& refusal) {
             }
             if (forGood) {
                 const ListRow& row = recipients_.rows[static_cast<size_t>(refusal.recipient)];
-                RecordRefusal(
+                database::RecordRefusal(
                     dbs_, {refusal.address, refusal.code, refusal.reply, clock_.today(),
                            row.entry >= 0 ? recipients_.lists[static_cast<size_t>(row.entry)].name
                                           : QString()});

@@ -1,7 +1,7 @@
 #pragma once
 
-// The main database's tables of the broadcast journal, the refused
-// addresses and the send counts: created when first needed.
+// The main database's tables of the broadcast journal and the send
+// counts, with the refused addresses': created when first needed.
 
 namespace kestrom::database {
 class Database;

@@ -12,7 +12,6 @@ inline constexpr int kNoRemoveRequests = 994;  // remove processing found nothin
 // else; nothing of it is sent.
 inline constexpr int kJournalDamaged = 993;
 inline constexpr int kNotInJournal = 992;  // the broadcast is no longer in the journal
-// Lists are read by a running import or broadcast: they are not changed now.
-inline constexpr int kListsBusy = 991;
+// 991 is database::kListsBusy.
 
 }  // namespace kestrom::mail

@@ -9,7 +9,7 @@
 #include <random>
 
 #include "config/send_limits.h"
-#include "mail/refused_addresses.h"
+#include "database/refused_addresses.h"
 #include "platform/clock.h"
 #include "tests/mail/resume_fixture.h"
 
@@ -117,7 +117,7 @@ TEST_F(BroadcastKillTest, AKilledBroadcastResumesToThoseTheServerDidNotTake) {
                 expectRefused << a;
         }
         QStringList refused;
-        for (const RefusedAddress& r : ListRefused(dbs)) refused << r.address;
+        for (const database::RefusedAddress& r : database::ListRefused(dbs)) refused << r.address;
         expectRefused.sort(Qt::CaseInsensitive);
         EXPECT_EQ(refused, expectRefused) << what;
         database::CloseDatabases(dbs);

@@ -11,8 +11,8 @@
 
 #include "config/send_limits.h"
 #include "database/mail_lists.h"
+#include "database/refused_addresses.h"
 #include "mail/mail_errors.h"
-#include "mail/refused_addresses.h"
 #include "mail/send_pace.h"
 #include "platform/error_catalogue.h"
 #include "tests/mail/resume_fixture.h"
@@ -153,7 +153,7 @@ TEST_F(SurviveTest, RefusalsForNowAreTriedAgainAndRefusalsForGoodKept) {
     const JournalEntry e = onlyUnfinished(*dbs_);
     EXPECT_EQ(e.id, o.journalId);
     EXPECT_EQ(e.counts.refusedForNow, 1);
-    const std::vector<RefusedAddress> refused = ListRefused(*dbs_);
+    const std::vector<database::RefusedAddress> refused = database::ListRefused(*dbs_);
     ASSERT_EQ(refused.size(), 1u);
     EXPECT_EQ(refused[0].address, QStringLiteral("refuse-dee@example.net"));
     EXPECT_EQ(refused[0].code, 550);
@@ -192,8 +192,8 @@ TEST_F(SurviveTest, ARefusedAddressIsLeftOutUntilCleared) {
     EXPECT_EQ(second.send.counters.refusedForGood, 0);
     EXPECT_EQ(second.journalId, 0);
     EXPECT_EQ(received(), QStringList({QStringLiteral("ann@example.net")}));
-    EXPECT_EQ(ClearRefused(*dbs_, {QStringLiteral("REFUSE-BO@example.net")}), 0);
-    EXPECT_TRUE(ListRefused(*dbs_).empty());
+    EXPECT_EQ(database::ClearRefused(*dbs_, {QStringLiteral("REFUSE-BO@example.net")}), 0);
+    EXPECT_TRUE(database::ListRefused(*dbs_).empty());
     const BroadcastOutcome third = once();
     EXPECT_EQ(third.send.counters.recipients, 2);
     EXPECT_EQ(third.send.counters.refusedForGood, 1);
