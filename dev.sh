@@ -9,8 +9,9 @@ cd "$(dirname "$0")"
 build_packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libsqlitecpp-dev libsqlite3-dev libsodium-dev
-  unixodbc-dev libsqliteodbc qt6-svg-dev libcurl4-openssl-dev libgmime-3.0-dev ca-certificates
+  unixodbc-dev libsqliteodbc qt6-svg-dev libgmime-3.0-dev ca-certificates
   libopendkim-dev libssl-dev libldap-dev
+  qtkeychain-qt6-dev libsecret-1-0
 )
 test_packages=(
   googletest libgtest-dev
@@ -21,6 +22,7 @@ test_packages=(
   python3-ldap
   python3-dkim
   slapd
+  gnome-keyring dbus-daemon
 )
 # The benchmarks send to a loopback SMTP server and time curl beside us,
 # time the sqlite3 command line beside the export, and read a loopback

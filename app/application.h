@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "config/desktop_keyring.h"
 #include "mail/broadcast.h"
+#include "platform/instance_handover.h"
 #include "platform/instance_lock.h"
 #include "platform/ports.h"
 #include "platform/qt_ui.h"
@@ -25,11 +27,13 @@ public:
     Application();
     ~Application();
     // Shows the splash, which takes it from there; false when another
-    // Kestrom of this user is running, after saying so.
+    // Kestrom of this user is running: that one is asked to come forward,
+    // and when it does not answer, the user is told.
     bool start();
 
 private:
     shell::frmMain* loadMain();
+    void comeForward();
 
     QtUi ui_;
     SystemClock clock_;
@@ -37,8 +41,11 @@ private:
     SystemRandom random_;
     QtHelpViewer help_;
     QtShell shell_;
+    // Before the state: its store keeps passwords there.
+    config::DesktopKeyring keyring_;
     shell::AppState state_;
     InstanceLock instance_;
+    InstanceHandover handover_;
     std::unique_ptr<shell::frmIntro> splash_;
     std::unique_ptr<shell::frmMain> main_;
     // They act for the main window: made after it, they go before it.

@@ -3,6 +3,7 @@
 
 #include "app/application.h"
 #include "pictures/pictures.h"
+#include "platform/core_dumps.h"
 
 namespace {
 
@@ -19,6 +20,8 @@ void Describe(QCoreApplication& app, QCommandLineParser& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything can hold a password.
+    kestrom::DisableCoreDumps();
     // --help and --version answer before the window system is reached, so
     // they work in a terminal without a display.
     {

@@ -2,11 +2,16 @@
 
 // The addresses the list benchmarks add, and the limit they are measured
 // against: the same rows in one transaction with one prepared statement.
+// Every input is made before a clock starts, so that a figure measures the
+// work and not the making of what it works on.
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <QString>
+#include <QStringList>
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include "bench/bench_support.h"
 #include "database/list_database.h"
@@ -32,16 +37,31 @@ void Feed(long distinct, Sink&& sink) {
 // The addresses Feed offers for the given number of distinct ones.
 inline long FeedSize(long distinct) { return distinct + distinct / 10; }
 
+// Feed's addresses, in order.
+inline QStringList FeedList(long distinct) {
+    QStringList addresses;
+    addresses.reserve(FeedSize(distinct));
+    Feed(distinct, [&](const QString& a) { addresses.push_back(a); });
+    return addresses;
+}
+
+// The texts as the statement binds them.
+inline std::vector<std::string> Utf8Texts(const QStringList& texts) {
+    std::vector<std::string> out;
+    out.reserve(static_cast<size_t>(texts.size()));
+    for (const QString& t : texts) out.push_back(t.toStdString());
+    return out;
+}
+
 struct LimitResult {
     double seconds;
     long rows;
 };
 
-// The addresses that `addresses` hands to its sink go into a new list of a
-// fresh database in the folder, in one transaction with one prepared
-// statement.
-template <class Addresses>
-LimitResult OneTransactionLimitOf(const QString& folder, Addresses&& addresses) {
+// The addresses go into a new list of a fresh database in the folder, in
+// one transaction with one prepared statement.
+inline LimitResult OneTransactionLimit(const QString& folder,
+                                       const std::vector<std::string>& addresses) {
     database::Databases dbs(folder);
     database::OpenDatabases(dbs);
     database::CreateMailListTable(*dbs.ListDb, QStringLiteral("Bench"));
@@ -52,21 +72,16 @@ LimitResult OneTransactionLimitOf(const QString& folder, Addresses&& addresses) 
     {
         SQLite::Statement insert(
             c, "INSERT OR IGNORE INTO Bench (email_address, email_sent) VALUES (?1, 0)");
-        addresses([&](const QString& a) {
-            insert.bind(1, a.toStdString());
+        for (const std::string& a : addresses) {
+            insert.bind(1, a);
             added += insert.exec();
             insert.reset();
-        });
+        }
     }
     c.exec("COMMIT");
     const double seconds = Seconds(start);
     database::CloseDatabases(dbs);
     return {seconds, added};
-}
-
-// Feed's addresses, the same way.
-inline LimitResult OneTransactionLimit(const QString& folder, long distinct) {
-    return OneTransactionLimitOf(folder, [distinct](auto&& sink) { Feed(distinct, sink); });
 }
 
 }  // namespace kestrom::bench

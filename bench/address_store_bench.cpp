@@ -19,7 +19,6 @@ using namespace kestrom;
 
 namespace {
 
-using bench::Feed;
 using bench::ResidentMiB;
 
 struct Result {
@@ -28,7 +27,7 @@ struct Result {
     double minMiB, maxMiB;
 };
 
-Result Contract(const QString& folder, long distinct) {
+Result Contract(const QString& folder, const QStringList& addresses) {
     database::Databases dbs(folder);
     database::OpenDatabases(dbs);
     database::CreateMailListTable(*dbs.ListDb, QStringLiteral("Bench"));
@@ -40,7 +39,7 @@ Result Contract(const QString& folder, long distinct) {
     const auto start = std::chrono::steady_clock::now();
     {
         database::Workspace::Batch batch(dbs.workspace);
-        Feed(distinct, [&](const QString& a) {
+        for (const QString& a : addresses) {
             if (database::IsRecordAbsent(*target, a, database::kMailListRow) &&
                 database::AddRecord(dbs.workspace, *target, a, database::kMailListRow, clock) ==
                     0) {
@@ -51,7 +50,7 @@ Result Contract(const QString& folder, long distinct) {
                 minMiB = std::min(minMiB, mib);
                 maxMiB = std::max(maxMiB, mib);
             }
-        });
+        }
         dbs.workspace.EndBatch();
     }
     const double seconds = bench::Seconds(start);
@@ -70,8 +69,10 @@ int main(int argc, char** argv) {
     if (argc > 1) sizes = {std::atol(argv[1])};
     for (long distinct : sizes) {
         QTemporaryDir a, b;
-        const Result contract = Contract(a.path(), distinct);
-        const bench::LimitResult limit = bench::OneTransactionLimit(b.path(), distinct);
+        const QStringList addresses = bench::FeedList(distinct);
+        const std::vector<std::string> texts = bench::Utf8Texts(addresses);
+        const Result contract = Contract(a.path(), addresses);
+        const bench::LimitResult limit = bench::OneTransactionLimit(b.path(), texts);
         const double contractRate = static_cast<double>(distinct * 11 / 10) / contract.seconds;
         const double limitRate = static_cast<double>(distinct * 11 / 10) / limit.seconds;
         std::printf("%-10ld %12.0f %12.0f %12ld %7.0f%% %.1f..%.1f\n", distinct, contractRate,

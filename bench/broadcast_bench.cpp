@@ -1,8 +1,9 @@
 // A broadcast end to end (recipient list, message, the loopback SMTP
 // server, sent marks, sent counts) against the curl command line sending the
 // same message to the same recipients in transactions of 100 over one
-// connection, side by side in one run; and the recipient list with its sent
-// marks against the one-transaction limit (one SELECT, one prepared UPDATE).
+// connection, and the same broadcast signed with a DKIM key (RSA 2048), side
+// by side in one run; and the recipient list with its sent marks against the
+// one-transaction limit (one SELECT, one prepared UPDATE).
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -23,7 +24,9 @@
 #include "database/mail_list_table.h"
 #include "database/mail_lists.h"
 #include "mail/broadcast.h"
+#include "mail/outgoing.h"
 #include "mail/recipients.h"
+#include "mail/wire_message.h"
 #include "net/mail_client.h"
 #include "platform/clock.h"
 #include "platform/help_viewer.h"
@@ -74,12 +77,23 @@ void MakeLists(database::Databases& dbs, long count, int lists, Ui& ui, const Cl
         database::SetProperties(dbs, ui, clock, QStringLiteral("List%1").arg(l));
 }
 
-double Ours(test::servers::SmtpServer& server, long count, int lists, QString& message) {
+// The server on the loopback port, the sender, and the DKIM key to sign
+// with (empty: unsigned).
+void SetUp(config::ConfigStore& store, quint16 port, const QString& signingKey) {
+    bench::UseLoopbackServer(store, port);
+    if (!signingKey.isEmpty()) {
+        config::PutDkimValues(store,
+                              {QStringLiteral("example.org"), QStringLiteral("k1"), signingKey});
+    }
+}
+
+double Ours(test::servers::SmtpServer& server, long count, int lists, QString& message,
+            const QString& signingKey = {}) {
     QTemporaryDir folder;
     database::Databases dbs(folder.path());
     database::OpenDatabases(dbs);
     config::ConfigStore store(folder.filePath(QStringLiteral("k.conf")));
-    bench::UseLoopbackServer(store, server.plainPort());
+    SetUp(store, server.plainPort(), signingKey);
     QuietUi ui;
     SystemClock clock;
     ThreadPause pause;
@@ -99,6 +113,21 @@ double Ours(test::servers::SmtpServer& server, long count, int lists, QString& m
     message = ui.last;
     database::CloseDatabases(dbs);
     return seconds;
+}
+
+// The message file of the broadcast written, and signed when a key is given,
+// as a send does it once: the time that signing adds where it happens.
+double MessageFileSeconds(const QString& signingKey) {
+    QTemporaryDir folder;
+    config::ConfigStore store(folder.filePath(QStringLiteral("k.conf")));
+    SetUp(store, 0, signingKey);
+    SystemClock clock;
+    SystemRandom random;
+    Host host;
+    mail::SendRequest request;
+    if (mail::PrepareSend(store, clock, random, {host.subject(), host.body(), {}}, request) != 0)
+        return -1;
+    return bench::Best(200, [&] { mail::MessageFile file(request.message); });
 }
 
 double Curl(test::servers::SmtpServer& server, long count, const QString& folder) {
@@ -209,38 +238,66 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     std::vector<long> sizes = {32767L, 100000L};
     if (argc > 1) sizes = {std::atol(argv[1])};
+    QTemporaryDir keys;
+    const QString key = keys.filePath(QStringLiteral("rsa.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("genpkey"), QStringLiteral("-algorithm"), QStringLiteral("RSA"),
+                   QStringLiteral("-pkeyopt"), QStringLiteral("rsa_keygen_bits:2048"),
+                   QStringLiteral("-out"), key});
+    if (!openssl.waitForFinished(120000) || openssl.exitCode() != 0) {
+        std::printf("openssl could not make the key\n");
+        return 1;
+    }
     test::servers::SmtpServer server(true);
     if (!server.isRunning()) {
         std::printf("the SMTP server did not start: %s\n",
                     server.output().toLocal8Bit().constData());
         return 1;
     }
-    std::printf("%-10s %6s %10s %10s %8s   %12s %12s %8s\n", "recipients", "lists", "ours/s",
-                "curl/s", "ratio", "list+marks/s", "limit/s", "share");
+    std::printf("%-10s %6s %10s %10s %8s %10s %8s   %12s %12s %8s\n", "recipients", "lists",
+                "ours/s", "curl/s", "ratio", "signed/s", "signing", "list+marks/s", "limit/s",
+                "share");
+    const double unsignedFile = MessageFileSeconds({});
+    const double signedFile = MessageFileSeconds(key);
+    double fastest = 1e300;
     for (long count : sizes) {
         for (int lists : {1, 3}) {
-            // The loopback server sets the pace; the best of two runs each,
+            // The loopback server sets the pace; the best of five runs each,
             // taken in turns, evens out its moods.
             QTemporaryDir folder;
             QString message;
-            double ours = 1e300, curl = 1e300;
-            int oursTransactions = 0, curlTransactions = 0;
-            for (int run = 0; run < 2; ++run) {
-                server.clear();
-                ours = std::min(ours, Ours(server, count, lists, message));
-                oursTransactions = server.transactionCount();
+            double ours = 1e300, curl = 1e300, signed_ = 1e300;
+            int oursTransactions = 0, signedTransactions = 0, curlTransactions = 0;
+            for (int run = 0; run < 5; ++run) {
+                // Unsigned and signed in turns, each first every other run.
+                for (bool sign : {run % 2 == 1, run % 2 == 0}) {
+                    server.clear();
+                    double& best = sign ? signed_ : ours;
+                    best =
+                        std::min(best, Ours(server, count, lists, message, sign ? key : QString()));
+                    (sign ? signedTransactions : oursTransactions) = server.transactionCount();
+                }
                 server.clear();
                 curl = std::min(curl, Curl(server, count, folder.path()));
                 curlTransactions = server.transactionCount();
             }
+            fastest = std::min(fastest, ours);
             const auto [list, limit] = ListAndMarks(count, lists);
-            std::printf("%-10ld %6d %10.2f %10.2f %7.2fx   %12.3f %12.3f %7.0f%%\n", count, lists,
-                        ours, curl, ours / curl, list, limit, 100.0 * limit / list);
-            if (oursTransactions != curlTransactions) {
-                std::printf("transactions differ: %d %d (%s)\n", oursTransactions, curlTransactions,
+            std::printf("%-10ld %6d %10.2f %10.2f %7.2fx %10.2f %+7.1f%%   %12.3f %12.3f %7.0f%%\n",
+                        count, lists, ours, curl, ours / curl, signed_,
+                        100.0 * (signed_ / ours - 1.0), list, limit, 100.0 * limit / list);
+            if (oursTransactions != curlTransactions || signedTransactions != curlTransactions) {
+                std::printf("transactions differ: %d %d %d (%s)\n", oursTransactions,
+                            signedTransactions, curlTransactions,
                             message.toLocal8Bit().constData());
             }
         }
     }
+    std::printf(
+        "\nthe message file once per send: %.3f ms written, %.3f ms written and signed: "
+        "signing adds %.3f ms, %.4f%% of the fastest broadcast above\n",
+        unsignedFile * 1e3, signedFile * 1e3, (signedFile - unsignedFile) * 1e3,
+        100.0 * (signedFile - unsignedFile) / fastest);
     return 0;
 }

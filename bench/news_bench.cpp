@@ -4,12 +4,18 @@
 // - group list: 100,000 groups listed by a scripted loopback server, read by
 //   the NNTP client and taken over into DefaultNewsGroups as they arrive;
 // - harvest: the senders of 100,000 articles of one group, fetched by the
-//   client and harvested by the news session into a Mail List.
+//   client and harvested by the news session into a Mail List;
+// - group page: the same list downloaded from the wizard's group page until
+//   its buttons come back, with the longest time the window did not answer
+//   (the longest gap between two turns of its event loop).
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QCheckBox>
 #include <QDeadlineTimer>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
@@ -19,6 +25,7 @@
 #include <memory>
 
 #include "bench/bench_support.h"
+#include "bench/bench_wizard.h"
 #include "bench/quiet_ui.h"
 #include "config/config_store.h"
 #include "config/server_settings.h"
@@ -180,67 +187,92 @@ Result HarvestLimit(const QString& folder, int senders) {
                           });
 }
 
-// The wizard's side, with nothing to show.
-class NoPages final : public import::NewsWizardPages {
-public:
-    void SetWizardButtons(bool) override {}
-    void SetWizardStage(int) override {}
-    void SetNetTimer(bool) override {}
-    bool CountNetTick(const std::function<void()>&) override { return false; }
-    void ReportUnknownHost() override {}
-    void ShowGroupList(const QStringList&) override {}
-    void UncheckGetList() override {}
-    void ShowCounters(const import::ImportCounters& c) override { counters = c; }
-    void ShowNewsgroupLabel() override {}
-    void ShowNewsgroup(const QString&) override {}
-    void EndImport() override { ended = true; }
-    import::ImportCounters counters;
-    bool ended = false;
-};
-class NoProgress final : public import::NewsProgress {
-public:
-    void ShowGetNews() override {}
-    void ShowGetNewsCounts(int, int) override {}
-    void CloseGetNews() override {}
-    void ShowDefNews() override {}
-    void SetDefNewsProgress(int) override {}
-    void CloseDefNews() override {}
-};
+// Settings in the folder that name the news server's port.
+std::unique_ptr<config::ConfigStore> NewsSettings(const QString& folder, quint16 port) {
+    auto store = std::make_unique<config::ConfigStore>(folder + QStringLiteral("/bench.conf"));
+    store->EnsureInstalledSections();
+    config::ServerConnection settings;
+    settings.port = port;
+    config::PutServerConnection(*store, config::Server::News, settings);
+    return store;
+}
+
 Result HarvestContract(const QString& folder, quint16 port) {
     database::Databases dbs(folder);
     database::OpenDatabases(dbs);
-    dbs.MainDb->execute(QStringLiteral("INSERT INTO DefaultNewsGroups VALUES ('bench.big')"));
     database::CreateMailListTable(*dbs.ListDb, QStringLiteral("Bench"));
     std::unique_ptr<database::Recordset> list;
     database::OpenTable(dbs, list, QStringLiteral("Bench"), false);
     SystemClock clock;
     database::RecordsetTarget target(dbs.workspace, *list, clock);
-    config::ConfigStore store(folder + QStringLiteral("/bench.conf"));
-    store.EnsureInstalledSections();
-    config::ServerConnection settings;
-    settings.port = port;
-    config::PutServerConnection(store, config::Server::News, settings);
+    const std::unique_ptr<config::ConfigStore> store = NewsSettings(folder, port);
 
-    net::NntpClient client;
     bench::QuietUi ui;
-    NoPages pages;
-    NoProgress progress;
-    import::NewsSession session(dbs, store, ui, nullptr, client, pages, progress);
-    session.PrepareGroupPage(false, QString());
-    Wait([&] { return session.GroupListLoaded(); });
-    session.order().Restart(0);
+    import::NewsSession session(dbs, ui, std::make_unique<net::NntpClient>());
+    import::NewsHarvestRequest request;
+    request.server = config::GetNewsServer(*store);
+    request.server.host = QStringLiteral("127.0.0.1");
+    request.groups = {QStringLiteral("bench.big")};
+    bool ended = false;
+    import::ImportCounters counters;
+    QObject::connect(&session, &import::ImportSource::finished,
+                     [&](const import::ImportOutcome& outcome) {
+                         ended = true;
+                         counters = outcome.counters;
+                     });
 
     Result r;
     const double before = ResidentMiB();
-    QObject::connect(&client, &net::NewsTransport::Done,
+    QObject::connect(&session.news(), &net::NewsTransport::Done,
                      [&] { r.peakMiB = std::max(r.peakMiB, ResidentMiB() - before); });
     const auto start = std::chrono::steady_clock::now();
-    session.StartHarvest(QStringLiteral("127.0.0.1"), target);
-    Wait([&] { return pages.ended && session.step() == import::kNewsIdle; });
+    session.Harvest(request, target);
+    Wait([&] { return ended && session.step() == import::kNewsIdle; });
     r.seconds = bench::Seconds(start);
     r.peakMiB = std::max(r.peakMiB, ResidentMiB() - before);
-    r.rows = pages.counters.totalImported;
+    r.rows = counters.totalImported;
     database::CloseTable(list);
+    database::CloseDatabases(dbs);
+    return r;
+}
+
+struct PageResult {
+    double seconds = 0;
+    double longestStallMs = 0;
+    long rows = 0;
+};
+
+PageResult GroupPage(const QString& folder, quint16 port) {
+    database::Databases dbs(folder);
+    database::OpenDatabases(dbs);
+    const std::unique_ptr<config::ConfigStore> store = NewsSettings(folder, port);
+    PageResult r;
+    {
+        bench::BenchWizard wizard(dbs, *store);
+        QPushButton* next = wizard.next();
+        next->click();  // import type: Internet News
+        next->click();  // news server
+        wizard.find<QLineEdit>("txtImport(0)")->setText(QStringLiteral("127.0.0.1"));
+        wizard.find<QCheckBox>("chkGetList")->setChecked(true);
+
+        auto last = std::chrono::steady_clock::now();
+        QTimer turns;
+        QObject::connect(&turns, &QTimer::timeout, [&] {
+            const auto now = std::chrono::steady_clock::now();
+            r.longestStallMs = std::max(
+                r.longestStallMs, std::chrono::duration<double, std::milli>(now - last).count());
+            last = now;
+        });
+        const auto start = std::chrono::steady_clock::now();
+        next->click();  // the group page: the download
+        last = std::chrono::steady_clock::now();
+        turns.start(0);
+        Wait([&] { return next->isEnabled(); });
+        r.seconds = bench::Seconds(start);
+        turns.stop();
+        r.rows = dbs.MainDb->scalar(QStringLiteral("SELECT count(*) FROM DefaultNewsGroups"))
+                     .toLongLong();
+    }
     database::CloseDatabases(dbs);
     return r;
 }
@@ -275,7 +307,8 @@ std::pair<Result, Result> SideBySide(int runs, Contract&& contract, Limit&& limi
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
     ScriptedPeer peer(Server(count, count));
@@ -295,6 +328,13 @@ int main(int argc, char** argv) {
             [&](const QString& f) { return HarvestLimit(f, count); });
         Print("harvest", count, contract, limit);
         if (contract.rows != Distinct(count) || limit.rows != Distinct(count)) ++failures;
+    }
+    {
+        QTemporaryDir folder;
+        const PageResult page = GroupPage(folder.path(), peer.port());
+        std::printf("%-12s %8d %10.2f s, longest the window did not answer %.0f ms\n", "group page",
+                    count, page.seconds, page.longestStallMs);
+        if (page.rows != count) ++failures;
     }
     if (failures) std::printf("row counts differ from what was sent\n");
     return failures ? 1 : 0;

@@ -100,8 +100,7 @@ Result Contract(const QString& folder) {
                                            {QString(), QStringLiteral("people")}};
         database::Workspace::Batch batch(dbs.workspace);
         import::OdbcImportRun run(connection, table, QStringLiteral("email"),
-                                  import::DefaultClause(QStringLiteral("email")), target, counters,
-                                  ui);
+                                  import::DefaultClause(QStringLiteral("email")), target, counters);
         long steps = 0;
         while (run.Step()) {
             if (++steps % 100000 == 0) {
@@ -119,11 +118,11 @@ Result Contract(const QString& folder) {
 }
 
 Result Limit(const QString& folder, long rows) {
-    const bench::LimitResult limit = bench::OneTransactionLimitOf(folder, [rows](auto&& sink) {
-        for (long i = 0; i < rows; ++i) {
-            if (i % 20 != 19) sink(RowValue(i));
-        }
-    });
+    QStringList values;
+    for (long i = 0; i < rows; ++i) {
+        if (i % 20 != 19) values.push_back(RowValue(i));
+    }
+    const bench::LimitResult limit = bench::OneTransactionLimit(folder, bench::Utf8Texts(values));
     return {limit.seconds, limit.rows, 0, 0};
 }
 

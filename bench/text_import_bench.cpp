@@ -1,7 +1,12 @@
 // A text file import end to end through the wizard's run: a file of
 // addresses mixed with other text, LF line ends, read line by line as a job
-// into a new Mail List, against the one-transaction limit of the same
-// addresses, in the same run. Resident memory is sampled while the run goes.
+// into a new Mail List. Beside it, in the same run and taking turns: what a
+// user could do instead, the addresses cut out of the file by grep -oE (in
+// the C locale, its fastest) and loaded by the sqlite3 command line
+// (.import, then INSERT OR IGNORE into a table with the same unique index
+// without regard to case); and the limit,
+// the same addresses in one transaction with one prepared statement.
+// Resident memory is sampled while the wizard's run goes.
 
 #include <QApplication>
 #include <QFile>
@@ -9,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -17,31 +23,18 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "bench/address_feed.h"
 #include "bench/bench_support.h"
-#include "bench/quiet_ui.h"
+#include "bench/bench_wizard.h"
 #include "config/config_store.h"
-#include "import/import_wizard.h"
-#include "import/wizard_launcher.h"
-#include "platform/main_window_link.h"
-#include "platform/pause.h"
-#include "platform/random.h"
 #include "tests/support/event_loop.h"
 
 using namespace kestrom;
 
 namespace {
-
-class BenchMainWindow final : public MainWindowLink {
-public:
-    QWidget* mainWindow() override { return &window; }
-    void GetResourceList() override {}
-    void GetMailListTree(QTreeWidget&) override {}
-    void GetMailListTree(QListWidget&) override {}
-    QMainWindow window;
-};
 
 // Feed's addresses, each on a line of other text, with a line without any
 // address after every third.
@@ -62,7 +55,7 @@ struct Run {
     double seconds;
     long rows;
     QString found, refused, imported;
-    double minMiB, maxMiB;
+    double growthMiB;  // resident memory at its highest during the run, above its start
     int boxes;
 };
 
@@ -71,34 +64,22 @@ Run ThroughTheWizard(const QString& folder, const QString& path) {
     database::OpenDatabases(dbs);
     config::ConfigStore store(folder + QStringLiteral("/Kestrom.conf"));
     store.EnsureInstalledSections();
-    bench::QuietUi ui;  // the run must not need a box
-    SystemClock clock;
-    ThreadPause pause;
-    SystemRandom random;
-    bench::NoHelp help;
-    bench::NoShell shell;
-    BenchMainWindow main;
     Run result{};
     {
-        auto* wizard = new import::frmImport(
-            import::ImportContext{dbs, store, Ports{ui, clock, pause, random, help, shell}, main},
-            import::ImportWizardLauncher::StandardImportSources());
-        wizard->show();
-        QPushButton* next = wizard->cmdWiz[1];
+        bench::BenchWizard wizard(dbs, store);
+        QPushButton* next = wizard.next();
         next->click();  // import type
-        wizard->optImportType[import::kTextFile]->click();
+        wizard.find<QRadioButton>("optImportType(4)")->click();
         next->click();  // text file
-        wizard->txtImpFile->setText(path);
+        wizard.find<QLineEdit>("txtImpFile")->setText(path);
         next->click();  // target list
-        wizard->txtTarget->setText(QStringLiteral("Bench"));
+        wizard.find<QLineEdit>("txtTarget")->setText(QStringLiteral("Bench"));
         next->click();  // results, ready
 
-        result.minMiB = 1e9;
+        const double before = bench::ResidentMiB();
         QTimer sampler;
         QObject::connect(&sampler, &QTimer::timeout, [&] {
-            const double mib = bench::ResidentMiB();
-            result.minMiB = std::min(result.minMiB, mib);
-            result.maxMiB = std::max(result.maxMiB, mib);
+            result.growthMiB = std::max(result.growthMiB, bench::ResidentMiB() - before);
         });
         sampler.start(100);
         const auto start = std::chrono::steady_clock::now();
@@ -106,16 +87,57 @@ Run ThroughTheWizard(const QString& folder, const QString& path) {
         test::WaitUntil([&] { return next->text() == u"&Done"; }, 3600000);
         result.seconds = bench::Seconds(start);
         sampler.stop();
-        result.found = wizard->lblResults[4]->text();
-        result.refused = wizard->lblResults[5]->text();
-        result.imported = wizard->lblResults[7]->text();
-        wizard->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        result.found = wizard.find<QLabel>("lblResults(4)")->text();
+        result.refused = wizard.find<QLabel>("lblResults(5)")->text();
+        result.imported = wizard.find<QLabel>("lblResults(7)")->text();
+        result.boxes = wizard.ui.boxes;
     }
     result.rows = dbs.ListDb->scalar(QStringLiteral("SELECT count(*) FROM Bench")).toLongLong();
-    result.boxes = ui.boxes;
     database::CloseDatabases(dbs);
     return result;
+}
+
+// The sqlite3 command line, as a user would run it, on a list table made by
+// the program itself and a table for the lines it imports.
+struct Reference {
+    double seconds = 0;
+    long rows = 0;
+};
+
+Reference SqliteCommandLine(const QString& folder, const QString& path) {
+    database::Databases dbs(folder);
+    database::OpenDatabases(dbs);
+    database::CreateMailListTable(*dbs.ListDb, QStringLiteral("Bench"));
+    dbs.ListDb->execute(QStringLiteral("CREATE TABLE staging (a TEXT)"));
+    const QString db = dbs.listPath();
+    database::CloseDatabases(dbs);
+    const QString extracted = folder + QStringLiteral("/extracted.txt");
+    const QString script =
+        QStringLiteral(
+            "LC_ALL=C grep -oE '[A-Za-z0-9.{]+@[A-Za-z0-9.]+' '%1' > '%2' && "
+            "sqlite3 '%3' '.import %2 staging' "
+            "'INSERT OR IGNORE INTO Bench (email_address, email_sent) SELECT a, 0 FROM staging;'")
+            .arg(path, extracted, db);
+    Reference r;
+    const auto start = std::chrono::steady_clock::now();
+    QProcess shell;
+    shell.start(QStringLiteral("bash"), {QStringLiteral("-c"), script});
+    shell.waitForFinished(-1);
+    r.seconds = bench::Seconds(start);
+    if (shell.exitCode() != 0) {
+        std::printf("sqlite3 reference failed: %s\n", shell.readAllStandardError().constData());
+        return r;
+    }
+    database::Databases again(folder);
+    database::OpenDatabases(again);
+    r.rows = again.ListDb->scalar(QStringLiteral("SELECT count(*) FROM Bench")).toLongLong();
+    database::CloseDatabases(again);
+    return r;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 }  // namespace
@@ -124,27 +146,53 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const long distinct = argc > 1 ? std::atol(argv[1]) : 1000000L;
-    QTemporaryDir files, a, b;
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
+    // "wizard" runs the wizard alone, for a profiler.
+    const bool wizardOnly = argc > 3 && std::strcmp(argv[3], "wizard") == 0;
+    QTemporaryDir files;
     const QString path = files.filePath(QStringLiteral("addresses.txt"));
     WriteFile(path, distinct);
-    std::printf("file: %.1f MiB, %ld addresses offered, %ld distinct\n",
+    std::printf("file: %.1f MiB, %ld addresses offered, %ld distinct, %d runs each, medians\n",
                 static_cast<double>(QFile(path).size()) / (1024.0 * 1024.0),
-                bench::FeedSize(distinct), distinct);
+                bench::FeedSize(distinct), distinct, runs);
 
-    const Run run = ThroughTheWizard(a.path(), path);
-    const bench::LimitResult limit = bench::OneTransactionLimit(b.path(), distinct);
+    std::vector<double> wizard, reference, limit;
+    Run run{};
+    double growthMiB = 0;  // of the first run, before the limit's inputs were ever made
+    Reference cli;
+    bench::LimitResult one{};
+    for (int i = 0; i < runs; ++i) {
+        QTemporaryDir a, b, c;
+        run = ThroughTheWizard(a.path(), path);
+        if (wizardOnly) {
+            std::printf("wizard run %.2f s\n", run.seconds);
+            continue;
+        }
+        cli = SqliteCommandLine(b.path(), path);
+        // Made after the wizard's run, so that its memory is measured from
+        // what the program itself holds.
+        const std::vector<std::string> addresses = bench::Utf8Texts(bench::FeedList(distinct));
+        one = bench::OneTransactionLimit(c.path(), addresses);
+        if (i == 0) growthMiB = run.growthMiB;
+        wizard.push_back(run.seconds);
+        reference.push_back(cli.seconds);
+        limit.push_back(one.seconds);
+        if (run.rows != distinct || cli.rows != distinct || one.rows != distinct ||
+            run.boxes != 0) {
+            std::printf("rows differ: wizard %ld, sqlite3 %ld, limit %ld, boxes %d\n", run.rows,
+                        cli.rows, one.rows, run.boxes);
+            return 1;
+        }
+    }
+    if (wizardOnly) return 0;
     const double offered = static_cast<double>(bench::FeedSize(distinct));
-    std::printf("%-14s %12s %12s %8s %s\n", "", "addresses/s", "seconds", "ratio",
-                "resident MiB during the run");
-    std::printf("%-14s %12.0f %12.2f %7.0f%% %.1f..%.1f\n", "wizard run", offered / run.seconds,
-                run.seconds, 100.0 * limit.seconds / run.seconds, run.minMiB, run.maxMiB);
-    std::printf("%-14s %12.0f %12.2f\n", "limit", offered / limit.seconds, limit.seconds);
+    const double w = Median(wizard), r = Median(reference), l = Median(limit);
+    std::printf("%-22s %12s %10s %s\n", "", "addresses/s", "seconds", "");
+    std::printf("%-22s %12.0f %10.2f %.2fx sqlite3, %.2fx the limit; resident +%.1f MiB\n",
+                "wizard run", offered / w, w, w / r, w / l, growthMiB);
+    std::printf("%-22s %12.0f %10.2f\n", "grep -oE | sqlite3", offered / r, r);
+    std::printf("%-22s %12.0f %10.2f\n", "one-transaction limit", offered / l, l);
     std::printf("counters: found %s, duplicate/illegal %s, imported %s; rows %ld\n",
                 qPrintable(run.found), qPrintable(run.refused), qPrintable(run.imported), run.rows);
-    if (run.rows != distinct || limit.rows != distinct || run.boxes != 0) {
-        std::printf("rows differ: wizard %ld, limit %ld, boxes %d\n", run.rows, limit.rows,
-                    run.boxes);
-        return 1;
-    }
     return 0;
 }

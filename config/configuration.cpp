@@ -15,7 +15,7 @@ namespace {
 constexpr int kProfileNameBuffer = 100;
 const QString kDiagnosticTitle = QStringLiteral("Kestrom Support Information");
 
-bool IsNotFound(const KestromError& error) { return error.number() == err::NotFound; }
+bool IsNotFound(const KestromError& error) { return error.number() == kNotFound; }
 
 // The section of a list's profile; empty for a name that no list can have,
 // which would otherwise address the parent of all profiles.
@@ -25,15 +25,22 @@ QString ProfileSection(const QString& list) {
     return kSubscribeSection + u'/' + name;
 }
 
-enum class Kind { Text, Password };
+enum class Kind { Text, Password, Stored };
 
 QString ReadProfileValue(const ConfigStore& store, Ui& ui, const QString& list, const QString& name,
                          Kind kind, const QString& title) {
     try {
         const QString section = ProfileSection(list);
         if (section.isEmpty()) return {};
-        return kind == Kind::Password ? store.readPassword(section, name, kValueBuffer)
-                                      : store.readValue(section, name, kValueBuffer);
+        switch (kind) {
+            case Kind::Password:
+                return store.readPassword(section, name, kValueBuffer);
+            case Kind::Stored:
+                return store.readStored(section, name);
+            case Kind::Text:
+                break;
+        }
+        return store.readValue(section, name, kValueBuffer);
     } catch (const KestromError& e) {
         if (!IsNotFound(e)) ReportError(ui, e, title);
         return {};
@@ -163,7 +170,7 @@ int PutSubscribeProfile(ConfigStore& store, const QString& list, const QString& 
     return StatusOfRun([&] {
         const QString section = ProfileSection(list);
         if (Trim(user).isEmpty()) {
-            if (section.isEmpty()) Raise(err::NotFound);
+            if (section.isEmpty()) Raise(kNotFound);
             store.removeSection(section);
             return;
         }
@@ -181,8 +188,26 @@ int RenameSubscribeProfile(ConfigStore& store, Ui& ui, const QString& oldName,
     if (Trim(oldName) == Trim(newName)) return 0;
     const QString user = GetSubscribeUser(store, ui, oldName);
     if (user.isEmpty()) return 0;
-    const QString password = GetSubscribePwd(store, ui, oldName);
-    if (const int status = PutSubscribeProfile(store, newName, user, password)) return status;
+    // A protected password moves as it is stored, so one that cannot be
+    // opened now stays for the right key or keyring; a plain one is
+    // protected now.
+    const QString stored = ReadProfileValue(store, ui, oldName, kPopPwd, Kind::Stored,
+                                            QStringLiteral("GetSubscribePwd()"));
+    const bool sealed = IsProtectedForm(StripNull(Trim(stored)));
+    QString password = sealed ? QString() : GetSubscribePwd(store, ui, oldName);
+    const int status = StatusOfRun([&] {
+        const QString section = ProfileSection(newName);
+        if (section.isEmpty()) Raise(err::InvalidCall);
+        const auto rule = ConfigStore::Section::CreateIfMissing;
+        store.writeValue(section, kPopUser, user, rule);
+        if (sealed) {
+            store.writeUntrimmed(section, kPopPwd, stored, rule);
+        } else {
+            store.writePassword(section, kPopPwd, password, rule);
+        }
+    });
+    Wipe(password);
+    if (status != 0) return status;
     return PutSubscribeProfile(store, oldName, {}, {});
 }
 
@@ -198,7 +223,7 @@ SubscribeProfileList GetSubscribeProfileList(const ConfigStore& store, Ui& ui, i
         }
         for (const QString& name : sections) {
             if (name.size() > kProfileNameBuffer - 1) {
-                ShowEnumerationFailure(ui, err::MoreData, name);
+                ShowEnumerationFailure(ui, kMoreData, name);
                 break;
             }
             list.names.append(Trim(StripNull(name)));

@@ -35,7 +35,7 @@ void PutTestSendAddr(ConfigStore& store, const QString& address);
 QString GetMsgHeader(const ConfigStore& store);
 QString GetMsgFooter(const ConfigStore& store);
 
-// 0 or 1 as stored; when it cannot be read, the error number (err::NotFound
+// 0 or 1 as stored; when it cannot be read, the error number (kNotFound
 // for a missing value), which callers tell apart by its being above 1.
 int GetRemoveOption(const ConfigStore& store);
 
@@ -53,7 +53,7 @@ QString GetSubscribePwd(const ConfigStore& store, Ui& ui, const QString& list);
 // is empty.
 int GetSubscribeProfile(const ConfigStore& store, const QString& list, QString& user,
                         QString& password);
-// An empty user removes the list's profile (err::NotFound when it has none);
+// An empty user removes the list's profile (kNotFound when it has none);
 // otherwise the profile is created or replaced.
 int PutSubscribeProfile(ConfigStore& store, const QString& list, const QString& user,
                         const QString& password);

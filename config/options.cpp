@@ -85,6 +85,21 @@ int GetHeaderOptions(const ConfigStore& store, OptionsValues& values) {
     });
 }
 
+int GetDeliveryOptions(const ConfigStore& store, OptionsValues& values) {
+    values.bounceAddress = GetBounceAddress(store);
+    const ServerConnection bounce = GetServerConnection(store, Server::Bounce);
+    values.bounceHost = bounce.host;
+    values.bouncePort = bounce.port;
+    values.bounceSecurity = static_cast<int>(bounce.security);
+    values.bounceUser = bounce.user;
+    values.bouncePassword = bounce.password;
+    const DkimValues dkim = GetDkimValues(store);
+    values.dkimDomain = dkim.domain;
+    values.dkimSelector = dkim.selector;
+    values.dkimKeyFile = dkim.keyFile;
+    return 0;
+}
+
 int PutSmtpOptions(ConfigStore& store, const OptionsValues& values) {
     return StatusOfRun([&] {
         store.writeValue(kSmtpSection, kSmtpHost, values.smtpHost);
@@ -121,6 +136,18 @@ int PutHeaderOptions(ConfigStore& store, const OptionsValues& values) {
     });
 }
 
+int PutDeliveryOptions(ConfigStore& store, const OptionsValues& values) {
+    return StatusOfRun([&] {
+        RaiseIfFailed(PutBounceAddress(store, values.bounceAddress));
+        RaiseIfFailed(PutBounceHost(store, values.bounceHost));
+        RaiseIfFailed(PutServerConnection(store, Server::Bounce,
+                                          Connection(values.bouncePort, values.bounceSecurity,
+                                                     values.bounceUser, values.bouncePassword)));
+        RaiseIfFailed(
+            PutDkimValues(store, {values.dkimDomain, values.dkimSelector, values.dkimKeyFile}));
+    });
+}
+
 int SaveOptions(ConfigStore& store, Ui& ui, const OptionsValues& values) {
     if (const int status = PutSmtpOptions(store, values)) return status;
     if (const int status = PutPop3Options(store, values)) return status;
@@ -130,6 +157,7 @@ int SaveOptions(ConfigStore& store, Ui& ui, const OptionsValues& values) {
             Connection(values.nntpPort, values.nntpSecurity, values.nntpUser, values.nntpPassword)))
         return status;
     if (const int status = PutHeaderOptions(store, values)) return status;
+    if (const int status = PutDeliveryOptions(store, values)) return status;
     PutAppConfig(store, ui);
     // Beside the first-run marker: a store without the program's section
     // still has its marker reported missing above.

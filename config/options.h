@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 #include "config/config_store.h"
@@ -41,6 +42,16 @@ struct OptionsValues {
     // Messages page
     QString header;
     QString footer;
+    // Delivery page: the bounce address, the bounce mailbox, DKIM signing
+    QString bounceAddress;
+    QString bounceHost;
+    int bouncePort = 110;
+    int bounceSecurity = 0;
+    QString bounceUser;
+    QString bouncePassword;
+    QString dkimDomain;
+    QString dkimSelector;
+    QString dkimKeyFile;
 
     bool operator==(const OptionsValues&) const = default;
 };
@@ -51,11 +62,21 @@ struct OptionsValues {
 int GetServerOptions(const ConfigStore& store, OptionsValues& values);
 int GetIdentityOptions(const ConfigStore& store, OptionsValues& values);
 int GetHeaderOptions(const ConfigStore& store, OptionsValues& values);
+// Its values live in sections made by their first save: never fails.
+int GetDeliveryOptions(const ConfigStore& store, OptionsValues& values);
 
 // Each writes its page's values; the first failure ends the writing.
 int PutSmtpOptions(ConfigStore& store, const OptionsValues& values);
 int PutPop3Options(ConfigStore& store, const OptionsValues& values);
 int PutHeaderOptions(ConfigStore& store, const OptionsValues& values);
+int PutDeliveryOptions(ConfigStore& store, const OptionsValues& values);
+
+// The DNS TXT record that publishes a DKIM key: where, and its text in
+// strings of at most 255 characters, as DNS holds them.
+struct DkimRecord {
+    QString name;  // "selector._domainkey.domain"
+    QStringList strings;
+};
 
 // Writes every page, then sets the first-run marker; stops at the first
 // failure, keeping what was written before it.

@@ -2,7 +2,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -33,7 +35,7 @@ namespace kestrom::config {
 namespace {
 
 const QString kTabCaptions =
-    QStringLiteral("  Servers    |   Identity     |  Messages  |Subscriptions");
+    QStringLiteral("  Servers    |   Identity     |  Messages  |Subscriptions|  Delivery  ");
 
 // Raised by Help when the viewer cannot show the topic.
 constexpr int kHelpNotShown = 999;
@@ -77,15 +79,42 @@ private:
 
 bool IsRoot(const QTreeWidgetItem& node) { return node.parent() == nullptr; }
 
+// A warning hidden at first whose room, kept while it is hidden, fits the
+// text: the page does not move when it shows.
+QLabel* PasswordWarning(const QString& longest, QWidget* parent) {
+    auto* label = new QLabel(longest, parent);
+    QSizePolicy room = label->sizePolicy();
+    room.setRetainSizeWhenHidden(true);
+    label->setSizePolicy(room);
+    label->hide();
+    return label;
+}
+
 }  // namespace
 
-frmOptions::frmOptions(ConfigStore& store, Ui& ui, HelpViewer& help, MainWindowLink& main)
+const std::array<frmOptions::ServerRow, 4> frmOptions::kServerRows = {{
+    {Server::Smtp, 0, 11, 0, 13, "SMTP"},
+    {Server::Pop3, 1, 14, 1, 3, "POP3"},
+    {Server::News, 4, 16, 2, 18, "news"},
+    {Server::Bounce, 21, 22, 3, 24, "bounce mailbox"},
+}};
+
+const std::array<frmOptions::OptsButton, 3> frmOptions::kOptsButtons = {{
+    {"&OK", &frmOptions::saveAndClose},
+    {"Cancel", &frmOptions::closeUnsaved},
+    {"Help", &frmOptions::showHelp},
+}};
+
+frmOptions::frmOptions(ConfigStore& store, Ui& ui, HelpViewer& help, MainWindowLink& main,
+                       AddressCheck isAddress, DkimCheck checkDkim)
     : QDialog(main.mainWindow(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                      Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       store_(store),
       ui_(ui),
       help_(help),
-      main_(main) {
+      main_(main),
+      isAddress_(std::move(isAddress)),
+      checkDkim_(std::move(checkDkim)) {
     setObjectName(QStringLiteral("frmOptions"));
     setWindowTitle(QStringLiteral("Kestrom Options"));
     setModal(true);
@@ -100,14 +129,13 @@ frmOptions::frmOptions(ConfigStore& store, Ui& ui, HelpViewer& help, MainWindowL
     buildIdentityPage();
     buildMessagesPage();
     buildSubscriptionsPage();
+    buildDeliveryPage();
 
-    const QString buttonCaptions[] = {QStringLiteral("&OK"), QStringLiteral("Cancel"),
-                                      QStringLiteral("Help")};
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     for (int i = 0; i < static_cast<int>(cmdOpts.size()); ++i) {
-        cmdOpts[i] =
-            Named(new QPushButton(buttonCaptions[i], this), Indexed(QStringLiteral("cmdOpts"), i));
+        cmdOpts[i] = Named(new QPushButton(QString::fromLatin1(kOptsButtons[i].caption), this),
+                           Indexed(QStringLiteral("cmdOpts"), i));
         connect(cmdOpts[i], &QPushButton::clicked, this, [this, i] { cmdOpts_Click(i); });
         buttons->addWidget(cmdOpts[i]);
     }
@@ -156,66 +184,69 @@ QLineEdit* frmOptions::besideBox(int index, const QString& tag, QHBoxLayout& row
 namespace {
 
 // Typed characters of a password show as "*", as everywhere in the program.
-QLineEdit* Secret(QLineEdit* box) {
+QLineEdit* PasswordBox(QLineEdit* box) {
     box->setEchoMode(QLineEdit::Password);
     box->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
     return box;
 }
 
-Server ServerOf(int security) {
-    return security == 0 ? Server::Smtp : security == 1 ? Server::Pop3 : Server::News;
-}
-
 }  // namespace
 
-void frmOptions::serverRow(int host, const QString& tag, int port, int security, QGridLayout& grid,
+void frmOptions::serverRow(const ServerRow& server, const QString& tag, QGridLayout& grid,
                            int row) {
     QWidget* parent = grid.parentWidget();
     auto* line = new QHBoxLayout;
-    textBox(host, tag, grid, row);
-    grid.removeWidget(txtOpt[host]);
-    line->addWidget(txtOpt[host], 1);
-    besideBox(port, QStringLiteral("Port:"), *line, parent);
-    txtOpt[port]->setValidator(new QIntValidator(1, 65535, txtOpt[port]));
-    txtOpt[port]->setMaxLength(5);
-    txtOpt[port]->setFixedWidth(txtOpt[port]->fontMetrics().horizontalAdvance(u'0') * 5 + 10);
-    cboSecurity[security] =
-        Named(new QComboBox(parent), Indexed(QStringLiteral("cboSecurity"), security));
-    cboSecurity[security]->addItems(
+    textBox(server.host, tag, grid, row);
+    grid.removeWidget(txtOpt[server.host]);
+    line->addWidget(txtOpt[server.host], 1);
+    QLineEdit* port = besideBox(server.port, QStringLiteral("Port:"), *line, parent);
+    port->setValidator(new QIntValidator(1, 65535, port));
+    port->setMaxLength(5);
+    port->setFixedWidth(port->fontMetrics().horizontalAdvance(u'0') * 5 + 10);
+    const int index = server.security;
+    cboSecurity[index] =
+        Named(new QComboBox(parent), Indexed(QStringLiteral("cboSecurity"), index));
+    cboSecurity[index]->addItems(
         {QStringLiteral("None"), QStringLiteral("STARTTLS"), QStringLiteral("SSL/TLS")});
-    connect(cboSecurity[security], &QComboBox::currentIndexChanged, this,
-            [this, security] { cboSecurity_Click(security); });
-    line->addWidget(cboSecurity[security]);
+    connect(cboSecurity[index], &QComboBox::currentIndexChanged, this,
+            [this, index] { cboSecurity_Click(index); });
+    line->addWidget(cboSecurity[index]);
+    grid.addLayout(line, row, 1);
+}
+
+void frmOptions::pairRow(int first, const QString& firstTag, int second, const QString& secondTag,
+                         QGridLayout& grid, int row) {
+    auto* line = new QHBoxLayout;
+    textBox(first, firstTag, grid, row);
+    grid.removeWidget(txtOpt[first]);
+    line->addWidget(txtOpt[first], 1);
+    besideBox(second, secondTag, *line, grid.parentWidget());
+    line->setStretchFactor(txtOpt[second], 1);
     grid.addLayout(line, row, 1);
 }
 
 void frmOptions::loginRow(int user, const QString& userTag, int password,
                           const QString& passwordTag, QGridLayout& grid, int row) {
-    auto* line = new QHBoxLayout;
-    textBox(user, userTag, grid, row);
-    grid.removeWidget(txtOpt[user]);
-    line->addWidget(txtOpt[user], 1);
-    Secret(besideBox(password, passwordTag, *line, grid.parentWidget()));
-    line->setStretchFactor(txtOpt[password], 1);
-    grid.addLayout(line, row, 1);
+    pairRow(user, userTag, password, passwordTag, grid, row);
+    PasswordBox(txtOpt[password]);
 }
 
-int frmOptions::portOf(int security) const {
-    const int port = txtOpt[security == 0 ? 11 : security == 1 ? 14 : 16]->text().toInt();
+int frmOptions::portOf(const ServerRow& server) const {
+    const int port = txtOpt[server.port]->text().toInt();
     return port > 0 && port <= 65535
                ? port
-               : DefaultPort(ServerOf(security),
-                             static_cast<Security>(cboSecurity[security]->currentIndex()));
+               : DefaultPort(server.server,
+                             static_cast<Security>(cboSecurity[server.security]->currentIndex()));
 }
 
 void frmOptions::cboSecurity_Click(int Index) {
-    const Server server = ServerOf(Index);
-    QLineEdit* port = txtOpt[Index == 0 ? 11 : Index == 1 ? 14 : 16];
-    const int old = DefaultPort(server, static_cast<Security>(shownSecurity_[Index]));
+    const ServerRow& server = kServerRows[Index];
+    QLineEdit* port = txtOpt[server.port];
+    const int old = DefaultPort(server.server, static_cast<Security>(shownSecurity_[Index]));
     shownSecurity_[Index] = cboSecurity[Index]->currentIndex();
     if (port->text().isEmpty() || port->text().toInt() == old) {
-        port->setText(
-            QString::number(DefaultPort(server, static_cast<Security>(shownSecurity_[Index]))));
+        port->setText(QString::number(
+            DefaultPort(server.server, static_cast<Security>(shownSecurity_[Index]))));
     }
 }
 
@@ -224,10 +255,10 @@ void frmOptions::buildServersPage() {
     vseFrame[0] = Frame(QStringLiteral(" Mail "), 0, page);
     auto* mail = new QGridLayout(vseFrame[0]);
     mail->setVerticalSpacing(0);
-    serverRow(0, QStringLiteral("Outgoing &Mail (SMTP) Server:"), 11, 0, *mail, 0);
+    serverRow(kServerRows[0], QStringLiteral("Outgoing &Mail (SMTP) Server:"), *mail, 0);
     loginRow(12, QStringLiteral("SMTP &User Name:"), 13, QStringLiteral("SMTP Pass&word:"), *mail,
              1);
-    serverRow(1, QStringLiteral("&Incoming Mail (POP3) Server:"), 14, 1, *mail, 2);
+    serverRow(kServerRows[1], QStringLiteral("&Incoming Mail (POP3) Server:"), *mail, 2);
     loginRow(2, QStringLiteral("&POP3 User Name:"), 3, QStringLiteral("POP3 Passwor&d:"), *mail, 3);
     textBox(15, QStringLiteral("Remove re&quests address:"), *mail, 4);
     chkOpt[0] = Named(new QCheckBox(QStringLiteral("Show the  \"Test Send\"  dialog before sending "
@@ -257,20 +288,161 @@ void frmOptions::buildServersPage() {
     vseFrame[1] = Frame(QStringLiteral(" News "), 1, page);
     auto* news = new QGridLayout(vseFrame[1]);
     news->setVerticalSpacing(0);
-    serverRow(4, QStringLiteral("&News (NNTP) Server:"), 16, 2, *news, 0);
+    serverRow(kServerRows[2], QStringLiteral("&News (NNTP) Server:"), *news, 0);
     loginRow(17, QStringLiteral("News Us&er Name:"), 18, QStringLiteral("News Passwo&rd:"), *news,
              1);
     news->setColumnStretch(1, 1);
 
-    // The file is trusted for every server; it sits last, below them all.
-    textBox(19, QStringLiteral("Trusted certificates &file:"), *news, 2);
+    // The file is trusted for every server: a row of its own below them all.
+    auto* certificates = new QHBoxLayout;
+    besideBox(19, QStringLiteral("Trusted certificates &file:"), *certificates, page);
     txtOpt[19]->setPlaceholderText(QStringLiteral("(the system's authorities only)"));
+    cmdBrowse =
+        Named(new QPushButton(QStringLiteral("&Browse..."), page), QStringLiteral("cmdBrowse"));
+    connect(cmdBrowse, &QPushButton::clicked, this, &frmOptions::cmdBrowse_Click);
+    certificates->addWidget(cmdBrowse);
+
+    // Made with the longest of its texts, which gives its room.
+    lblPlainPassword = Named(
+        PasswordWarning(
+            QStringLiteral("Security None sends the SMTP, POP3 and news passwords unencrypted."),
+            page),
+        QStringLiteral("lblPlainPassword"));
 
     auto* layout = new QVBoxLayout(page);
     layout->setSpacing(0);
     layout->addWidget(vseFrame[0]);
     layout->addWidget(vseFrame[1]);
+    layout->addLayout(certificates);
+    layout->addWidget(lblPlainPassword);
     layout->addStretch();
+}
+
+bool frmOptions::sendsPasswordPlain(const ServerRow& server) const {
+    return !Trim(txtOpt[server.password]->text()).isEmpty() &&
+           cboSecurity[server.security]->currentIndex() == static_cast<int>(Security::None);
+}
+
+void frmOptions::showPlainPasswordWarning() {
+    // Each page warns of its own servers.
+    lblBouncePassword->setVisible(sendsPasswordPlain(kServerRows[3]));
+    QStringList plain;
+    for (int i = 0; i < 3; ++i) {
+        if (sendsPasswordPlain(kServerRows[i]))
+            plain.append(QString::fromLatin1(kServerRows[i].name));
+    }
+    if (plain.isEmpty()) {
+        lblPlainPassword->hide();
+        return;
+    }
+    const QString last = plain.takeLast();
+    const QString names =
+        plain.isEmpty() ? last : plain.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+    lblPlainPassword->setText(QStringLiteral("Security None sends the %1 password%2 unencrypted.")
+                                  .arg(names, plain.isEmpty() ? QString() : QStringLiteral("s")));
+    lblPlainPassword->show();
+}
+
+void frmOptions::browseFor(QLineEdit& box, const QString& title, const QString& filter) {
+    // The folder of the file named so far, else the user's home folder.
+    const QFileInfo named(Trim(box.text()));
+    const QString folder = !named.filePath().isEmpty() && named.absoluteDir().exists()
+                               ? named.absolutePath()
+                               : QDir::homePath();
+    const QString chosen = ui_.openFileName(this, title, folder, filter);
+    if (!chosen.isEmpty()) box.setText(chosen);
+}
+
+void frmOptions::cmdBrowse_Click() {
+    browseFor(*txtOpt[19], QStringLiteral("Trusted Certificates"),
+              QStringLiteral("Certificates (*.pem *.crt);;All files (*)"));
+}
+
+void frmOptions::cmdKeyBrowse_Click() {
+    browseFor(*txtOpt[27], QStringLiteral("DKIM Private Key"),
+              QStringLiteral("Keys (*.pem *.key *.private);;All files (*)"));
+}
+
+void frmOptions::cmdDkimCheck_Click() {
+    txtDkimRecord->clear();
+    const DkimValues values{Trim(txtOpt[25]->text()), Trim(txtOpt[26]->text()),
+                            Trim(txtOpt[27]->text())};
+    try {
+        const DkimRecord record = checkDkim_(values);
+        QStringList quoted;
+        for (const QString& piece : record.strings) quoted << u'"' + piece + u'"';
+        txtDkimRecord->setPlainText(
+            QStringLiteral("Name:  %1\nType:  TXT\nValue: %2").arg(record.name, quoted.join(u' ')));
+    } catch (const KestromError& e) {
+        ui_.beep();
+        ui_.messageBox(e.description(), QStringLiteral("Kestrom Options"), Icon::Exclamation);
+    }
+}
+
+void frmOptions::buildDeliveryPage() {
+    QWidget* page = vseTabFace[4];
+    vseFrame[6] = Frame(QStringLiteral(" Bounces "), 6, page);
+    auto* bounces = new QGridLayout(vseFrame[6]);
+    bounces->setVerticalSpacing(0);
+    lblOpts[5] = Named(WrappedLabel(QStringLiteral("Mail that cannot be delivered comes back to "
+                                                   "the bounce address"),
+                                    vseFrame[6]),
+                       QStringLiteral("lblOpts(5)"));
+    bounces->addWidget(lblOpts[5], 0, 0, 1, 2);
+    textBox(20, QStringLiteral("&Bounce address:"), *bounces, 1)
+        ->setPlaceholderText(QStringLiteral("(your Email address)"));
+    serverRow(kServerRows[3], QStringLiteral("Bounce &mailbox (POP3):"), *bounces, 2);
+    loginRow(23, QStringLiteral("Bounce &user name:"), 24, QStringLiteral("Bounce pass&word:"),
+             *bounces, 3);
+    lblBouncePassword =
+        Named(PasswordWarning(
+                  QStringLiteral("Security None sends the bounce mailbox password unencrypted."),
+                  vseFrame[6]),
+              QStringLiteral("lblBouncePassword"));
+    bounces->addWidget(lblBouncePassword, 4, 0, 1, 2);
+    bounces->setColumnStretch(1, 1);
+
+    vseFrame[7] = Frame(QStringLiteral(" DKIM signature "), 7, page);
+    auto* dkim = new QGridLayout(vseFrame[7]);
+    dkim->setVerticalSpacing(0);
+    lblOpts[6] = Named(WrappedLabel(QStringLiteral("With all three set, every message sent is "
+                                                   "signed for the domain"),
+                                    vseFrame[7]),
+                       QStringLiteral("lblOpts(6)"));
+    dkim->addWidget(lblOpts[6], 0, 0, 1, 2);
+    pairRow(25, QStringLiteral("Signing &domain:"), 26, QStringLiteral("&Selector:"), *dkim, 1);
+    auto* key = new QHBoxLayout;
+    textBox(27, QStringLiteral("Private &key file:"), *dkim, 2);
+    dkim->removeWidget(txtOpt[27]);
+    key->addWidget(txtOpt[27], 1);
+    cmdKeyBrowse = Named(new QPushButton(QStringLiteral("Brows&e..."), vseFrame[7]),
+                         QStringLiteral("cmdKeyBrowse"));
+    connect(cmdKeyBrowse, &QPushButton::clicked, this, &frmOptions::cmdKeyBrowse_Click);
+    key->addWidget(cmdKeyBrowse);
+    cmdDkimCheck = Named(new QPushButton(QStringLiteral("C&heck"), vseFrame[7]),
+                         QStringLiteral("cmdDkimCheck"));
+    connect(cmdDkimCheck, &QPushButton::clicked, this, &frmOptions::cmdDkimCheck_Click);
+    key->addWidget(cmdDkimCheck);
+    dkim->addLayout(key, 2, 1);
+    txtDkimRecord = Named(new QPlainTextEdit(vseFrame[7]), QStringLiteral("txtDkimRecord"));
+    txtDkimRecord->setReadOnly(true);
+    txtDkimRecord->setTabChangesFocus(true);
+    txtDkimRecord->setPlaceholderText(
+        QStringLiteral("Check shows the DNS record that publishes the key."));
+    dkim->addWidget(txtDkimRecord, 3, 0, 1, 2);
+    dkim->setColumnStretch(1, 1);
+
+    for (const ServerRow& server : kServerRows) {
+        connect(txtOpt[server.password], &QLineEdit::textChanged, this,
+                &frmOptions::showPlainPasswordWarning);
+        connect(cboSecurity[server.security], &QComboBox::currentIndexChanged, this,
+                &frmOptions::showPlainPasswordWarning);
+    }
+
+    auto* layout = new QVBoxLayout(page);
+    layout->setSpacing(0);
+    layout->addWidget(vseFrame[6]);
+    layout->addWidget(vseFrame[7], 1);
 }
 
 void frmOptions::buildIdentityPage() {
@@ -342,7 +514,7 @@ void frmOptions::buildSubscriptionsPage() {
                        QStringLiteral("lblProfileNote"));
     grid->addWidget(note, 0, 0, 1, 2);
     textBox(9, QStringLiteral("&POP3 User Name:"), *grid, 1);
-    Secret(textBox(10, QStringLiteral("POP3 Passwor&d:"), *grid, 2));
+    PasswordBox(textBox(10, QStringLiteral("POP3 Passwor&d:"), *grid, 2));
     cmdSubscribe = Named(new QPushButton(QStringLiteral("&Commit changes"), profile),
                          QStringLiteral("cmdSubscribe"));
     connect(cmdSubscribe, &QPushButton::clicked, this, &frmOptions::cmdSubscribe_Click);
@@ -366,6 +538,7 @@ bool frmOptions::Form_Load() {
         RaiseIfFailed(GetServerOptions(store_, loaded));
         RaiseIfFailed(GetIdentityOptions(store_, loaded));
         RaiseIfFailed(GetHeaderOptions(store_, loaded));
+        RaiseIfFailed(GetDeliveryOptions(store_, loaded));
         showValues(loaded);
         main_.GetMailListTree(*tvSubscribe);
         txtOpt[9]->clear();
@@ -386,14 +559,14 @@ OptionsValues frmOptions::values() const {
     v.pop3User = txtOpt[2]->text();
     v.pop3Password = txtOpt[3]->text();
     v.nntpHost = txtOpt[4]->text();
-    v.smtpPort = portOf(0);
+    v.smtpPort = portOf(kServerRows[0]);
     v.smtpSecurity = cboSecurity[0]->currentIndex();
     v.smtpUser = txtOpt[12]->text();
     v.smtpPassword = txtOpt[13]->text();
-    v.pop3Port = portOf(1);
+    v.pop3Port = portOf(kServerRows[1]);
     v.pop3Security = cboSecurity[1]->currentIndex();
     v.removeAddress = txtOpt[15]->text();
-    v.nntpPort = portOf(2);
+    v.nntpPort = portOf(kServerRows[2]);
     v.nntpSecurity = cboSecurity[2]->currentIndex();
     v.nntpUser = txtOpt[17]->text();
     v.nntpPassword = txtOpt[18]->text();
@@ -404,6 +577,15 @@ OptionsValues frmOptions::values() const {
     v.organization = txtOpt[8]->text();
     v.header = txtHead[0]->toPlainText();
     v.footer = txtHead[1]->toPlainText();
+    v.bounceAddress = txtOpt[20]->text();
+    v.bounceHost = txtOpt[21]->text();
+    v.bouncePort = portOf(kServerRows[3]);
+    v.bounceSecurity = cboSecurity[3]->currentIndex();
+    v.bounceUser = txtOpt[23]->text();
+    v.bouncePassword = txtOpt[24]->text();
+    v.dkimDomain = txtOpt[25]->text();
+    v.dkimSelector = txtOpt[26]->text();
+    v.dkimKeyFile = txtOpt[27]->text();
     return v;
 }
 
@@ -415,15 +597,15 @@ void frmOptions::showValues(const OptionsValues& v) {
     txtOpt[2]->setText(v.pop3User);
     txtOpt[3]->setText(v.pop3Password);
     txtOpt[4]->setText(v.nntpHost);
-    const int securities[] = {v.smtpSecurity, v.pop3Security, v.nntpSecurity};
-    const int ports[] = {v.smtpPort, v.pop3Port, v.nntpPort};
-    for (int i = 0; i < 3; ++i) {
+    const int securities[] = {v.smtpSecurity, v.pop3Security, v.nntpSecurity, v.bounceSecurity};
+    const int ports[] = {v.smtpPort, v.pop3Port, v.nntpPort, v.bouncePort};
+    for (int i = 0; i < static_cast<int>(kServerRows.size()); ++i) {
         shownSecurity_[i] = securities[i];
         {
             const QSignalBlocker quiet(cboSecurity[i]);
             cboSecurity[i]->setCurrentIndex(securities[i]);
         }
-        txtOpt[i == 0 ? 11 : i == 1 ? 14 : 16]->setText(QString::number(ports[i]));
+        txtOpt[kServerRows[i].port]->setText(QString::number(ports[i]));
     }
     txtOpt[12]->setText(v.smtpUser);
     txtOpt[13]->setText(v.smtpPassword);
@@ -437,31 +619,72 @@ void frmOptions::showValues(const OptionsValues& v) {
     txtOpt[8]->setText(v.organization);
     txtHead[0]->setPlainText(v.header);
     txtHead[1]->setPlainText(v.footer);
+    txtOpt[20]->setText(v.bounceAddress);
+    txtOpt[21]->setText(v.bounceHost);
+    txtOpt[23]->setText(v.bounceUser);
+    txtOpt[24]->setText(v.bouncePassword);
+    txtOpt[25]->setText(v.dkimDomain);
+    txtOpt[26]->setText(v.dkimSelector);
+    txtOpt[27]->setText(v.dkimKeyFile);
+    showPlainPasswordWarning();
 }
 
-void frmOptions::cmdOpts_Click(int Index) {
-    if (Index == 2) {
-        try {
-            if (!help_.showTopic(HelpContextID)) {
-                throw KestromError(kHelpNotShown, kHelpNotShownText);
-            }
-        } catch (const KestromError& e) {
-            ReportError(ui_, e, QStringLiteral("cmdOpts_Click()"));
-            ui_.setPointer(this, Pointer::Default);
-        }
-        return;
+void frmOptions::cmdOpts_Click(int Index) { (this->*kOptsButtons[Index].command)(); }
+
+bool frmOptions::addressesAcceptable() {
+    // The boxes whose addresses go out with every message.
+    const struct {
+        int box;
+        int page;
+        const char* name;
+    } addresses[] = {{6, 1, "Your Email"},
+                     {7, 1, "Reply-to Address"},
+                     {15, 0, "Remove requests address"},
+                     {20, 4, "Bounce address"}};
+    for (const auto& a : addresses) {
+        QLineEdit* box = txtOpt[a.box];
+        const QString text = Trim(box->text());
+        if (text.isEmpty() || isAddress_(text)) continue;
+        ui_.beep();
+        ui_.messageBox(QStringLiteral("\"%1\" is not a valid e-mail address. Enter the address "
+                                      "itself in \"%2\", such as name@example.org.")
+                           .arg(text, QString::fromLatin1(a.name)),
+                       QStringLiteral("Kestrom Options"), Icon::Exclamation);
+        vstOpts->setCurrentIndex(a.page);
+        box->setFocus(Qt::OtherFocusReason);
+        box->selectAll();
+        return false;
     }
+    return true;
+}
+
+void frmOptions::saveAndClose() {
+    if (!addressesAcceptable()) return;
     const Hourglass hourglass(ui_, this);
     bool saved = false;
     try {
-        if (Index == 0) {
-            RaiseIfFailed(SaveOptions(store_, ui_, values()));
-            saved = true;
-        }
+        RaiseIfFailed(SaveOptions(store_, ui_, values()));
+        saved = true;
     } catch (const KestromError& e) {
         ReportError(ui_, e, QStringLiteral("cmdOpts_Click()"));
     }
     done(saved ? QDialog::Accepted : QDialog::Rejected);
+}
+
+void frmOptions::closeUnsaved() {
+    const Hourglass hourglass(ui_, this);
+    done(QDialog::Rejected);
+}
+
+void frmOptions::showHelp() {
+    try {
+        if (!help_.showTopic(HelpContextID)) {
+            throw KestromError(kHelpNotShown, kHelpNotShownText);
+        }
+    } catch (const KestromError& e) {
+        ReportError(ui_, e, QStringLiteral("cmdOpts_Click()"));
+        ui_.setPointer(this, Pointer::Default);
+    }
 }
 
 void frmOptions::reject() { cmdOpts_Click(1); }
@@ -487,7 +710,7 @@ void frmOptions::cmdSubscribe_Click() {
         }
         const int status = PutSubscribeProfile(store_, Trim(node->text(0)), user, password);
         // Removing a profile that was never there leaves what was wanted.
-        if (status == err::NotFound && user.isEmpty()) return;
+        if (status == kNotFound && user.isEmpty()) return;
         RaiseIfFailed(status);
     } catch (const KestromError& e) {
         ReportError(ui_, e, QStringLiteral("Commit changes"));
@@ -516,8 +739,9 @@ void frmOptions::vstOpts_Switch(int /*OldTab*/, int NewTab) {
     HelpContextID = kOptionsHelpContext + NewTab;
 }
 
-void ShowOptionsDialog(ConfigStore& store, Ui& ui, HelpViewer& help, MainWindowLink& main) {
-    frmOptions dialog(store, ui, help, main);
+void ShowOptionsDialog(ConfigStore& store, Ui& ui, HelpViewer& help, MainWindowLink& main,
+                       const AddressCheck& isAddress, const DkimCheck& checkDkim) {
+    frmOptions dialog(store, ui, help, main, isAddress, checkDkim);
     if (dialog.Form_Load()) ui.showModal(dialog);
 }
 

@@ -23,6 +23,9 @@ Names NamesOf(Server server) {
             return {kSmtpSection, kSmtpHost, kSmtpPort, kSmtpSecurity, kSmtpUser, kSmtpPasswd};
         case Server::Pop3:
             return {kPop3Section, kPop3Host, kPop3Port, kPop3Security, kPop3User, kPop3Passwd};
+        case Server::Bounce:
+            return {kBounceSection,  kBounceHost, kBouncePort,
+                    kBounceSecurity, kBounceUser, kBouncePasswd};
         case Server::News:
             break;
     }
@@ -49,8 +52,10 @@ int DefaultPort(Server server, Security security) {
     const bool tls = security == Security::Tls;
     switch (server) {
         case Server::Smtp:
-            return tls ? 465 : 25;
+            // STARTTLS is what the submission port speaks.
+            return tls ? 465 : security == Security::StartTls ? 587 : 25;
         case Server::Pop3:
+        case Server::Bounce:
             return tls ? 995 : 110;
         case Server::News:
             break;
@@ -98,12 +103,19 @@ ServerEndpoint EndpointOf(const ConfigStore& store, Server server) {
 }
 }  // namespace
 
-OutgoingServer GetOutgoingServer(const ConfigStore& store) { return EndpointOf(store, Server::Smtp); }
-IncomingServer GetIncomingServer(const ConfigStore& store) { return EndpointOf(store, Server::Pop3); }
+OutgoingServer GetOutgoingServer(const ConfigStore& store) {
+    return EndpointOf(store, Server::Smtp);
+}
+IncomingServer GetIncomingServer(const ConfigStore& store) {
+    return EndpointOf(store, Server::Pop3);
+}
 NewsServer GetNewsServer(const ConfigStore& store) { return EndpointOf(store, Server::News); }
+IncomingServer GetBounceServer(const ConfigStore& store) {
+    return EndpointOf(store, Server::Bounce);
+}
 
 QString GetTrustedCertificates(const ConfigStore& store) {
-    return TextOrEmpty(store, kProgramSection, kTrustedCerts, kValueBuffer);
+    return TextOrEmpty(store, kProgramSection, kTrustedCerts, kPathBuffer);
 }
 
 int PutTrustedCertificates(ConfigStore& store, const QString& path) {
@@ -120,6 +132,39 @@ QString GetRemoveRequestsAddress(const ConfigStore& store) {
 int PutRemoveRequestsAddress(ConfigStore& store, const QString& address) {
     return StatusOfRun([&] {
         store.writeValue(kPop3Section, kRemoveAddr, address, ConfigStore::Section::CreateIfMissing);
+    });
+}
+
+QString GetBounceAddress(const ConfigStore& store) {
+    return TextOrEmpty(store, kSmtpSection, kBounceAddr, kValueBuffer);
+}
+
+int PutBounceAddress(ConfigStore& store, const QString& address) {
+    return StatusOfRun([&] {
+        store.writeValue(kSmtpSection, kBounceAddr, address, ConfigStore::Section::CreateIfMissing);
+    });
+}
+
+int PutBounceHost(ConfigStore& store, const QString& host) {
+    return StatusOfRun([&] {
+        store.writeValue(kBounceSection, kBounceHost, host, ConfigStore::Section::CreateIfMissing);
+    });
+}
+
+DkimValues GetDkimValues(const ConfigStore& store) {
+    DkimValues v;
+    v.domain = TextOrEmpty(store, kSmtpSection, kDkimDomain, kValueBuffer);
+    v.selector = TextOrEmpty(store, kSmtpSection, kDkimSelector, kValueBuffer);
+    v.keyFile = TextOrEmpty(store, kSmtpSection, kDkimKeyFile, kPathBuffer);
+    return v;
+}
+
+int PutDkimValues(ConfigStore& store, const DkimValues& values) {
+    return StatusOfRun([&] {
+        const auto rule = ConfigStore::Section::CreateIfMissing;
+        store.writeValue(kSmtpSection, kDkimDomain, values.domain, rule);
+        store.writeValue(kSmtpSection, kDkimSelector, values.selector, rule);
+        store.writeValue(kSmtpSection, kDkimKeyFile, values.keyFile, rule);
     });
 }
 

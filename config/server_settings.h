@@ -5,14 +5,16 @@
 #include "config/config_store.h"
 #include "platform/server_endpoint.h"
 
-// How the program reaches its three servers beyond their host names: port,
+// How the program reaches its servers beyond their host names: port,
 // transport security and login. Missing values mean a plain connection on
 // the protocol's standard port, so settings files of earlier versions work
 // unchanged.
 namespace kestrom::config {
 
 using kestrom::Security;
-enum class Server { Smtp, Pop3, News };
+// Bounce: the POP3 mailbox that receives the mail that could not be
+// delivered.
+enum class Server { Smtp, Pop3, News, Bounce };
 
 struct ServerConnection {
     QString host;
@@ -24,7 +26,8 @@ struct ServerConnection {
     bool operator==(const ServerConnection&) const = default;
 };
 
-// The standard port of the protocol: 25, 110, 119; 465, 995, 563 over TLS.
+// The standard port of the protocol: 25, 110 (the bounce mailbox too), 119;
+// 465, 995, 563 over TLS; for SMTP with STARTTLS the submission port 587.
 int DefaultPort(Server server, Security security);
 
 // Every value of the server's section; a value that cannot be read gets its
@@ -42,6 +45,7 @@ using NewsServer = ServerEndpoint;
 OutgoingServer GetOutgoingServer(const ConfigStore& store);
 IncomingServer GetIncomingServer(const ConfigStore& store);
 NewsServer GetNewsServer(const ConfigStore& store);
+IncomingServer GetBounceServer(const ConfigStore& store);
 
 // A file of certificates trusted beside the system's authorities (a private
 // authority, or the test suite's own); empty for none.
@@ -52,5 +56,25 @@ int PutTrustedCertificates(ConfigStore& store, const QString& path);
 // outgoing messages name it in a List-Unsubscribe header. Empty for none.
 QString GetRemoveRequestsAddress(const ConfigStore& store);
 int PutRemoveRequestsAddress(ConfigStore& store, const QString& address);
+
+// The envelope sender (MAIL FROM) of every send, where bounces go; empty:
+// the sender's own address.
+QString GetBounceAddress(const ConfigStore& store);
+int PutBounceAddress(ConfigStore& store, const QString& address);
+// The bounce mailbox's host, beside the connection values.
+int PutBounceHost(ConfigStore& store, const QString& host);
+
+// What DKIM signing is set to: every send is signed when all three are set.
+struct DkimValues {
+    QString domain;
+    QString selector;
+    QString keyFile;
+
+    bool isEmpty() const { return domain.isEmpty() && selector.isEmpty() && keyFile.isEmpty(); }
+    bool operator==(const DkimValues&) const = default;
+};
+// Each value empty when it cannot be read; never fails.
+DkimValues GetDkimValues(const ConfigStore& store);
+int PutDkimValues(ConfigStore& store, const DkimValues& values);
 
 }  // namespace kestrom::config

@@ -20,6 +20,10 @@ inline const QString kSmtpPort = QStringLiteral("SmtpPort");
 inline const QString kSmtpSecurity = QStringLiteral("SmtpSecurity");
 inline const QString kSmtpUser = QStringLiteral("SmtpUser");
 inline const QString kSmtpPasswd = QStringLiteral("SmtpPasswd");
+inline const QString kBounceAddr = QStringLiteral("BounceAddr");
+inline const QString kDkimDomain = QStringLiteral("DkimDomain");
+inline const QString kDkimSelector = QStringLiteral("DkimSelector");
+inline const QString kDkimKeyFile = QStringLiteral("DkimKeyFile");
 // "POP3"
 inline const QString kPop3Host = QStringLiteral("Pop3Host");
 inline const QString kPop3User = QStringLiteral("Pop3User");
@@ -33,9 +37,17 @@ inline const QString kNntpPort = QStringLiteral("NntpPort");
 inline const QString kNntpSecurity = QStringLiteral("NntpSecurity");
 inline const QString kNntpUser = QStringLiteral("NntpUser");
 inline const QString kNntpPasswd = QStringLiteral("NntpPasswd");
+// "Bounces"
+inline const QString kBounceHost = QStringLiteral("BounceHost");
+inline const QString kBouncePort = QStringLiteral("BouncePort");
+inline const QString kBounceSecurity = QStringLiteral("BounceSecurity");
+inline const QString kBounceUser = QStringLiteral("BounceUser");
+inline const QString kBouncePasswd = QStringLiteral("BouncePasswd");
 // "Program"
 inline const QString kInitConfig = QStringLiteral("InitConfig");
 inline const QString kTrustedCerts = QStringLiteral("TrustedCerts");
+// The protected values the user was told could not be opened, one mark each.
+inline const QString kUnopenedPasswords = QStringLiteral("UnopenedPasswords");
 // "Program/Subscribe/<list>"
 inline const QString kPopUser = QStringLiteral("PopUser");
 inline const QString kPopPwd = QStringLiteral("PopPwd");

@@ -39,11 +39,11 @@ int AddRecord(Workspace&, Recordset& rs, const QString& value, int kind, const C
 int FindRecord(Recordset& rs, const QString& value, int kind, bool& found) {
     try {
         if (kind == kMailListRow) {
-            found = rs.findFirst(QStringLiteral("email_address"), value);
+            found = rs.contains(QStringLiteral("email_address"), value);
         } else if (kind == kGroupRow) {
-            found = rs.findFirst(QStringLiteral("group_name"), StripNull(Trim(value)));
+            found = rs.contains(QStringLiteral("group_name"), StripNull(Trim(value)));
         } else {
-            found = rs.findFirst(QStringLiteral("Removes"), value);
+            found = rs.contains(QStringLiteral("Removes"), value);
         }
         return 0;
     } catch (const KestromError& e) {

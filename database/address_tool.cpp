@@ -22,84 +22,146 @@ QStringList MailLists(Databases& dbs) {
     return lists;
 }
 
-// Runs each on every Mail List, one list a step of a job inside one batch,
-// so that the window keeps answering; the first non-zero result ends it.
-int ForEachMailList(Databases& dbs, const std::function<int(const QString& list)>& each) {
+// The step's status and the text of its error.
+int Status(const std::function<int()>& step, QString& description) {
     try {
-        const QStringList lists = MailLists(dbs);
-        qsizetype next = 0;
-        int status = 0;
-        Workspace::Batch batch(dbs.workspace);
-        Job job([&] {
-            if (next == lists.size()) return false;
-            status = each(lists[next++]);
-            return status == 0;
-        });
-        job.exec();
-        if (status == 0) dbs.workspace.EndBatch();
-        return status;
+        RaiseIfFailed(step());
+        return 0;
     } catch (const KestromError& e) {
-        return StatusOf(e);
+        description = e.description();
+        return e.number();
     }
 }
 
 }  // namespace
 
-int AddToAllLists(Databases& dbs, Ui& ui, const Clock& clock, const QString& address) {
-    const QString line = u' ' + address + u' ';
-    if (!addresses::HasAddress(line)) return err::NotValid;
-    const QString a = Trim(line);
-    return ForEachMailList(dbs, [&](const QString& list) {
-        std::unique_ptr<Recordset> rs = Opened(dbs.ListDb).openTable(list);
-        bool found = false;
-        RaiseIfFailed(FindRecord(*rs, a, kMailListRow, found));
-        if (!found) RaiseIfFailed(AddRecord(dbs.workspace, *rs, a, kMailListRow, clock));
-        rs.reset();
-        SetProperties(dbs, ui, clock, list);
-        return 0;
+AddressToolRun::AddressToolRun(Databases& dbs, Ui& ui, const Clock& clock, QObject* parent)
+    : QObject(parent), dbs_(dbs), ui_(ui), clock_(clock) {}
+
+AddressToolRun::~AddressToolRun() { cancel(); }
+
+void AddressToolRun::start(const Request& request) {
+    if (isRunning()) return;
+    steps_ = request.operation == Operation::Add ? AddAddressToLists(request)
+                                                 : RemoveAddressFromLists(request);
+    next_ = 0;
+    status_ = 0;
+    description_.clear();
+    // The changes of the whole run share their commits.
+    const bool batchOpen = dbs_.workspace.inBatch();
+    dbs_.workspace.BeginBatch();
+    ownsBatch_ = !batchOpen && dbs_.workspace.inBatch();
+    job_ = new Job(
+        [this] {
+            if (next_ == steps_.size()) return false;
+            status_ = Status(steps_[next_++], description_);
+            return status_ == 0;
+        },
+        this);
+    connect(job_, &Job::finished, this, [this] {
+        end();
+        Q_EMIT finished(status_, description_);
     });
+    job_->start();
 }
 
-int DeleteFromAllLists(Databases& dbs, Ui& ui, const Clock& clock, const QString& address) {
-    const QString a = Trim(address);
-    return ForEachMailList(dbs, [&](const QString& list) {
-        const int result = DeleteAddress(dbs, a, list);
-        if (result == 0) SetProperties(dbs, ui, clock, list);
-        return result;
-    });
+void AddressToolRun::cancel() {
+    if (isRunning()) end();
 }
 
-int AddAddressToLists(Databases& dbs, Ui& ui, const Clock& clock, const QString& address, bool all,
-                      const QString& selectedList) {
-    if (all) return AddToAllLists(dbs, ui, clock, address);
-    const QString list = Trim(selectedList);
-    std::unique_ptr<Recordset> target;
-    const int opened = OpenTable(dbs, target, list, false);
-    if (opened != 0) return opened;
-    RecordsetTarget sink(dbs.workspace, *target, clock);
-    const int r = addresses::AddAddressFromText(u' ' + address + u' ', sink);
-    if (r == 1) SetProperties(dbs, ui, clock, list);
-    CloseTable(target);
-    if (r == 0) return sink.lookupError() != 0 ? sink.lookupError() : err::AlreadyExists;
-    if (r == -1) return err::NotValid;
-    return 0;
-}
-
-int RemoveAddressFromLists(Databases& dbs, Ui& ui, const Clock& clock, const QString& address,
-                           bool all, const QString& selectedList) {
-    const QString line = u' ' + address + u' ';
-    if (!addresses::HasAddress(line)) return err::NotValid;
-    const QString a = Trim(line);
-    if (!all) {
-        const QString list = Trim(selectedList);
-        const int result = DeleteAddress(dbs, a, list);
-        if (result != 0) return result;
-        SetProperties(dbs, ui, clock, list);
-        return 0;
+void AddressToolRun::end() {
+    // Deleted later: this may run inside the job's own signal.
+    job_->disconnect(this);
+    job_->cancel();
+    job_->deleteLater();
+    job_ = nullptr;
+    steps_.clear();
+    if (!ownsBatch_) return;
+    ownsBatch_ = false;
+    try {
+        dbs_.workspace.EndBatch();
+    } catch (const KestromError& e) {
+        if (status_ == 0) {
+            status_ = e.number();
+            description_ = e.description();
+        }
     }
-    const int deleted = DeleteFromAllLists(dbs, ui, clock, a);
-    if (deleted != 0) return deleted;
-    return PutRemoveRequest(dbs, ui, clock, QStringLiteral("Remove"), a);
+}
+
+std::vector<AddressToolRun::Step> AddressToolRun::AddToAllLists(const QString& address) {
+    const QString line = u' ' + address + u' ';
+    if (!addresses::HasAddress(line)) return {[] { return err::NotValid; }};
+    const QString a = Trim(line);
+    std::vector<Step> steps;
+    for (const QString& list : MailLists(dbs_)) {
+        steps.push_back([this, a, list] {
+            std::unique_ptr<Recordset> rs = Opened(dbs_.ListDb).openTable(list);
+            bool found = false;
+            RaiseIfFailed(FindRecord(*rs, a, kMailListRow, found));
+            if (!found) RaiseIfFailed(AddRecord(dbs_.workspace, *rs, a, kMailListRow, clock_));
+            rs.reset();
+            SetProperties(dbs_, ui_, clock_, list);
+            return 0;
+        });
+    }
+    return steps;
+}
+
+std::vector<AddressToolRun::Step> AddressToolRun::DeleteFromAllLists(const QString& address) {
+    const QString a = Trim(address);
+    std::vector<Step> steps;
+    for (const QString& list : MailLists(dbs_)) {
+        steps.push_back([this, a, list] {
+            const int result = DeleteAddress(dbs_, a, list);
+            if (result == 0) SetProperties(dbs_, ui_, clock_, list);
+            return result;
+        });
+    }
+    return steps;
+}
+
+std::vector<AddressToolRun::Step> AddressToolRun::AddAddressToLists(const Request& request) {
+    try {
+        if (request.all) return AddToAllLists(request.address);
+    } catch (const KestromError& e) {
+        return {[e]() -> int { throw e; }};
+    }
+    return {[this, request] {
+        const QString list = Trim(request.selectedList);
+        std::unique_ptr<Recordset> target;
+        const int opened = OpenTable(dbs_, target, list, false);
+        if (opened != 0) return opened;
+        RecordsetTarget sink(dbs_.workspace, *target, clock_);
+        const int r = addresses::AddAddressFromText(u' ' + request.address + u' ', sink);
+        if (r == 1) SetProperties(dbs_, ui_, clock_, list);
+        CloseTable(target);
+        if (r == 0) return sink.lookupError() != 0 ? sink.lookupError() : err::AlreadyExists;
+        if (r == -1) return err::NotValid;
+        return 0;
+    }};
+}
+
+std::vector<AddressToolRun::Step> AddressToolRun::RemoveAddressFromLists(const Request& request) {
+    const QString line = u' ' + request.address + u' ';
+    if (!addresses::HasAddress(line)) return {[] { return err::NotValid; }};
+    const QString a = Trim(line);
+    if (!request.all) {
+        return {[this, a, list = Trim(request.selectedList)] {
+            const int result = DeleteAddress(dbs_, a, list);
+            if (result == 0) SetProperties(dbs_, ui_, clock_, list);
+            return result;
+        }};
+    }
+    std::vector<Step> steps;
+    try {
+        steps = DeleteFromAllLists(a);
+    } catch (const KestromError& e) {
+        return {[e]() -> int { throw e; }};
+    }
+    // Later broadcasts skip it too.
+    steps.push_back(
+        [this, a] { return PutRemoveRequest(dbs_, ui_, clock_, QStringLiteral("Remove"), a); });
+    return steps;
 }
 
 }  // namespace kestrom::database

@@ -22,21 +22,20 @@ class frmDBTool : public QDialog {
 public:
     frmDBTool(Databases& dbs, int DbOperation, Ui& ui, QWidget* mainWindow);
 
-    QLabel* lblDB;
-    QProgressBar* pbDB;
-    QTimer* tmrDB;
-
-public Q_SLOTS:
-    void tmrDB_Timer();
-
 protected:
     void reject() override;
     void closeEvent(QCloseEvent* event) override;
+
+private Q_SLOTS:
+    void tmrDB_Timer();
 
 private:
     void Form_Load(QWidget* mainWindow);
     void DoDbOperation();
 
+    QLabel* lblDB = nullptr;
+    QProgressBar* pbDB = nullptr;
+    QTimer* tmrDB = nullptr;
     Databases& dbs_;
     int DbOperation_;
     Ui& ui_;

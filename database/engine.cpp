@@ -631,6 +631,40 @@ bool Recordset::findFirst(const QString& field, const QVariant& value) {
     }
 }
 
+bool Recordset::contains(const QString& field, const QString& value) {
+    checkOpen();
+    if (source_ != Source::Table) return findFirst(field, value);
+    const int column = columnIndex(field);
+    try {
+        SQLite::Statement& q = prepared(Use::Exists, static_cast<quint64>(column), [&] {
+            return QStringLiteral("SELECT 1 FROM ") + QuoteIdentifier(table_) +
+                   QStringLiteral(" WHERE ") + QuoteIdentifier(columns_[column]) +
+                   QStringLiteral(" = ?1 COLLATE NOCASE LIMIT 1");
+        });
+        // Addresses are ASCII: their bytes go into the buffer of the last
+        // lookup without a new allocation.
+        const bool ascii =
+            std::all_of(value.begin(), value.end(), [](QChar c) { return c.unicode() < 0x80; });
+        if (ascii) {
+            lookupText_.resize(value.size());
+            std::transform(value.begin(), value.end(), lookupText_.begin(),
+                           [](QChar c) { return static_cast<char>(c.unicode()); });
+        } else {
+            lookupText_ = value.toUtf8();
+        }
+        if (lookupText_.contains('\0')) {
+            q.bind(1, lookupText_.toStdString());
+        } else {
+            q.bindNoCopy(1, lookupText_.constData());
+        }
+        const bool found = q.executeStep();
+        q.reset();
+        return found;
+    } catch (const SQLite::Exception& e) {
+        ThrowEngineError(e);
+    }
+}
+
 QVariant Recordset::field(const QString& name) const {
     checkOpen();
     const int column = columnIndex(name);

@@ -140,6 +140,9 @@ public:
     // without regard to case); false and the position unchanged when none.
     bool findFirst(const QString& field, const QVariant& value);
     bool noMatch() const { return noMatch_; }
+    // Whether a row's field equals the text (compared as findFirst does),
+    // the position left as it is: one prepared SELECT 1 on a table.
+    bool contains(const QString& field, const QString& value);
 
     QVariant field(const QString& name) const;
     QStringList fieldNames() const { return columns_; }
@@ -164,7 +167,7 @@ private:
     void checkUpdatable() const;
     int columnIndex(const QString& name) const;
     // Statements kept per record set; the text is made only the first time.
-    enum class Use : quint64 { PageFirst = 1, PageAfter, Last, Find, Insert, Update };
+    enum class Use : quint64 { PageFirst = 1, PageAfter, Last, Find, Insert, Update, Exists };
     SQLite::Statement& prepared(Use use, quint64 detail, const std::function<QString()>& sql);
     bool fetchTablePage(std::optional<qint64> after);
     bool stepSelect();
@@ -184,6 +187,7 @@ private:
     std::unordered_map<quint64, std::unique_ptr<SQLite::Statement>> statements_;
     std::unique_ptr<SQLite::Statement> select_;  // the running SELECT of a Select source
     std::vector<QByteArray> selectTexts_;        // its bound texts
+    QByteArray lookupText_;                      // the text contains() binds, reused
 
     // Rows of the current page of a Table source, ahead of the current one.
     std::vector<std::pair<qint64, QVariantList>> page_;

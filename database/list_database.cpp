@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <algorithm>
 
 #include "database/mail_list_table.h"
 #include "database/maintenance.h"
@@ -104,23 +105,39 @@ void CreateMainTables(Database& db) {
 
 }  // namespace
 
-void HoldList(Databases& dbs, const QString& name) { dbs.heldLists << Trim(name); }
+void HoldList(Databases& dbs, const QString& name, ListUse use) {
+    dbs.heldLists.push_back({Trim(name), use});
+}
 
-void ReleaseList(Databases& dbs, const QString& name) {
+void ReleaseList(Databases& dbs, const QString& name, ListUse use) {
     const QString list = Trim(name);
-    for (qsizetype i = 0; i < dbs.heldLists.size(); ++i) {
-        if (dbs.heldLists[i].compare(list, Qt::CaseInsensitive) == 0) {
-            dbs.heldLists.removeAt(i);
-            return;
-        }
-    }
+    const auto held = std::find_if(dbs.heldLists.begin(), dbs.heldLists.end(), [&](const auto& h) {
+        return h.use == use && h.name.compare(list, Qt::CaseInsensitive) == 0;
+    });
+    if (held != dbs.heldLists.end()) dbs.heldLists.erase(held);
 }
 
 bool IsListHeld(const Databases& dbs, const QString& name) {
-    return dbs.heldLists.contains(Trim(name), Qt::CaseInsensitive);
+    return ListHeldFor(dbs, name).has_value();
 }
 
-bool AnyListHeld(const Databases& dbs) { return !dbs.heldLists.isEmpty(); }
+std::optional<ListUse> ListHeldFor(const Databases& dbs, const QString& name) {
+    const QString list = Trim(name);
+    std::optional<ListUse> use;
+    for (const HeldList& held : dbs.heldLists) {
+        if (held.name.compare(list, Qt::CaseInsensitive) != 0) continue;
+        if (held.use == ListUse::Broadcast) return held.use;
+        use = held.use;
+    }
+    return use;
+}
+
+bool AnyListHeld(const Databases& dbs) { return !dbs.heldLists.empty(); }
+
+bool AnyListHeld(const Databases& dbs, ListUse use) {
+    return std::any_of(dbs.heldLists.begin(), dbs.heldLists.end(),
+                       [use](const HeldList& held) { return held.use == use; });
+}
 
 Database& Opened(const std::unique_ptr<Database>& db) {
     if (db == nullptr || !db->isOpen()) Raise(err::ObjectNotSet);

@@ -7,10 +7,21 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "database/engine.h"
 
 namespace kestrom::database {
+
+// What holds a Mail List open: an import's target list, or a list a
+// broadcast reads.
+enum class ListUse { Import, Broadcast };
+
+struct HeldList {
+    QString name;
+    ListUse use;
+};
 
 // Both files and the default workspace that spans them. The application
 // folder is the per-user data folder; the files live in its "data" folder.
@@ -27,17 +38,19 @@ struct Databases {
     Workspace workspace;  // declared first: the files detach from it when they close
     std::unique_ptr<Database> MainDb;
     std::unique_ptr<Database> ListDb;
-    // Mail Lists a running operation keeps open (an import's target list),
-    // by name without regard to case: they are not renamed, deleted or
-    // closed under it.
-    QStringList heldLists;
+    // Mail Lists a running operation keeps open, by name without regard to
+    // case: they are not renamed, deleted or closed under it.
+    std::vector<HeldList> heldLists;
 };
 
 // The list is held open until its release; holds of one list add up.
-void HoldList(Databases& dbs, const QString& name);
-void ReleaseList(Databases& dbs, const QString& name);
+void HoldList(Databases& dbs, const QString& name, ListUse use);
+void ReleaseList(Databases& dbs, const QString& name, ListUse use);
 bool IsListHeld(const Databases& dbs, const QString& name);
+// What holds the list, when something does: a broadcast before an import.
+std::optional<ListUse> ListHeldFor(const Databases& dbs, const QString& name);
 bool AnyListHeld(const Databases& dbs);
+bool AnyListHeld(const Databases& dbs, ListUse use);
 
 // The open file behind a handle; error 91 when it is not open.
 Database& Opened(const std::unique_ptr<Database>& db);

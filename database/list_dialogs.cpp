@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "database/mail_lists.h"
+#include "platform/command_table.h"
 #include "platform/error_report.h"
 #include "platform/kestrom_error.h"
 #include "platform/main_window_link.h"
@@ -101,10 +102,13 @@ frmNewList::frmNewList(Databases& dbs, Ui& ui, const Clock& clock, MainWindowLin
 }
 
 void frmNewList::cmdNewList_Click(int Index) {
-    if (Index == 1) {
-        reject();
-        return;
-    }
+    static constexpr CommandTable<frmNewList, 2> kCommands = {&frmNewList::Ok, &frmNewList::Cancel};
+    RunCommand(*this, kCommands, Index);
+}
+
+void frmNewList::Cancel() { reject(); }
+
+void frmNewList::Ok() {
     ui_.setPointer(this, Pointer::Hourglass);
     const QString typed = Trim(txtNewList->text());
     auto refuse = [&](const QString& text) {
@@ -172,10 +176,13 @@ frmRename::frmRename(Databases& dbs, Ui& ui, const QString& startingName, QWidge
 }
 
 void frmRename::cmdRename_Click(int Index) {
-    if (Index == 1) {
-        reject();
-        return;
-    }
+    static constexpr CommandTable<frmRename, 2> kCommands = {&frmRename::Ok, &frmRename::Cancel};
+    RunCommand(*this, kCommands, Index);
+}
+
+void frmRename::Cancel() { reject(); }
+
+void frmRename::Ok() {
     try {
         const QString typed = Trim(txtRename->text());
         auto refuse = [&](const QString& text) {

@@ -28,14 +28,16 @@ class frmNewList : public QDialog {
 public:
     frmNewList(Databases& dbs, Ui& ui, const Clock& clock, MainWindowLink& main);
 
-    QLabel* lblNewList;
-    QLineEdit* txtNewList;
-    std::array<QPushButton*, 2> cmdNewList{};
-
 private Q_SLOTS:
     void cmdNewList_Click(int Index);
 
 private:
+    void Ok();
+    void Cancel();
+
+    QLabel* lblNewList = nullptr;
+    QLineEdit* txtNewList = nullptr;
+    std::array<QPushButton*, 2> cmdNewList{};
     Databases& dbs_;
     Ui& ui_;
     const Clock& clock_;
@@ -53,10 +55,6 @@ public:
 
     QString newName() const { return newName_; }
 
-    QLabel* lblRename;
-    QLineEdit* txtRename;
-    std::array<QPushButton*, 2> cmdRename{};
-
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -64,6 +62,12 @@ private Q_SLOTS:
     void cmdRename_Click(int Index);
 
 private:
+    void Ok();
+    void Cancel();
+
+    QLabel* lblRename = nullptr;
+    QLineEdit* txtRename = nullptr;
+    std::array<QPushButton*, 2> cmdRename{};
     Databases& dbs_;
     Ui& ui_;
     QString startingName_;
@@ -77,11 +81,10 @@ class frmProps : public QDialog {
 public:
     frmProps(Databases& dbs, Ui& ui, const QString& CurrentListName, QWidget* mainWindow);
 
+private:
     std::array<QLabel*, 5> lblLabel{};
     std::array<QLabel*, 5> lblProp{};
-    QPushButton* cmdProps;
-
-private:
+    QPushButton* cmdProps = nullptr;
     Ui& ui_;
 };
 

@@ -1,5 +1,7 @@
 #include "database/mail_lists.h"
 
+#include <QSet>
+
 #include "database/mail_list_table.h"
 #include "platform/clock.h"
 #include "platform/error_catalogue.h"
@@ -111,6 +113,27 @@ void SetProperties(Databases& dbs, Ui& ui, const Clock& clock, const QString& na
     } catch (const KestromError& e) {
         ReportError(ui, e, QStringLiteral("SetProperties()"));
     }
+}
+
+void RepairListProperties(Databases& dbs, Ui& ui, const Clock& clock) {
+    QStringList missing;
+    try {
+        QSet<QString> known;
+        std::unique_ptr<Recordset> rs =
+            Opened(dbs.MainDb)
+                .openQuery(QStringLiteral("SELECT lp_name FROM ListProperties"),
+                           RecordsetType::Snapshot, RecordsetOption::ReadOnly);
+        for (; !rs->isEOF(); rs->moveNext()) {
+            known.insert(rs->field(QStringLiteral("lp_name")).toString().toLower());
+        }
+        for (const QString& table : Opened(dbs.ListDb).tableNames()) {
+            if (!IsSystemTable(table) && !known.contains(Trim(table).toLower())) missing << table;
+        }
+    } catch (const KestromError& e) {
+        ReportError(ui, e, QStringLiteral("SetProperties()"));
+        return;
+    }
+    for (const QString& list : missing) SetProperties(dbs, ui, clock, list);
 }
 
 bool GetProperties(Databases& dbs, Ui& ui, const QString& name, ListProperties& properties) {

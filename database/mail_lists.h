@@ -44,6 +44,9 @@ int DeleteTable(Databases& dbs, const QString& name);
 // The list's ListProperties row: its count and modification date brought up
 // to date, or the row created. Failures are reported here.
 void SetProperties(Databases& dbs, Ui& ui, const Clock& clock, const QString& name);
+// Every Mail List without a properties row gets one, as SetProperties makes
+// it: a run killed before its end can leave a list without one.
+void RepairListProperties(Databases& dbs, Ui& ui, const Clock& clock);
 
 struct ListProperties {
     QString name;

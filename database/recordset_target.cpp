@@ -14,4 +14,9 @@ int RecordsetTarget::Add(const QString& address) {
     return AddRecord(workspace_, rs_, address, kMailListRow, clock_);
 }
 
+long RecordsetTarget::RowCount() {
+    rs_.moveLast();
+    return rs_.recordCount();
+}
+
 }  // namespace kestrom::database

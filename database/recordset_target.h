@@ -19,6 +19,8 @@ public:
     // The error of the last lookup that failed, 0 when the last one answered:
     // a failed lookup is not an address already there.
     int lookupError() const { return lookupError_; }
+    // The rows the list holds now; a failure throws.
+    long RowCount();
 
 private:
     Workspace& workspace_;

@@ -21,7 +21,7 @@ class Database;
 struct Databases;
 
 // Lists are read by a running import or broadcast: they are not changed now.
-inline constexpr int kListsBusy = 991;
+inline constexpr int kListsBusy = 990;
 
 struct RefusedAddress {
     QString address;

@@ -83,7 +83,14 @@ void Workspace::EndBatch() {
     if (!batch_) return;
     if (timer_) timer_->stop();
     while (depth_ > 0) Rollback();
-    endLevel(true);
+    try {
+        endLevel(true);
+    } catch (...) {
+        // A commit that failed (a full disk) ends the batch all the same.
+        endLevel(false);
+        batch_ = false;
+        throw;
+    }
     batch_ = false;
 }
 

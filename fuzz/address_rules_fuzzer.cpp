@@ -88,7 +88,9 @@ public:
         int count = 0;
         QString line;
         bool pending = false;
-        for (qsizetype k = 0; k < bytes.size(); ++k) {
+        // A UTF-8 byte-order mark that opens the file is not read.
+        const qsizetype first = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+        for (qsizetype k = first; k < bytes.size(); ++k) {
             const char b = bytes[k];
             if (b == '\0') return -1;
             if (b == '\r' || b == '\n') {

@@ -1,9 +1,23 @@
 #include "import/import_run.h"
 
+#include <QTimer>
+#include <algorithm>
+
 #include "database/recordset_target.h"
 #include "database/workspace.h"
+#include "platform/error_catalogue.h"
 
 namespace kestrom::import {
+
+KestromError ErrorOf(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const KestromError& e) {
+        return e;
+    } catch (...) {
+        return KestromError(err::EngineError, ErrorDescription(err::EngineError));
+    }
+}
 
 bool CheckedTarget::IsAbsent(const QString& address) {
     const bool absent = target_.IsAbsent(address);
@@ -37,14 +51,15 @@ void ImportJob::start(database::Workspace& workspace, Job::Step step,
     job_->start();
 }
 
-bool ImportJob::stop() {
+bool ImportJob::stop(std::optional<KestromError>* commitError) {
     if (job_ == nullptr) return false;
     // Deleted at once: a slice still queued must not reach a closing window.
     QObject::disconnect(job_, nullptr, owner_, nullptr);
     job_->cancel();
     delete job_.data();
     job_ = nullptr;
-    endBatch();
+    const std::optional<KestromError> failed = endBatch();
+    if (commitError != nullptr) *commitError = failed;
     return true;
 }
 
@@ -57,6 +72,79 @@ std::optional<KestromError> ImportJob::endBatch() {
         return e;
     }
     return std::nullopt;
+}
+
+ImportRunner::ImportRunner(database::Workspace& workspace, ImportSource& source)
+    : workspace_(workspace), source_(source), job_(&source) {}
+
+ImportRunner::~ImportRunner() { stop(); }
+
+bool ImportRunner::begin(database::RecordsetTarget& target, const QString& where) {
+    stop();
+    counters_ = {};
+    target_ = &target;
+    checked_ = std::make_unique<CheckedTarget>(target);
+    running_ = true;
+    try {
+        rowsBefore_ = target.RowCount();
+    } catch (const KestromError& e) {
+        target_ = nullptr;
+        finish({ImportEnd::Failed, {}, ImportFailure{e, where}});
+        return false;
+    }
+    return true;
+}
+
+void ImportRunner::start(Job::Step step, std::function<void(const ImportJob::Outcome&)> ended) {
+    job_.start(
+        workspace_, std::move(step), [this] { Q_EMIT source_.countersChanged(counters_); },
+        std::move(ended));
+}
+
+void ImportRunner::countWhatStayed(ImportOutcome& outcome) {
+    if (outcome.end == ImportEnd::Completed || target_ == nullptr) return;
+    // Adds that a failed commit took back are not in the list.
+    try {
+        const long stayed = std::max(0L, target_->RowCount() - rowsBefore_);
+        ImportCounters& c = outcome.counters;
+        c.totalImported = static_cast<int>(std::min<long>(c.totalImported, stayed));
+    } catch (const KestromError&) {
+        // The count as the run made it is all there is to show.
+    }
+}
+
+void ImportRunner::finish(ImportOutcome outcome) {
+    job_.stop();
+    outcome.counters = counters_;
+    countWhatStayed(outcome);
+    counters_ = outcome.counters;
+    checked_.reset();
+    target_ = nullptr;
+    QTimer::singleShot(0, &source_, [this, outcome, generation = generation_] {
+        if (generation != generation_) return;  // stopped meanwhile
+        running_ = false;
+        Q_EMIT source_.countersChanged(outcome.counters);
+        Q_EMIT source_.finished(outcome);
+    });
+}
+
+void ImportRunner::cancel(const QString& where) {
+    if (!running_ || !job_.running()) return;
+    std::optional<KestromError> commitError;
+    job_.stop(&commitError);
+    ImportOutcome outcome{ImportEnd::Cancelled, {}, {}};
+    if (commitError) outcome = {ImportEnd::Failed, {}, ImportFailure{*commitError, where}};
+    finish(std::move(outcome));
+}
+
+bool ImportRunner::stop() {
+    const bool was = running_;
+    running_ = false;
+    ++generation_;
+    job_.stop();
+    checked_.reset();
+    target_ = nullptr;
+    return was;
 }
 
 }  // namespace kestrom::import

@@ -1,15 +1,17 @@
 #pragma once
 
 // What the imports that run as a job share: the target list whose failed
-// lookups end the run, and the job that runs the loop inside one batch of
-// the list database.
+// lookups end the run, the job that runs the loop inside one batch of the
+// list database, and the end of a run, which counts what reached the list.
 
 #include <QPointer>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "addresses/address_rules.h"
+#include "import/import_source.h"
 #include "platform/job.h"
 #include "platform/kestrom_error.h"
 
@@ -21,6 +23,9 @@ class Workspace;
 }  // namespace kestrom::database
 
 namespace kestrom::import {
+
+// The error a run's loop ended with; any other exception is an engine error.
+KestromError ErrorOf(const std::exception_ptr& failure);
 
 // The open target list for a run: a lookup that fails throws its error,
 // where the list would otherwise count every later address as one already
@@ -58,8 +63,9 @@ public:
     void start(database::Workspace& workspace, Job::Step step, std::function<void()> progress,
                Ended ended);
     bool running() const { return job_ != nullptr; }
-    // Ends a run without a word, and its batch; false when none ran.
-    bool stop();
+    // Ends a run without a word, and its batch: false when none ran; the
+    // batch's commit error, if its commit failed.
+    bool stop(std::optional<KestromError>* commitError = nullptr);
 
 private:
     std::optional<KestromError> endBatch();
@@ -68,6 +74,53 @@ private:
     QPointer<Job> job_;
     database::Workspace* workspace_ = nullptr;
     bool batchOpen_ = false;  // the batch is this run's own
+};
+
+// The run of a source that imports as a job: its counters, reported as
+// they change, the checked target, and its end, after which the total
+// counts only what the run left in the list.
+class ImportRunner {
+public:
+    ImportRunner(database::Workspace& workspace, ImportSource& source);
+    ~ImportRunner();
+    ImportRunner(const ImportRunner&) = delete;
+    ImportRunner& operator=(const ImportRunner&) = delete;
+
+    // Counters from 0 and the checked target over `target`; false when the
+    // target cannot be read, after the run has ended with that failure.
+    bool begin(database::RecordsetTarget& target, const QString& where);
+    ImportCounters& counters() { return counters_; }
+    CheckedTarget& target() { return *checked_; }
+
+    // Runs the step as a job; `ended` then finishes the run, or starts it
+    // again for what came meanwhile.
+    void start(Job::Step step, std::function<void(const ImportJob::Outcome&)> ended);
+    // From begin until finished has been signalled.
+    bool running() const { return running_; }
+    bool stepping() const { return job_.running(); }
+    // Stops the job and ends its batch; the run goes on.
+    void stopJob() { job_.stop(); }
+
+    // The end: finished with the outcome, its counters the run's own. The
+    // signal comes from the event loop, once the caller has returned.
+    void finish(ImportOutcome outcome);
+    // Stops the job: Cancelled, with what was added kept.
+    void cancel(const QString& where);
+    // Stops without a signal; false when nothing ran.
+    bool stop();
+
+private:
+    void countWhatStayed(ImportOutcome& outcome);
+
+    database::Workspace& workspace_;
+    ImportSource& source_;
+    ImportJob job_;
+    database::RecordsetTarget* target_ = nullptr;
+    std::unique_ptr<CheckedTarget> checked_;
+    ImportCounters counters_;
+    long rowsBefore_ = 0;
+    bool running_ = false;
+    quint64 generation_ = 0;  // counts stops: a finished queued before one is dropped
 };
 
 }  // namespace kestrom::import

@@ -1,11 +1,19 @@
 #pragma once
 
-#include <array>
-#include <memory>
+// What every source of the import wizard shares: the import types, how a
+// run ends, and the signals by which a source reports. A source takes plain
+// requests and answers with plain data; it never reaches a control.
+
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+#include <optional>
+
+#include "import/import_counters.h"
+#include "platform/kestrom_error.h"
+#include "platform/ui.h"
 
 namespace kestrom::import {
-
-class frmImport;
 
 // The import types, by their option buttons on the wizard's second page.
 enum ImportType : int {
@@ -17,65 +25,62 @@ enum ImportType : int {
 };
 inline constexpr int kImportTypes = 5;
 
-// One kind of import behind the wizard's pages. The wizard owns the pages,
-// the navigation, its own checks and preparations and the target list; it
-// calls its source at the points below and the source reaches back through
-// the form's public controls and state. A hook that throws a KestromError
-// hands the error to the wizard's handler of the moment, which reports it
-// by its number.
-class ImportSource {
-public:
-    virtual ~ImportSource() = default;
-
-    // Once, when the wizard's pages are built: the source connects the
-    // controls of its own pages and keeps the form.
-    virtual void Attach(frmImport& form) { (void)form; }
-
-    // A page is left while the source's import type is chosen, after the
-    // wizard's own checks passed; false keeps the old page without a
-    // message (the source has said what it had to).
-    virtual bool LeavePage(int oldPage, int newPage) {
-        (void)oldPage;
-        (void)newPage;
-        return true;
-    }
-    // One of the source's own pages (3: news groups; 10, 6, 7: data
-    // sources, tables, fields) is entered. Pages 3, 6 and 10 are prepared
-    // until a preparation succeeds (page 6 again after another data source
-    // is chosen); page 7 on every entry. False refuses the page without a
-    // message.
-    virtual bool PreparePage(int page) {
-        (void)page;
-        return true;
-    }
-
-    // The results page was entered and the target list is open: a news
-    // harvest or a subscription download starts here; the other imports
-    // wait for Next.
-    virtual void StartResults() {}
-    // Next on the results page before the import has run.
-    virtual void Run() {}
-    // A tick of tmrNet. The wizard's own connection time-out by default.
-    virtual void NetTimer();
-    // While true the wizard's Switch handler does nothing (a news
-    // conversation is under way).
-    virtual bool Busy() const { return false; }
-    // "&Advanced" on the fields page.
-    virtual void AdvancedOptions() {}
-
-    // The wizard closes: whatever runs stops without a message, and what
-    // the source holds open is closed. True when an import was under way.
-    virtual bool Unload() { return false; }
-
-protected:
-    frmImport* form() const { return form_; }
-
-private:
-    friend class frmImport;
-    frmImport* form_ = nullptr;
+enum class ImportEnd {
+    Completed,   // the source was read to its end
+    Cancelled,   // stopped by the user
+    Failed,      // stopped by an error
+    NotStarted,  // the source could not be reached: nothing was read, and the run may be tried
+                 // again
 };
 
-// The sources by import type; an empty slot leaves its option disabled.
-using ImportSources = std::array<std::unique_ptr<ImportSource>, kImportTypes>;
+// An error and the box that tells it: the design's own message, or else
+// the standard error report ("Error <number>: <description>").
+struct ImportFailure {
+    KestromError error;
+    QString title;
+    QString message = {};  // empty: the standard error report
+    bool beep = true;
+    Icon icon = Icon::Exclamation;  // of the message
+};
+
+struct ImportOutcome {
+    ImportEnd end = ImportEnd::Completed;
+    // As they stand at the end; after a failure the total is what the run
+    // left in the list.
+    ImportCounters counters;
+    // What ended the run, or what a completed run has to say (nothing found).
+    std::optional<ImportFailure> failure;
+    // The wizard closes once the failure is told and the list stored.
+    bool closeWizard = false;
+};
+
+// A source of addresses. Whatever it runs ends with exactly one finished,
+// unless Unload stops it first.
+class ImportSource : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // A conversation or a run is under way.
+    virtual bool Busy() const = 0;
+    // The user may stop the run under way with Cancel; it then ends as
+    // Cancelled, keeping what it added.
+    virtual bool Cancellable() const { return false; }
+    virtual void Cancel() {}
+    // The wizard closes: whatever runs stops without a signal; what was
+    // added stays. True when an import into the target list was under way.
+    virtual bool Unload() = 0;
+
+Q_SIGNALS:
+    void countersChanged(const kestrom::import::ImportCounters& counters);
+    void finished(const kestrom::import::ImportOutcome& outcome);
+};
+
+// Shows the failure's box.
+void ReportFailure(Ui& ui, const ImportFailure& failure);
 
 }  // namespace kestrom::import
+
+Q_DECLARE_METATYPE(kestrom::import::ImportCounters)
+Q_DECLARE_METATYPE(kestrom::import::ImportOutcome)

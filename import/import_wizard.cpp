@@ -16,6 +16,9 @@
 #include "database/list_database.h"
 #include "database/mail_lists.h"
 #include "database/recordset_target.h"
+#include "import/news_windows.h"
+#include "import/odbc_data_sources.h"
+#include "import/odbc_import.h"
 #include "pictures/pictures.h"
 #include "platform/error_catalogue.h"
 #include "platform/error_report.h"
@@ -58,11 +61,52 @@ bool IsIgnoredWhenClosing(int number) {
     return number == err::ObjectNotSet || number == err::ObjectInvalid;
 }
 
-}  // namespace
+// The ports without their boxes: what a failure already reported makes
+// fail again is not told twice.
+class WithoutBoxes final : public Ui {
+public:
+    explicit WithoutBoxes(Ui& ui) : ui_(ui) {}
+    Answer messageBox(const QString&, const QString&, Icon, Buttons,
+                      Answer defaultButton) override {
+        return defaultButton;
+    }
+    void beep() override {}
+    void setPointer(QWidget* window, Pointer pointer) override { ui_.setPointer(window, pointer); }
+    int showModal(QDialog& dialog) override { return ui_.showModal(dialog); }
+    QString openFileName(QWidget* parent, const QString& title, const QString& folder,
+                         const QString& filter) override {
+        return ui_.openFileName(parent, title, folder, filter);
+    }
+    QString saveFileName(QWidget* parent, const QString& title, const QString& folder,
+                         const QString& filter) override {
+        return ui_.saveFileName(parent, title, folder, filter);
+    }
 
-void ImportSource::NetTimer() {
-    if (form_ != nullptr) form_->CountNetTick();
+private:
+    Ui& ui_;
+};
+
+// The results page's text after an import that did not complete.
+QString EndText(int type, const ImportOutcome& outcome) {
+    QString what;
+    switch (outcome.end) {
+        case ImportEnd::Cancelled:
+            what = QStringLiteral("The import was cancelled.");
+            break;
+        case ImportEnd::Failed:
+            what = type == kInternetNews ? QStringLiteral("The harvest was cut short.")
+                                         : QStringLiteral("The import failed.");
+            break;
+        default:
+            return {};
+    }
+    return what + QStringLiteral(
+                      " Total addresses imported before it stopped: %1. Click on Done "
+                      "to return to the Kestrom main window.")
+                      .arg(outcome.counters.totalImported);
 }
+
+}  // namespace
 
 frmImport::frmImport(ImportContext context, ImportSources sources)
     : QDialog(context.main.mainWindow(), kWizardWindow),
@@ -78,13 +122,11 @@ frmImport::frmImport(ImportContext context, ImportSources sources)
     buildPages();
     buildButtons();
     setFixedSize(Twips(6168), Twips(4320));
+    newsProgress_ = std::make_unique<NewsProgressWindows>(ui(), this);
     connectHandlers();
+    connectSources();
     for (int i = 0; i < kImportTypes; ++i) {
-        optImportType[i]->setEnabled(i == kDirectoryServer || sources_[i] != nullptr);
-        if (sources_[i]) sources_[i]->form_ = this;
-    }
-    for (auto& source : sources_) {
-        if (source) source->Attach(*this);
+        optImportType[i]->setEnabled(Source(i) != nullptr);
     }
     Form_Load();
 }
@@ -95,15 +137,27 @@ frmImport::~frmImport() {
     if (unloaded_) return;
     unloaded_ = true;
     tmrNet->stop();
-    for (auto& source : sources_) {
-        if (source) source->Unload();
+    for (int i = 0; i < kImportTypes; ++i) {
+        if (ImportSource* source = Source(i)) {
+            source->disconnect(this);
+            source->Unload();
+        }
     }
     try {
         targetSink_.reset();
         database::CloseTable(target_);
     } catch (const KestromError&) {
     }
-    if (!heldName_.isEmpty()) database::ReleaseList(dbs(), heldName_);
+    if (!heldName_.isEmpty()) database::ReleaseList(dbs(), heldName_, database::ListUse::Import);
+}
+
+bool frmImport::importRunning() const {
+    for (int i = 0; i < kImportTypes; ++i) {
+        if (const ImportSource* source = Source(i); source != nullptr && source->Busy()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void frmImport::connectHandlers() {
@@ -131,10 +185,24 @@ void frmImport::connectHandlers() {
     connect(lstImport[3], &QListWidget::currentRowChanged, this, [this] {
         if (lstImport[3]->count() > 0 && lstImport[3]->hasFocus()) cmdAdv->setEnabled(true);
     });
+    connect(lstImport[0], &QListWidget::itemSelectionChanged, this,
+            &frmImport::lstImport_SelectionChanged);
+    connect(txtImport[1], &QLineEdit::textChanged, this, &frmImport::txtImport_Change);
     connect(cmdAdv, &QPushButton::clicked, this, &frmImport::cmdAdv_Click);
     connect(cmdImpFile, &QPushButton::clicked, this, &frmImport::cmdImpFile_MouseUp);
     connect(txtDelim, &QLineEdit::textChanged, this, &frmImport::txtDelim_Change);
     connect(tmrNet, &QTimer::timeout, this, &frmImport::tmrNet_Timer);
+    connect(cmdLdapBrowse, &QPushButton::clicked, this, &frmImport::cmdLdapBrowse_Click);
+    // A click on the current entry takes it again after the box was edited.
+    for (QListWidget* list : {lstLdapBase, lstLdapAttr}) {
+        const auto take =
+            list == lstLdapBase ? &frmImport::lstLdapBase_Click : &frmImport::lstLdapAttr_Click;
+        connect(list, &QListWidget::currentRowChanged, this, take);
+        connect(list, &QListWidget::itemClicked, this, take);
+    }
+    connect(cboLdapSecurity, &QComboBox::currentIndexChanged, this,
+            &frmImport::cboLdapSecurity_Click);
+    connect(txtLdapPassword, &QLineEdit::textChanged, this, &frmImport::ShowPlainLdapPassword);
 }
 
 void frmImport::Form_Load() {
@@ -142,7 +210,7 @@ void frmImport::Form_Load() {
     TextDelimiter = QString(QChar(u'\0'));
     // Internet News is chosen at start, or the first type whose import is there.
     int first = kInternetNews;
-    while (first < kImportTypes && !sources_[first]) ++first;
+    while (first < kImportTypes && Source(first) == nullptr) ++first;
     if (first == kImportTypes) first = kDirectoryServer;
     optImportType[first]->setChecked(true);
     ImportType = first;
@@ -155,8 +223,23 @@ void frmImport::Form_Load() {
 
 int frmImport::CurrentPage() const { return vstImport->currentIndex(); }
 
+ImportSource* frmImport::Source() const { return Source(ImportType); }
+
 ImportSource* frmImport::Source(int type) const {
-    return type >= 0 && type < kImportTypes ? sources_[type].get() : nullptr;
+    switch (type) {
+        case kInternetNews:
+            return sources_.news.get();
+        case kExternalDataSource:
+            return sources_.dataSource.get();
+        case kDirectoryServer:
+            return sources_.directory.get();
+        case kSubscriptions:
+            return sources_.subscriptions.get();
+        case kTextFile:
+            return sources_.textFile.get();
+        default:
+            return nullptr;
+    }
 }
 
 void frmImport::SetPage(int page) {
@@ -173,114 +256,132 @@ void frmImport::SetPage(int page) {
 // The buttons
 
 void frmImport::cmdWiz_Click(int Index) {
+    using Command = void (frmImport::*)();
+    static constexpr std::array<Command, 3> kCommands = {&frmImport::GoBack, &frmImport::GoNext,
+                                                         &frmImport::CancelWizard};
+    if (Index < 0 || Index >= static_cast<int>(kCommands.size())) return;
+    // While an import runs the wizard takes no command but its Cancel.
+    if (const ImportSource* source = Source(); source != nullptr && source->Busy()) {
+        if (Index == 2 && source->Cancellable()) Source()->Cancel();
+        return;
+    }
     try {
-        const int page = CurrentPage();
-        if (Index == 2) {
-            close();
-            return;
-        }
-        if (Index == 1) {
-            switch (page) {
-                case kWelcomePage:
-                    SetPage(kTypePage);
-                    break;
-                case kTypePage:
-                    switch (ImportType) {
-                        case kInternetNews:
-                            SetPage(kNewsServerPage);
-                            break;
-                        case kExternalDataSource:
-                            SetPage(kDataSourcesPage);
-                            break;
-                        case kSubscriptions:
-                            SetPage(kSubscriptionPage);
-                            break;
-                        case kTextFile:
-                            SetPage(kTextFilePage);
-                            break;
-                        default:
-                            ui().beep();
-                            ui().messageBox(
-                                QStringLiteral("Directory Server Import via LDAP coming soon..."),
-                                kWizardTitle, Icon::Information);
-                            break;
-                    }
-                    break;
-                case kNewsServerPage:
-                case kNewsGroupsPage:
-                case kTargetPage:
-                case kTablesPage:
-                    SetPage(page + 1);
-                    break;
-                case kResultsPage:
-                    if (cmdWiz[1]->text() == u"&Done") {
-                        close();
-                        return;
-                    }
-                    if (ImportSource* source = Source(ImportType)) source->Run();
-                    if (!unloaded_) SetPage(kResultsPage);
-                    break;
-                case kFieldsPage:
-                    if (FilterClause.isEmpty()) {
-                        FilterClause = QStringLiteral("WHERE ") +
-                                       Trim(SelectedText(*lstImport[3])) +
-                                       QStringLiteral(" IS NOT NULL");
-                    }
-                    SetPage(kTargetPage);
-                    break;
-                case kTextFilePage:
-                    SetPage(kTargetPage);
-                    break;
-                case kSubscriptionPage:
-                    SetPage(kResultsPage);
-                    break;
-                case kDataSourcesPage:
-                    SetPage(kTablesPage);
-                    break;
-                default:
-                    break;
-            }
-        } else {
-            switch (page) {
-                case kTypePage:
-                case kNewsGroupsPage:
-                case kFieldsPage:
-                    SetPage(page - 1);
-                    break;
-                case kNewsServerPage:
-                case kTextFilePage:
-                case kSubscriptionPage:
-                case kDataSourcesPage:
-                    SetPage(kTypePage);
-                    break;
-                case kTargetPage:
-                    switch (ImportType) {
-                        case kExternalDataSource:
-                            SetPage(kFieldsPage);
-                            break;
-                        case kTextFile:
-                            SetPage(kTextFilePage);
-                            break;
-                        case kDirectoryServer:
-                            break;
-                        default:
-                            SetPage(kNewsGroupsPage);
-                            break;
-                    }
-                    break;
-                case kResultsPage:
-                    SetPage(ImportType == kSubscriptions ? kSubscriptionPage : kTargetPage);
-                    break;
-                case kTablesPage:
-                    SetPage(kDataSourcesPage);
-                    break;
-                default:
-                    break;
-            }
-        }
+        (this->*kCommands[static_cast<size_t>(Index)])();
     } catch (const KestromError& e) {
         if (!IsIgnoredWhenClosing(e.number()))
             ReportError(ui(), e, QStringLiteral("cmdWiz_Click()"));
+    }
+}
+
+void frmImport::CancelWizard() { close(); }
+
+void frmImport::GoNext() {
+    const int page = CurrentPage();
+    switch (page) {
+        case kWelcomePage:
+            SetPage(kTypePage);
+            break;
+        case kTypePage:
+            switch (ImportType) {
+                case kInternetNews:
+                    SetPage(kNewsServerPage);
+                    break;
+                case kExternalDataSource:
+                    SetPage(kDataSourcesPage);
+                    break;
+                case kSubscriptions:
+                    SetPage(kSubscriptionPage);
+                    break;
+                case kTextFile:
+                    SetPage(kTextFilePage);
+                    break;
+                case kDirectoryServer:
+                    SetPage(kDirServerPage);
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case kNewsServerPage:
+        case kNewsGroupsPage:
+        case kTargetPage:
+        case kTablesPage:
+        case kDirServerPage:
+        case kDirBasePage:
+        case kDirAttributePage:
+            SetPage(page + 1);
+            break;
+        case kDirFilterPage:
+            SetPage(kTargetPage);
+            break;
+        case kResultsPage:
+            if (cmdWiz[1]->text() == u"&Done") {
+                close();
+                return;
+            }
+            RunImport();
+            if (!unloaded_) SetPage(kResultsPage);
+            break;
+        case kFieldsPage:
+            if (Filter.isEmpty()) Filter = DefaultClause(Trim(SelectedText(*lstImport[3])));
+            SetPage(kTargetPage);
+            break;
+        case kTextFilePage:
+            SetPage(kTargetPage);
+            break;
+        case kSubscriptionPage:
+            SetPage(kResultsPage);
+            break;
+        case kDataSourcesPage:
+            SetPage(kTablesPage);
+            break;
+        default:
+            break;
+    }
+}
+
+void frmImport::GoBack() {
+    const int page = CurrentPage();
+    switch (page) {
+        case kTypePage:
+        case kNewsGroupsPage:
+        case kFieldsPage:
+        case kDirBasePage:
+        case kDirAttributePage:
+        case kDirFilterPage:
+            SetPage(page - 1);
+            break;
+        case kNewsServerPage:
+        case kTextFilePage:
+        case kSubscriptionPage:
+        case kDataSourcesPage:
+        case kDirServerPage:
+            SetPage(kTypePage);
+            break;
+        case kTargetPage:
+            switch (ImportType) {
+                case kExternalDataSource:
+                    SetPage(kFieldsPage);
+                    break;
+                case kTextFile:
+                    SetPage(kTextFilePage);
+                    break;
+                case kDirectoryServer:
+                    SetPage(kDirFilterPage);
+                    break;
+                default:
+                    SetPage(kNewsGroupsPage);
+                    break;
+            }
+            break;
+        case kResultsPage:
+            SetPage(ImportType == kSubscriptions ? kSubscriptionPage : kTargetPage);
+            break;
+        case kTablesPage:
+            SetPage(kDataSourcesPage);
+            break;
+        default:
+            break;
     }
 }
 
@@ -288,42 +389,36 @@ void frmImport::cmdWiz_Click(int Index) {
 // Page changes
 
 void frmImport::vstImport_Switch(int OldTab, int NewTab, bool& Cancel) {
-    if (const ImportSource* source = Source(ImportType); source != nullptr && source->Busy()) {
-        return;
-    }
+    if (const ImportSource* source = Source(); source != nullptr && source->Busy()) return;
     try {
         if (!LeavePage(OldTab, NewTab) || !PreparePage(OldTab, NewTab)) Cancel = true;
     } catch (const KestromError& e) {
         const auto refuse = [&](const QString& text, const QString& title) {
-            ui().beep();
-            ui().messageBox(text, title, Icon::Exclamation);
+            Refuse(text, title);
             Cancel = true;
         };
         switch (e.number()) {
             case err::NothingSelected:
                 refuse(QStringLiteral("You must select a Source Field before proceeding."),
                        kKestromImport);
-                FilterClause.clear();
+                Filter = FilterClause{};
                 break;
-            case err::AlreadyExists:
+            case kNoTableChosen:
                 refuse(QStringLiteral("You must select a Table before proceeding."),
                        kKestromImport);
                 break;
             case err::InvalidName:
                 refuse(e.description(), QStringLiteral("Set target list"));
                 break;
-            case err::NoDataSources:
+            case kNoDataSources:
                 refuse(QStringLiteral("There are no External Data Sources listed in the ODBC "
                                       "data source files. If you think\nyou have received this "
                                       "message in error, notify your System Administrator."),
                        kWizardTitle);
                 break;
-            case err::SourceReported:
+            case kReported:
                 DataSourcesListed = false;
                 Cancel = true;
-                break;
-            case err::HostNotFound:
-                ReportUnknownNewsHost();
                 break;
             case err::ObjectNotSet:
             case err::ObjectInvalid:
@@ -338,16 +433,6 @@ void frmImport::vstImport_Switch(int OldTab, int NewTab, bool& Cancel) {
         }
         ui().setPointer(this, Pointer::Default);
     }
-}
-
-void frmImport::ReportUnknownNewsHost() {
-    ui().beep();
-    ui().messageBox(QStringLiteral("News Server  \"") + Trim(txtImport[0]->text()) +
-                        QStringLiteral("\"  is not known to your \nInternet Domain Name Service."),
-                    kKestromImport, Icon::Exclamation);
-    tmrNet->stop();
-    SetWizardButtons(*this, 3, true);
-    ui().setPointer(this, Pointer::Default);
 }
 
 void frmImport::Refuse(const QString& text, const QString& title) {
@@ -368,6 +453,14 @@ bool frmImport::LeavePage(int OldTab, int NewTab) {
             }
             RaiseIfFailed(config::PutNewsHost(store(), Trim(txtImport[0]->text())));
             break;
+        case kNewsGroupsPage:
+            if (NewTab == kTargetPage && ImportType == kInternetNews && ChosenGroups.isEmpty()) {
+                Refuse(QStringLiteral("You must select one or more News groups before "
+                                      "proceeding."),
+                       kWizardTitle);
+                return false;
+            }
+            break;
         case kTargetPage:
             if (NewTab == kResultsPage && optTarget[0]->isChecked() &&
                 txtTarget->text().isEmpty()) {
@@ -382,6 +475,8 @@ bool frmImport::LeavePage(int OldTab, int NewTab) {
             cmdWiz[1]->setText(QStringLiteral("&Next >"));
             if (ImportType == kExternalDataSource) DataSourceImportDone = false;
             if (ImportType == kTextFile) TextImportDone = false;
+            if (ImportType == kDirectoryServer) DirectoryImportDone = false;
+            Harvesting = false;
             CloseTarget(targetCreated_);
             break;
         case kTablesPage:
@@ -405,6 +500,11 @@ bool frmImport::LeavePage(int OldTab, int NewTab) {
                 return false;
             }
             break;
+        case kDirServerPage:
+        case kDirBasePage:
+        case kDirAttributePage:
+        case kDirFilterPage:
+            return LeaveDirectoryPage(OldTab, NewTab);
         case kDataSourcesPage:
             if (NewTab == kTablesPage && lstDataSource->selectedItems().isEmpty()) {
                 Refuse(QStringLiteral("You must select an External Data Source before "
@@ -416,21 +516,11 @@ bool frmImport::LeavePage(int OldTab, int NewTab) {
         default:
             break;
     }
-    ImportSource* source = Source(ImportType);
-    return source == nullptr || source->LeavePage(OldTab, NewTab);
+    return true;
 }
 
 bool frmImport::PreparePage(int OldTab, int NewTab) {
     (void)OldTab;
-    ImportSource* source = Source(ImportType);
-    // Pages that a source prepares until it succeeds once.
-    const auto prepareOnce = [&](bool& done, bool hourglass) {
-        if (done || source == nullptr) return true;
-        if (hourglass) ui().setPointer(this, Pointer::Hourglass);
-        done = source->PreparePage(NewTab);
-        if (hourglass) ui().setPointer(this, Pointer::Default);
-        return done;
-    };
     switch (NewTab) {
         case kWelcomePage:
             cmdWiz[0]->setEnabled(false);
@@ -440,7 +530,8 @@ bool frmImport::PreparePage(int OldTab, int NewTab) {
             focusAfterSwitch_ = txtImport[0];
             break;
         case kNewsGroupsPage:
-            return prepareOnce(GroupListLoaded, false);
+            if (!GroupListLoaded && sources_.news) StartGroupList();
+            break;
         case kTargetPage:
             if (ImportType == kExternalDataSource) {
                 SourceField = Trim(SelectedText(*lstImport[3]));
@@ -456,9 +547,10 @@ bool frmImport::PreparePage(int OldTab, int NewTab) {
         case kResultsPage:
             return EnterResults();
         case kTablesPage:
-            return prepareOnce(TablesLoaded, false);
+            return TablesLoaded || !sources_.dataSource || ListTables();
         case kFieldsPage:
-            return source == nullptr || source->PreparePage(NewTab);
+            if (sources_.dataSource) ListFields();
+            break;
         case kTextFilePage:
             focusAfterSwitch_ = txtImpFile;
             break;
@@ -476,7 +568,14 @@ bool frmImport::PreparePage(int OldTab, int NewTab) {
             }
             break;
         case kDataSourcesPage:
-            return prepareOnce(DataSourcesListed, true);
+            if (!DataSourcesListed && sources_.dataSource) ListDataSources();
+            break;
+        case kDirServerPage:
+        case kDirBasePage:
+        case kDirAttributePage:
+        case kDirFilterPage:
+            PrepareDirectoryPage(NewTab);
+            break;
         default:
             break;
     }
@@ -496,15 +595,14 @@ bool frmImport::EnterResults() {
     TargetListName = name;
     OpenTarget(name);
 
-    ImportSource* source = Source(ImportType);
     switch (ImportType) {
         case kInternetNews:
             ResetCounters();
             ui().setPointer(this, Pointer::Hourglass);
             lblResults[9]->setText(QStringLiteral("Newsgroup: "));
             lblResults[9]->show();
-            tmrNet->start();
-            if (source != nullptr) source->StartResults();
+            tmrNet->start(1000);
+            StartHarvest();
             SetWizardStage(*this, 1);
             SetWizardStage(*this, 0);
             break;
@@ -513,23 +611,41 @@ bool frmImport::EnterResults() {
             ResetCounters();
             SetWizardStage(*this, 1);
             SetWizardStage(*this, 0);
-            lblResults[9]->setText(QStringLiteral("Subscription List: "));
-            lblResults[10]->setText(Trim(cboSubscribe->currentText()));
-            lblResults[9]->show();
-            lblResults[10]->show();
+            ShowStatus(QStringLiteral("Subscription List: "), Trim(cboSubscribe->currentText()));
             tmrNet->setInterval(1);
             tmrNet->start();
-            if (source != nullptr) source->StartResults();
+            StartSubscriptions();
             break;
         default:
-            if (!(ImportType == kTextFile ? TextImportDone : DataSourceImportDone)) {
+            if (!(ImportType == kTextFile          ? TextImportDone
+                  : ImportType == kDirectoryServer ? DirectoryImportDone
+                                                   : DataSourceImportDone)) {
                 SetWizardStage(*this, 1);
                 ResetCounters();
             }
-            if (source != nullptr) source->StartResults();
             break;
     }
     return true;
+}
+
+void frmImport::RunImport() {
+    switch (ImportType) {
+        case kInternetNews:
+            // After a connection that failed, the harvest is tried again.
+            if (Harvesting && sources_.news && !sources_.news->Busy()) StartHarvest();
+            break;
+        case kExternalDataSource:
+            if (sources_.dataSource) StartDataSourceImport();
+            break;
+        case kTextFile:
+            if (sources_.textFile) StartTextImport();
+            break;
+        case kDirectoryServer:
+            if (sources_.directory) StartDirectoryImport();
+            break;
+        default:
+            break;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -541,12 +657,12 @@ void frmImport::OpenTarget(const QString& name) {
     RaiseIfFailed(database::OpenTable(dbs(), target_, name, true));
     if (!target_) Raise(err::ObjectNotSet);
     targetSink_ = std::make_unique<database::RecordsetTarget>(dbs().workspace, *target_, clock());
-    database::HoldList(dbs(), name);
+    database::HoldList(dbs(), name, database::ListUse::Import);
     heldName_ = name;
     targetCreated_ = !existed;
 }
 
-void frmImport::CloseTarget(bool storeProperties) {
+void frmImport::CloseTarget(bool storeProperties, bool quietly) {
     if (!target_) return;
     targetSink_.reset();
     try {
@@ -555,11 +671,13 @@ void frmImport::CloseTarget(bool storeProperties) {
         if (!IsIgnoredWhenClosing(e.number())) throw;
     }
     target_.reset();
-    database::ReleaseList(dbs(), heldName_);
+    database::ReleaseList(dbs(), heldName_, database::ListUse::Import);
     heldName_.clear();
     targetCreated_ = false;
     if (storeProperties) {
-        database::SetProperties(dbs(), ui(), clock(), TargetListName);
+        WithoutBoxes withoutBoxes(ui());
+        database::SetProperties(dbs(), quietly ? static_cast<Ui&>(withoutBoxes) : ui(), clock(),
+                                TargetListName);
         mainLink().GetResourceList();
     }
 }
@@ -570,52 +688,73 @@ void frmImport::CloseTarget(bool storeProperties) {
 void frmImport::ResetCounters() {
     lblResults[9]->clear();
     lblResults[9]->hide();
-    Counters = ImportCounters();
     for (int i = 4; i <= 7; ++i) lblResults[i]->setText(QStringLiteral("0"));
 }
 
 void frmImport::ShowCounters(const ImportCounters& counters) {
-    Counters = counters;
-    ShowCounters();
+    lblResults[4]->setText(QString::number(counters.addressesFound));
+    lblResults[5]->setText(QString::number(counters.duplicateOrIllegal));
+    lblResults[6]->setText(DuplicatesPercentage(counters));
+    lblResults[7]->setText(QString::number(counters.totalImported));
 }
 
-void frmImport::ShowCounters() {
-    lblResults[4]->setText(QString::number(Counters.addressesFound));
-    lblResults[5]->setText(QString::number(Counters.duplicateOrIllegal));
-    lblResults[6]->setText(DuplicatesPercentage(Counters));
-    lblResults[7]->setText(QString::number(Counters.totalImported));
+void frmImport::ShowStatus(const QString& caption, const QString& value) {
+    lblResults[9]->setText(caption);
+    lblResults[10]->setText(value);
+    lblResults[9]->show();
+    lblResults[10]->show();
 }
 
-void frmImport::EndImport() {
+void frmImport::EndImport(const ImportOutcome& outcome) {
     lblResults[9]->hide();
     lblResults[10]->hide();
-    CloseTarget(false);
-    database::SetProperties(dbs(), ui(), clock(), TargetListName);
-    mainLink().GetResourceList();
+    CloseTarget(true, outcome.failure && outcome.end == ImportEnd::Failed);
     SetWizardStage(*this, -1);
+    if (const QString text = EndText(ImportType, outcome); !text.isEmpty()) {
+        vseWizLabel[6]->setText(text);
+    }
     ui().setPointer(this, Pointer::Default);
 }
 
-bool frmImport::CountNetTick(const std::function<void()>& beforeMessage) {
-    if (TickCount == 15) {
-        tmrNet->stop();
-        if (beforeMessage) beforeMessage();
-        ui().messageBox(
-            QStringLiteral("Kestrom is unable to connect to the Network Server at this\n"
-                           "time. If you use a modem to connect to the network, try\n"
-                           "re-dialing, then run the Import Mail List Wizard again.\n"
-                           "You should also make sure that the server name on the\n"
-                           "Options->Servers Tab is valid."),
-            QStringLiteral("Connection timed out"), Icon::Exclamation);
-        return true;
+void frmImport::RunEnded(int type, const ImportOutcome& outcome) {
+    if (unloaded_ || type != ImportType || CurrentPage() != kResultsPage) return;
+    tmrNet->stop();
+    ShowCounters(outcome.counters);
+    if (outcome.failure) ReportFailure(ui(), *outcome.failure);
+    if (outcome.end == ImportEnd::NotStarted) {
+        // Nothing was read: the target stays open and Next tries again.
+        lblResults[10]->hide();
+        return GiveBack();
     }
-    ++TickCount;
-    return false;
+    Harvesting = false;
+    EndImport(outcome);
+    if (type == kTextFile) TextImportDone = true;
+    if (type == kExternalDataSource) DataSourceImportDone = true;
+    if (type == kDirectoryServer) DirectoryImportDone = true;
+    if (outcome.closeWizard) close();
+}
+
+void frmImport::CountNetTick() {
+    if (TickCount < 15) {
+        ++TickCount;
+        return;
+    }
+    tmrNet->stop();
+    // The connection closes before the message, so that nothing it reports
+    // late shows a second box.
+    const bool wasConnecting = sources_.news && sources_.news->TimedOut();
+    ui().messageBox(QStringLiteral("Kestrom is unable to connect to the Network Server at this\n"
+                                   "time. If you use a modem to connect to the network, try\n"
+                                   "re-dialing, then run the Import Mail List Wizard again.\n"
+                                   "You should also make sure that the server name on the\n"
+                                   "Options->Servers Tab is valid."),
+                    QStringLiteral("Connection timed out"), Icon::Exclamation);
+    if (wasConnecting) GiveBack();
 }
 
 void frmImport::tmrNet_Timer() {
-    if (ImportSource* source = Source(ImportType)) {
-        source->NetTimer();
+    if (ImportType == kSubscriptions && sources_.subscriptions) {
+        sources_.subscriptions->Tick();
     } else {
         CountNetTick();
     }
@@ -633,13 +772,6 @@ void frmImport::optTarget_Click(int Index) {
 }
 
 void frmImport::lstDataSource_Click() { TablesLoaded = false; }
-
-void frmImport::cmdAdv_Click() {
-    if (CurrentPage() != kFieldsPage) return;
-    ui().setPointer(this, Pointer::Hourglass);
-    if (ImportSource* source = Source(ImportType)) source->AdvancedOptions();
-    ui().setPointer(this, Pointer::Default);
-}
 
 void frmImport::cmdImpFile_MouseUp() {
     if (LastFolder.isEmpty()) LastFolder = QDir::homePath();
@@ -672,9 +804,10 @@ void frmImport::txtDelim_Change() {
 // ---------------------------------------------------------------------------
 // Closing
 
-// Escape is the Cancel button, and like it does nothing while an import runs.
+// Escape is the Cancel button: it cancels an import that may be cancelled,
+// and does nothing while another runs.
 void frmImport::reject() {
-    if (cmdWiz[2]->isEnabled()) close();
+    if (cmdWiz[2]->isEnabled()) cmdWiz_Click(2);
 }
 
 // QDialog's own close event would call reject(), which closes here.
@@ -691,9 +824,11 @@ void frmImport::Form_Unload() {
     // What runs stops first, so that the properties stored below count
     // every address it added.
     bool running = false;
-    for (auto& source : sources_) {
-        if (source && source->Unload()) running = true;
+    for (int i = 0; i < kImportTypes; ++i) {
+        if (ImportSource* source = Source(i); source != nullptr && source->Unload()) running = true;
     }
+    newsProgress_->CloseGetNews();
+    newsProgress_->CloseDefNews();
     try {
         CloseTarget(running || targetCreated_);
     } catch (const KestromError& e) {

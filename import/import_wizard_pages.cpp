@@ -26,7 +26,7 @@ namespace kestrom::import {
 namespace {
 
 // The instruction label of each used page.
-constexpr int kInstructionLabel[kUsedPages] = {0, 1, 2, 3, 4, 6, 5, 7, 8, 9, 10};
+constexpr int kInstructionLabel[kUsedPages] = {0, 1, 2, 3, 4, 6, 5, 7, 8, 9, 10, 11, 12, 13, 14};
 
 template <class Widget>
 Widget* Named(Widget* widget, const QString& name) {
@@ -118,6 +118,7 @@ void frmImport::buildPages() {
     buildDataSourcePages();
     buildTextFilePage();
     buildSubscriptionPage();
+    buildDirectoryPages();
 }
 
 void frmImport::buildTypePage() {
@@ -158,8 +159,13 @@ void frmImport::buildNewsPages() {
     column = static_cast<QVBoxLayout*>(groups->layout());
     txtImport[1] = Named(new QLineEdit(groups), Indexed("txtImport", 1));
     column->addWidget(txtImport[1]);
-    lstImport[0] = List(Indexed("lstImport", 0), groups, true);
+    // The rows come sorted without regard to case, as a sorted list box
+    // shows them, and the chosen-group order holds their rows: Qt's own
+    // sort compares with regard to case and would move them.
+    lstImport[0] = List(Indexed("lstImport", 0), groups, false);
     lstImport[0]->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // A server's list runs to many thousands of rows.
+    lstImport[0]->setUniformItemSizes(true);
     column->addWidget(lstImport[0], 1);
 }
 
@@ -303,6 +309,126 @@ void frmImport::buildSubscriptionPage() {
     lblSubscribe->setBuddy(cboSubscribe);
     column->addWidget(lblSubscribe);
     column->addWidget(cboSubscribe);
+    column->addStretch(1);
+}
+
+void frmImport::buildDirectoryPages() {
+    // Combo boxes that may be narrower than their longest entry, so that a
+    // row of four fits the page.
+    const auto narrow = [](QComboBox* box, int letters) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(letters);
+        return box;
+    };
+
+    QWidget* server = makePage(
+        kDirServerPage, kInstructionLabel[kDirServerPage],
+        QStringLiteral("Enter the host name or Internet (IP) address of your Directory Server "
+                       "and how to reach it. Give a bind name and its password only if the "
+                       "directory asks for them, then click on \"Next.\""));
+    auto* grid = new QGridLayout;
+    txtLdapHost = Named(new QLineEdit(server), QStringLiteral("txtLdapHost"));
+    SelectAllOnFocus(*txtLdapHost);
+    txtLdapPort = Named(new QLineEdit(server), QStringLiteral("txtLdapPort"));
+    txtLdapPort->setMaxLength(5);
+    cboLdapSecurity = Named(new QComboBox(server), QStringLiteral("cboLdapSecurity"));
+    cboLdapSecurity->addItems(
+        {QStringLiteral("None"), QStringLiteral("STARTTLS"), QStringLiteral("SSL/TLS")});
+    txtLdapUser = Named(new QLineEdit(server), QStringLiteral("txtLdapUser"));
+    txtLdapPassword = Named(new QLineEdit(server), QStringLiteral("txtLdapPassword"));
+    txtLdapPassword->setEchoMode(QLineEdit::Password);
+    txtLdapPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+    const std::pair<const char*, QWidget*> rows[] = {
+        {"Server name:", txtLdapHost},  {"Port:", txtLdapPort},
+        {"Security:", cboLdapSecurity}, {"Bind name:", txtLdapUser},
+        {"Password:", txtLdapPassword},
+    };
+    for (int r = 0; r < static_cast<int>(std::size(rows)); ++r) {
+        auto* tag = PlainLabel(QString::fromLatin1(rows[r].first), server);
+        tag->setBuddy(rows[r].second);
+        rows[r].second->setAccessibleName(tag->text());
+        grid->addWidget(tag, r, 0);
+        grid->addWidget(rows[r].second, r, 1, 1, r == 1 ? 1 : 2);
+    }
+    grid->setColumnStretch(2, 1);
+    lblLdapPlain = Named(PlainLabel(QStringLiteral("Security None sends the bind password "
+                                                   "unencrypted."),
+                                    server),
+                         QStringLiteral("lblLdapPlain"));
+    lblLdapPlain->hide();
+    auto* column = static_cast<QVBoxLayout*>(server->layout());
+    column->addLayout(grid);
+    column->addWidget(lblLdapPlain);
+    column->addStretch(1);
+
+    QWidget* base = makePage(
+        kDirBasePage, kInstructionLabel[kDirBasePage],
+        QStringLiteral("Enter the search base, or click on \"Browse\" to list the directory's "
+                       "naming contexts and pick one. Choose the scope of the search, then click "
+                       "on \"Next.\""));
+    column = static_cast<QVBoxLayout*>(base->layout());
+    txtLdapBase = Named(new QLineEdit(base), QStringLiteral("txtLdapBase"));
+    cmdLdapBrowse =
+        Named(new QPushButton(QStringLiteral("&Browse..."), base), QStringLiteral("cmdLdapBrowse"));
+    auto* baseRow = new QHBoxLayout;
+    baseRow->addLayout(Tagged(QStringLiteral("Search base:"), txtLdapBase), 1);
+    baseRow->addWidget(cmdLdapBrowse, 0, Qt::AlignBottom);
+    column->addLayout(baseRow);
+    lstLdapBase = List(QStringLiteral("lstLdapBase"), base, false);
+    column->addLayout(Tagged(QStringLiteral("Naming contexts:"), lstLdapBase), 1);
+    auto* scope =
+        Named(new QGroupBox(QStringLiteral("Scope"), base), QStringLiteral("fraLdapScope"));
+    auto* scopeRow = new QHBoxLayout(scope);
+    const char* const scopes[3] = {"Base entry", "One level", "Subtree"};
+    for (int i = 0; i < 3; ++i) {
+        optLdapScope[i] = Named(new QRadioButton(QString::fromLatin1(scopes[i]), scope),
+                                Indexed("optLdapScope", i));
+        scopeRow->addWidget(optLdapScope[i]);
+    }
+    optLdapScope[2]->setChecked(true);
+    column->addWidget(scope);
+
+    QWidget* attribute = makePage(
+        kDirAttributePage, kInstructionLabel[kDirAttributePage],
+        QStringLiteral("Select the attribute that holds the Email addresses, then click on "
+                       "\"Next.\""));
+    column = static_cast<QVBoxLayout*>(attribute->layout());
+    txtLdapAttr = Named(new QLineEdit(attribute), QStringLiteral("txtLdapAttr"));
+    column->addLayout(Tagged(QStringLiteral("Address attribute:"), txtLdapAttr));
+    lstLdapAttr = List(QStringLiteral("lstLdapAttr"), attribute, false);
+    column->addLayout(Tagged(QStringLiteral("Attributes of the entries:"), lstLdapAttr), 1);
+
+    QWidget* filter = makePage(
+        kDirFilterPage, kInstructionLabel[kDirFilterPage],
+        QStringLiteral("To import only some of the entries, set up to four conditions on their "
+                       "attributes, then click on \"Next.\" With no attribute in the first row "
+                       "every entry is imported."));
+    column = static_cast<QVBoxLayout*>(filter->layout());
+    auto* conditions = new QGridLayout;
+    conditions->setHorizontalSpacing(3);
+    const char* const heads[3] = {"Attribute", "Condition", "Value"};
+    for (int c = 0; c < 3; ++c) {
+        conditions->addWidget(PlainLabel(QString::fromLatin1(heads[c]), filter), 0, c + 1);
+    }
+    for (int r = 0; r < 4; ++r) {
+        if (r > 0) {
+            cboLdapAndOr[r - 1] =
+                narrow(Named(new QComboBox(filter), Indexed("cboLdapAndOr", r - 1)), 1);
+            cboLdapAndOr[r - 1]->addItems({QStringLiteral("And"), QStringLiteral("Or")});
+            conditions->addWidget(cboLdapAndOr[r - 1], r + 1, 0);
+        }
+        cboLdapField[r] = narrow(Named(new QComboBox(filter), Indexed("cboLdapField", r)), 3);
+        cboLdapField[r]->setEditable(true);
+        cboLdapField[r]->setInsertPolicy(QComboBox::NoInsert);
+        cboLdapOps[r] = narrow(Named(new QComboBox(filter), Indexed("cboLdapOps", r)), 3);
+        cboLdapOps[r]->addItems(GetOperatorList());
+        txtLdapValue[r] = Named(new QLineEdit(filter), Indexed("txtLdapValue", r));
+        conditions->addWidget(cboLdapField[r], r + 1, 1);
+        conditions->addWidget(cboLdapOps[r], r + 1, 2);
+        conditions->addWidget(txtLdapValue[r], r + 1, 3);
+    }
+    for (int c = 1; c <= 3; ++c) conditions->setColumnStretch(c, c == 3 ? 2 : 1);
+    column->addLayout(conditions);
     column->addStretch(1);
 }
 

@@ -19,17 +19,6 @@ const QString kGroupField = QStringLiteral("group_name");
 
 bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
 
-// FNV-1a over the UTF-16 units, "A" to "Z" folded as COLLATE NOCASE does.
-quint64 FoldedHash(const QString& text) {
-    quint64 h = 14695981039346656037ull;
-    for (const QChar c : text) {
-        char16_t u = c.unicode();
-        if (u >= u'A' && u <= u'Z') u = static_cast<char16_t>(u + 32);
-        h = (h ^ u) * 1099511628211ull;
-    }
-    return h;
-}
-
 }  // namespace
 
 QString GroupNameOf(const QString& line) {
@@ -54,24 +43,10 @@ QString StoredGroupName(const QString& name) {
 int GroupTakeOver::Open() {
     Close();
     position_ = known_ = added_ = 0;
-    const int status = database::OpenTable(dbs_, rs_, kGroupTable, false);
-    if (status != 0) return status;
-    try {
-        auto names = database::Opened(dbs_.MainDb)
-                         .openQuery(QStringLiteral("SELECT group_name FROM DefaultNewsGroups"),
-                                    database::RecordsetType::Snapshot);
-        for (; !names->isEOF(); names->moveNext()) {
-            stored_.insert(FoldedHash(names->field(kGroupField).toString()));
-        }
-    } catch (const KestromError& e) {
-        Close();
-        return StatusOf(e);
-    }
-    return 0;
+    return database::OpenTable(dbs_, rs_, kGroupTable, false);
 }
 
 void GroupTakeOver::Close() {
-    stored_.clear();
     try {
         database::CloseTable(rs_);
     } catch (const KestromError&) {
@@ -79,42 +54,49 @@ void GroupTakeOver::Close() {
     }
 }
 
-void GroupTakeOver::TakeOver(net::NewsTransport& news) {
+bool GroupTakeOver::Step(net::NewsTransport& news) {
     if (!rs_) Raise(err::ObjectInvalid);
-    const int count = news.GroupCount();
-    if (position_ >= count) return;
-    database::Workspace::Batch batch(dbs_.workspace);
-    while (position_ < count) {
-        const QString name = StoredGroupName(GroupNameOf(news.Groups(position_ + 1)));
-        if (!name.isEmpty()) {
-            const quint64 hash = FoldedHash(name);
-            if (!stored_.count(hash) || database::IsRecordAbsent(*rs_, name, database::kGroupRow)) {
-                try {
-                    rs_->addNew();
-                    rs_->setField(kGroupField, name);
-                    rs_->update();
-                } catch (const KestromError&) {
-                    rs_->cancelUpdate();
-                    throw;
-                }
-                stored_.insert(hash);
-                ++added_;
-            } else {
-                ++known_;
+    if (position_ >= news.GroupCount()) return false;
+    const QString name = StoredGroupName(GroupNameOf(news.Groups(position_ + 1)));
+    if (!name.isEmpty()) {
+        bool found = false;
+        RaiseIfFailed(database::FindRecord(*rs_, name, database::kGroupRow, found));
+        if (!found) {
+            try {
+                rs_->addNew();
+                rs_->setField(kGroupField, name);
+                rs_->update();
+            } catch (const KestromError&) {
+                rs_->cancelUpdate();
+                throw;
             }
+            ++added_;
+        } else {
+            ++known_;
         }
-        ++position_;
     }
-    dbs_.workspace.EndBatch();
-    news.DiscardGroups(position_);
+    ++position_;
+    return true;
 }
 
-void SortGroupNames(QStringList& names) {
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        const int c = a.compare(b, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
-    });
+void GroupTakeOver::Discard(net::NewsTransport& news) { news.DiscardGroups(position_); }
+
+void GroupTakeOver::TakeOver(net::NewsTransport& news) {
+    if (!rs_) Raise(err::ObjectInvalid);
+    if (position_ >= news.GroupCount()) return;
+    database::Workspace::Batch batch(dbs_.workspace);
+    while (Step(news)) {
+    }
+    dbs_.workspace.EndBatch();
+    Discard(news);
 }
+
+bool GroupNameLess(const QString& a, const QString& b) {
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
+}
+
+void SortGroupNames(QStringList& names) { std::sort(names.begin(), names.end(), GroupNameLess); }
 
 Job* GetDefNewsList(database::Databases& dbs, Ui& ui, std::function<void(int percent)> progress,
                     std::function<void(int status, const QStringList& names)> finished,
@@ -125,23 +107,36 @@ Job* GetDefNewsList(database::Databases& dbs, Ui& ui, std::function<void(int per
         long total = 0;
         long done = 0;
         int shown = -1;
-        QStringList names;
+        QStringList names;  // in order
+        QStringList odd;    // names the index does not put in order
     };
     auto state = std::make_shared<State>();
     auto* job = new Job(
         [&dbs, state]() -> bool {
             if (!state->opened) {
                 state->opened = true;
-                RaiseIfFailed(database::OpenTable(dbs, state->rs, kGroupTable, false));
-                if (state->rs->isEOF()) return false;
-                state->rs->moveLast();
-                state->total = state->rs->recordCount();
-                state->rs->moveFirst();
-                return true;
+                database::Database& main = database::Opened(dbs.MainDb);
+                if (!main.tableExists(kGroupTable)) Raise(err::TableNotFound);
+                state->total = static_cast<long>(
+                    main.scalar(QStringLiteral("SELECT count(*) FROM DefaultNewsGroups"))
+                        .toLongLong());
+                // The index gives the rows in order; the sort is left for
+                // the few names it does not place.
+                state->rs = main.openQuery(
+                    QStringLiteral("SELECT group_name FROM DefaultNewsGroups ORDER BY group_name, "
+                                   "group_name COLLATE BINARY"),
+                    database::RecordsetType::Snapshot);
+                return !state->rs->isEOF();
             }
             database::Recordset& rs = *state->rs;
             const QString name = LStrip(Trim(rs.field(kGroupField).toString()));
-            if (!name.isEmpty()) state->names << name;
+            if (!name.isEmpty()) {
+                if (state->names.isEmpty() || !GroupNameLess(name, state->names.back())) {
+                    state->names << name;
+                } else {
+                    state->odd << name;
+                }
+            }
             ++state->done;
             rs.moveNext();
             return !rs.isEOF();
@@ -155,11 +150,7 @@ Job* GetDefNewsList(database::Databases& dbs, Ui& ui, std::function<void(int per
         if (progress) progress(state->shown);
     });
     QObject::connect(job, &Job::finished, job, [job, state, &ui, finished] {
-        try {
-            database::CloseTable(state->rs);
-        } catch (const KestromError&) {
-            state->rs.reset();
-        }
+        state->rs.reset();
         job->deleteLater();
         if (job->wasCancelled()) return;
         int status = 0;
@@ -177,7 +168,14 @@ Job* GetDefNewsList(database::Databases& dbs, Ui& ui, std::function<void(int per
                             QStringLiteral("GetDefNewsList()"));
             }
         }
-        if (status == 0) SortGroupNames(state->names);
+        if (status == 0 && !state->odd.isEmpty()) {
+            SortGroupNames(state->odd);
+            QStringList merged;
+            merged.reserve(state->names.size() + state->odd.size());
+            std::merge(state->names.begin(), state->names.end(), state->odd.begin(),
+                       state->odd.end(), std::back_inserter(merged), GroupNameLess);
+            state->names = std::move(merged);
+        }
         if (finished) finished(status, status == 0 ? state->names : QStringList());
     });
     job->start();

@@ -7,7 +7,6 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
-#include <unordered_set>
 
 #include "database/list_database.h"
 
@@ -35,7 +34,8 @@ QString StoredGroupName(const QString& name);
 
 // Takes every group line the component has received over into
 // DefaultNewsGroups, each exactly once: a name is added when no row holds it
-// yet (compared without regard to case), otherwise it counts as known.
+// yet (compared without regard to case), otherwise it counts as known. One
+// line a step, for a job inside a batch.
 class GroupTakeOver {
 public:
     explicit GroupTakeOver(database::Databases& dbs) : dbs_(dbs) {}
@@ -48,9 +48,13 @@ public:
     void Close();
     bool isOpen() const { return rs_ != nullptr; }
 
-    // The lines received since the last call, in one batch committed before
-    // it returns; the component may then forget them. A failed insert throws
-    // (the lines before it are kept).
+    // The next line received: false when every line received so far is
+    // taken over. A failed lookup or insert throws.
+    bool Step(net::NewsTransport& news);
+    // The lines taken over need not be kept by the component any more.
+    void Discard(net::NewsTransport& news);
+    // Every line received, in one batch committed before it returns, then
+    // Discard. A failure throws (the lines before it are kept).
     void TakeOver(net::NewsTransport& news);
 
     // Lines taken over so far (the group position), of them already stored.
@@ -61,10 +65,6 @@ public:
 private:
     database::Databases& dbs_;
     std::unique_ptr<database::Recordset> rs_;
-    // Hashes of every stored name, its ASCII letters folded as the table
-    // compares them: a name whose hash is not here is not stored, and needs
-    // no lookup.
-    std::unordered_set<quint64> stored_;
     int position_ = 0;
     int known_ = 0;
     int added_ = 0;
@@ -72,16 +72,18 @@ private:
 
 // Loads the stored groups for the group page in slices of the job helper:
 // each row's name (trimmed, then LStrip; empty names left out), sorted as a
-// sorted list box shows them. `progress` gets the per cent done, in steps of
-// one, never beyond 100. At the end `finished` gets 0 and the names, or the
-// error number after the standard error report titled "GetDefNewsList()"
-// (error 5 is not reported). The job belongs to `parent` and deletes itself
-// when it has finished; cancelling it ends it without calling `finished`.
+// sorted list box shows them. The rows come in the order of the table's
+// index, so only names out of that order are sorted at the end. `progress`
+// gets the per cent done, in steps of one, never beyond 100. At the end `finished` gets 0 and the
+// names, or the error number after the standard error report titled "GetDefNewsList()" (error 5 is
+// not reported). The job belongs to `parent` and deletes itself when it has finished; cancelling it
+// ends it without calling `finished`.
 Job* GetDefNewsList(database::Databases& dbs, Ui& ui, std::function<void(int percent)> progress,
                     std::function<void(int status, const QStringList& names)> finished,
                     QObject* parent);
 
 // Sorts names as the group list shows them: without regard to case.
 void SortGroupNames(QStringList& names);
+bool GroupNameLess(const QString& a, const QString& b);
 
 }  // namespace kestrom::import

@@ -1,58 +1,67 @@
 #pragma once
 
-// The Internet News import behind the wizard's pages 2, 3 and 5: the news
-// component, its progress windows and the news session, wired to the
-// wizard's controls.
+// The Internet News import as the wizard asks for it: the group list for
+// the group page, downloaded from the server or loaded from the stored
+// list, and the harvest of the chosen groups' posters.
 
-#include <QObject>
-#include <memory>
+#include <QString>
+#include <QStringList>
 
 #include "import/import_source.h"
+#include "platform/server_endpoint.h"
 
-namespace kestrom::net {
-class NntpClient;
-}  // namespace kestrom::net
+namespace kestrom::database {
+class RecordsetTarget;
+}  // namespace kestrom::database
 
 namespace kestrom::import {
 
-class NewsProgressWindows;
-class NewsSession;
+struct GroupListRequest {
+    ServerEndpoint server;
+    // The server's list is taken over into the stored list first.
+    bool download = false;
+};
 
-class NewsImportSource final : public QObject, public ImportSource {
+struct NewsHarvestRequest {
+    ServerEndpoint server;
+    QStringList groups;  // in the order the harvest visits them
+};
+
+class NewsImport : public ImportSource {
     Q_OBJECT
 
 public:
-    NewsImportSource();
-    ~NewsImportSource() override;
+    using ImportSource::ImportSource;
 
-    void Attach(frmImport& form) override;
-    bool LeavePage(int oldPage, int newPage) override;
-    bool PreparePage(int page) override;
-    void StartResults() override;
-    void Run() override;
-    void NetTimer() override;
-    bool Busy() const override;
-    bool Unload() override;
+    // Ends with groupListEnded.
+    virtual void LoadGroups(const GroupListRequest& request) = 0;
+    // Ends with finished: NotStarted when no connection was made (the
+    // harvest may be asked for again into the same list).
+    virtual void Harvest(const NewsHarvestRequest& request, database::RecordsetTarget& target) = 0;
+    // The wizard's connection time-out ran out: a connection under way is
+    // closed without a signal; true when there was one.
+    virtual bool TimedOut() = 0;
 
-    // The news component (a test shortens its time-out) and the session.
-    net::NntpClient& client() const { return *client_; }
-    NewsSession& session() const { return *session_; }
-
-private:
-    class Pages;
-    // lstImport(0): the chosen-group order follows the selection.
-    void lstImport_SelectionChanged();
-    // txtImport(1): the first group that begins with the text becomes the
-    // current entry.
-    void txtImport_Change();
-    void startHarvest();
-
-    std::unique_ptr<net::NntpClient> client_;
-    std::unique_ptr<NewsProgressWindows> progress_;
-    std::unique_ptr<Pages> pages_;
-    std::unique_ptr<NewsSession> session_;  // last: it goes first
-    // The harvest of the results page started and has not ended.
-    bool harvesting_ = false;
+Q_SIGNALS:
+    // A connection is being made; the wizard's time-out counts meanwhile.
+    void connecting(bool on);
+    // The server's list is being taken over: how many lines came, how many
+    // of them were new.
+    void downloadStarted();
+    void downloadProgress(int serverGroups, int newGroups);
+    // The stored list is being loaded, and how far.
+    void loadStarted();
+    void loadProgress(int percent);
+    // The rows of the group list, sorted as it shows them; groupListEnded
+    // follows.
+    void groupsLoaded(const QStringList& names);
+    // The group list is loaded, or the attempt ended with the failure, if it
+    // has one to tell.
+    void groupListEnded(bool loaded, const std::optional<kestrom::import::ImportFailure>& failure);
+    // The harvest reads this group now.
+    void groupStarted(const QString& name);
+    // A report of the server's that ends nothing.
+    void notice(const kestrom::import::ImportFailure& failure);
 };
 
 }  // namespace kestrom::import

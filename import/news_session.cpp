@@ -1,23 +1,27 @@
 #include "import/news_session.h"
 
-#include <QTimer>
 #include <cstdlib>
-#include <memory>
 
 #include "addresses/address_rules.h"
-#include "config/server_settings.h"
+#include "database/recordset_target.h"
 #include "net/news_transport.h"
 #include "platform/error_catalogue.h"
 #include "platform/error_report.h"
 #include "platform/job.h"
 #include "platform/kestrom_error.h"
-#include "platform/text.h"
 
 namespace kestrom::import {
 
 namespace {
 
 const QString kDoneTitle = QStringLiteral("News1_Done()");
+const QString kDataTitle = QStringLiteral("News1_DataReady()");
+
+// Senders taken over before the component may forget them.
+constexpr int kDiscardEvery = 1000;
+// Lines or senders that may wait for the take-over: a server faster than
+// the slices has what goes beyond taken over at once.
+constexpr int kMostWaiting = 5000;
 
 // The error behind a status, with the description its raiser gave.
 KestromError ErrorOf(int status) {
@@ -31,262 +35,265 @@ KestromError ErrorOf(int status) {
 
 }  // namespace
 
-NewsSession::NewsSession(database::Databases& dbs, const config::ConfigStore& store, Ui& ui,
-                         QWidget* window, net::NewsTransport& news, NewsWizardPages& pages,
-                         NewsProgress& progress, QObject* parent)
-    : QObject(parent),
+NewsSession::NewsSession(database::Databases& dbs, Ui& ui, std::unique_ptr<net::NewsTransport> news,
+                         QObject* parent)
+    : NewsImport(parent),
       dbs_(dbs),
-      store_(store),
       ui_(ui),
-      window_(window),
-      news_(news),
-      pages_(pages),
-      progress_(progress),
-      takeOver_(dbs) {
-    connect(&news, &net::NewsTransport::Done, this, &NewsSession::News1_Done);
-    connect(&news, &net::NewsTransport::DataReady, this, &NewsSession::News1_DataReady);
-    connect(&news, &net::NewsTransport::AsyncError, this, &NewsSession::News1_AsyncError);
+      news_(std::move(news)),
+      takeOver_(dbs),
+      run_(dbs.workspace, *this) {
+    connect(news_.get(), &net::NewsTransport::Done, this, &NewsSession::News1_Done);
+    connect(news_.get(), &net::NewsTransport::DataReady, this, &NewsSession::News1_DataReady);
+    connect(news_.get(), &net::NewsTransport::ItemsReady, this, &NewsSession::News1_ItemsReady);
+    connect(news_.get(), &net::NewsTransport::AsyncError, this, &NewsSession::News1_AsyncError);
 }
 
-// The wizard's parts may be gone already: only what the session owns stops.
-NewsSession::~NewsSession() { stopJob(); }
+NewsSession::~NewsSession() {
+    news_->disconnect(this);
+    halt();
+    run_.stop();
+}
+
+bool NewsSession::Busy() const {
+    return (step_ != kNewsIdle && step_ != kNewsQuitting) || loadJob_ || listJob_.running() ||
+           run_.running();
+}
 
 // ---------------------------------------------------------------------------
-// The group page
+// The group list
 
-bool NewsSession::Busy() const { return (step_ != kNewsIdle && step_ != kNewsQuitting) || job_; }
-
-void NewsSession::PrepareGroupPage(bool download, const QString& serverName) {
-    if (groupListLoaded_ || Busy()) return;
-    pages_.SetWizardButtons(false);
-    ui_.setPointer(window_, Pointer::Hourglass);
-    if (download) {
-        groupMode_ = 0;
-        step_ = kNewsConnecting;
-        pages_.SetNetTimer(true);
-        progress_.ShowGetNews();
-        connectTo(serverName);
-    } else {
-        progress_.ShowDefNews();
-        loadStoredList(false);
+void NewsSession::LoadGroups(const GroupListRequest& request) {
+    if (Busy()) return;
+    groupMode_ = 0;
+    if (!request.download) {
+        Q_EMIT loadStarted();
+        return loadStoredList(false);
     }
+    step_ = kNewsConnecting;
+    Q_EMIT connecting(true);
+    Q_EMIT downloadStarted();
+    connectTo(request.server);
 }
 
-bool NewsSession::CheckGroupsChosen() {
-    if (!order_.isEmpty()) return true;
-    ui_.beep();
-    ui_.messageBox(QStringLiteral("You must select one or more News groups before proceeding."),
-                   QStringLiteral("Mail List Import Wizard"), Icon::Exclamation);
-    return false;
-}
-
-void NewsSession::connectTo(const QString& serverName) {
-    config::NewsServer server = config::GetNewsServer(store_);
-    server.host = Trim(serverName);
-    news_.setServer(server);
-    news_.Connect();
+void NewsSession::connectTo(const ServerEndpoint& server) {
+    news_->setServer(server);
+    news_->Connect();
 }
 
 void NewsSession::loadStoredList(bool afterDownload) {
-    job_ = GetDefNewsList(
-        dbs_, ui_, [this](int percent) { progress_.SetDefNewsProgress(percent); },
+    loadJob_ = GetDefNewsList(
+        dbs_, ui_, [this](int percent) { Q_EMIT loadProgress(percent); },
         [this, afterDownload](int status, const QStringList& names) {
-            job_ = nullptr;
-            progress_.CloseDefNews();
-            groupListLoaded_ = status == 0;
+            loadJob_ = nullptr;
             if (status == 0) {
-                groups_ = names;
-                order_.Clear();  // a list just filled has nothing selected
-                pages_.ShowGroupList(groups_);
-                pages_.UncheckGetList();
-            } else if (!afterDownload) {
+                Q_EMIT groupsLoaded(names);
+                Q_EMIT groupListEnded(true, std::nullopt);
+            } else if (afterDownload) {
+                Q_EMIT groupListEnded(false, std::nullopt);
+            } else {
                 // The page change that asked for the list reports it again.
-                ReportError(ui_, ErrorOf(status), QStringLiteral("vstImport_Switch()"));
+                Q_EMIT groupListEnded(
+                    false, ImportFailure{ErrorOf(status), QStringLiteral("vstImport_Switch()")});
             }
-            pages_.SetWizardButtons(true);
-            ui_.setPointer(window_, Pointer::Default);
-            if (afterDownload) news_.Quit();
+            if (afterDownload) news_->Quit();
         },
         this);
 }
 
 void NewsSession::startGroupList() {
-    const int opened = takeOver_.Open();
-    if (opened != 0) {
-        const KestromError failure = ErrorOf(opened);
+    if (const int opened = takeOver_.Open()) {
         stopAll();
-        ReportError(ui_, failure, kDoneTitle);
-        return giveBack();
+        return listFailed({ErrorOf(opened), kDoneTitle});
     }
     step_ = kNewsListing;
-    groups_.clear();
-    order_.Clear();
-    pages_.ShowGroupList(groups_);
-    news_.RequestGroupList();
+    listEnded_ = false;
+    listFailure_.reset();
+    news_->RequestGroupList();
 }
 
-bool NewsSession::takeOver() {
-    try {
-        takeOver_.TakeOver(news_);
-    } catch (const KestromError& e) {
+void NewsSession::takeOverGroups() {
+    if (listJob_.running()) return;  // the job under way takes the new lines too
+    listJob_.start(
+        dbs_.workspace,
+        [this] { return takeOver_.position() < groupLimit_ && takeOver_.Step(*news_); },
+        [this] {
+            takeOver_.Discard(*news_);
+            Q_EMIT downloadProgress(takeOver_.position(), takeOver_.added());
+        },
+        [this](const ImportJob::Outcome& outcome) { groupsTakenOver(outcome); });
+}
+
+void NewsSession::groupsTakenOver(const ImportJob::Outcome& outcome) {
+    takeOver_.Discard(*news_);
+    if (outcome.failure || outcome.commitError) {
+        const KestromError e = outcome.failure ? ErrorOf(outcome.failure) : *outcome.commitError;
         stopAll();
-        ReportError(ui_, e, QStringLiteral("News1_DataReady()"));
-        giveBack();
-        return false;
+        return listFailed({e, kDataTitle});
     }
-    progress_.ShowGetNewsCounts(takeOver_.position(), takeOver_.added());
-    return true;
+    const bool more = !listEnded_ || news_->GroupCount() > takeOver_.position();
+    if (takeOver_.position() >= groupLimit_ && more) return listTooLong();
+    if (!listEnded_) return;
+    if (more) return takeOverGroups();
+    finishDownload();
 }
 
-void NewsSession::finishDownload(int status) {
-    const KestromError failure = ErrorOf(status);
-    // The whole lines that came before a failure are kept too.
-    if (!takeOver()) return;
-    if (status != 0) {
+// A list that never ends: what was stored is kept and shown.
+void NewsSession::listTooLong() {
+    stopAll();
+    Q_EMIT notice(ImportFailure{
+        KestromError(kTooManyGroups, QStringLiteral("The group list is too long.")),
+        QStringLiteral("Contacting News Server..."),
+        QStringLiteral("The news server's list has more than %L1 groups. The first %L1 are kept "
+                       "in the default list of News Groups.")
+            .arg(groupLimit_)});
+    Q_EMIT loadStarted();
+    loadStoredList(false);
+}
+
+void NewsSession::finishDownload() {
+    if (listFailure_) {
+        // The whole lines that came before the failure are kept.
+        const ImportFailure failure = *listFailure_;
         stopAll();
-        ReportError(ui_, failure, kDoneTitle);
-        return giveBack();
+        return listFailed(failure);
     }
     takeOver_.Close();
     step_ = kNewsQuitting;
-    progress_.CloseGetNews();
-    progress_.ShowDefNews();
+    Q_EMIT loadStarted();
     loadStoredList(true);
+}
+
+void NewsSession::listFailed(const ImportFailure& failure) {
+    Q_EMIT groupListEnded(false, failure);
 }
 
 // ---------------------------------------------------------------------------
 // The harvest
 
-void NewsSession::StartHarvest(const QString& serverName, addresses::AddressTarget& target) {
+void NewsSession::Harvest(const NewsHarvestRequest& request, database::RecordsetTarget& target) {
     if (Busy()) return;
-    target_ = &target;
-    counters_ = {};
-    pages_.ShowCounters(counters_);
-    position_ = 0;
     groupMode_ = 1;
-    ui_.setPointer(window_, Pointer::Hourglass);
-    pages_.ShowNewsgroupLabel();
-    pages_.SetWizardStage(1);
-    pages_.SetWizardStage(0);
-    if (order_.isEmpty()) {
-        // Ended from the event loop, after the wizard has set its stage.
+    groups_ = request.groups;
+    position_ = 0;
+    groupStarted_ = false;
+    if (!run_.begin(target, kDoneTitle)) return;
+    Q_EMIT countersChanged(run_.counters());
+    if (groups_.isEmpty()) {
         step_ = kNewsStopped;
-        QTimer::singleShot(0, this, [this] {
-            if (step_ == kNewsStopped) endHarvest();
-        });
-        return;
+        return endHarvest({});
     }
     step_ = kNewsConnecting;
-    pages_.SetNetTimer(true);
-    connectTo(serverName);
+    Q_EMIT connecting(true);
+    connectTo(request.server);
 }
 
 void NewsSession::selectGroup() {
-    // A row the list no longer has is passed over.
-    while (position_ < order_.count() &&
-           (order_.at(position_) < 0 || order_.at(position_) >= groups_.size())) {
-        ++position_;
-    }
-    if (position_ >= order_.count()) return endHarvest();
-    group_ = groups_[order_.at(position_)];
-    news_.setGroup(group_);
+    while (position_ < groups_.size() && groups_[position_].isEmpty()) ++position_;
+    if (position_ >= groups_.size()) return endHarvest({});
+    news_->setGroup(groups_[position_]);
     step_ = kNewsSelecting;
-    news_.SelectGroup();
+    news_->SelectGroup();
 }
 
 void NewsSession::fetchArticles() {
-    pages_.ShowNewsgroup(group_);
+    groupStarted_ = true;
+    Q_EMIT groupStarted(groups_[position_]);
     step_ = kNewsFetching;
-    news_.FetchArticleData();
-    if (news_.FetchRefused()) {
+    itemsTaken_ = 0;
+    fetchEnded_ = false;
+    fetchFailure_.reset();
+    news_->FetchArticleData();
+    if (news_->FetchRefused()) {
         step_ = kNewsStopped;
-        endHarvest();
+        endHarvest({});
     }
 }
 
-void NewsSession::harvest() {
-    const int items = news_.ItemCount();
-    counters_.addressesFound += items;
-    pages_.ShowCounters(counters_);
-    if (items == 0) return nextGroup();
-    dbs_.workspace.BeginBatch();
-    batchOpen_ = true;
-    auto done = std::make_shared<int>(0);
-    job_ = new Job(
-        [this, done, items] {
-            const int added = addresses::AddAddressFromText(news_.Item(++*done), *target_);
-            if (added < 1) {
-                ++counters_.duplicateOrIllegal;
-            } else {
-                ++counters_.totalImported;
-            }
-            return *done < items;
-        },
-        this);
-    job_->setProgress([this] { pages_.ShowCounters(counters_); });
-    connect(job_, &Job::finished, this, [this] {
-        Job* job = job_;
-        job_ = nullptr;
-        job->deleteLater();
-        try {
-            batchOpen_ = false;
-            dbs_.workspace.EndBatch();
-            if (job->error()) std::rethrow_exception(job->error());
-        } catch (const KestromError& e) {
-            stopAll();
-            ReportError(ui_, e, kDoneTitle);
-            target_ = nullptr;
-            return pages_.EndImport();
-        }
-        nextGroup();
-    });
-    job_->start();
+void NewsSession::takeOverItems() {
+    if (run_.stepping()) return;  // the job under way takes the new senders too
+    run_.start([this] { return takeOverItem(); },
+               [this](const ImportJob::Outcome& outcome) { itemsTakenOver(outcome); });
+}
+
+bool NewsSession::takeOverItem() {
+    if (itemsTaken_ >= news_->ItemCount()) return false;
+    const int added = addresses::AddAddressFromText(news_->Item(++itemsTaken_), run_.target());
+    // The address rules count a failed lookup as an address there already:
+    // it ends the harvest instead.
+    if (run_.target().failure()) throw *run_.target().failure();
+    ImportCounters& c = run_.counters();
+    ++c.addressesFound;
+    if (added < 1) {
+        ++c.duplicateOrIllegal;
+    } else {
+        ++c.totalImported;
+    }
+    if (itemsTaken_ % kDiscardEvery == 0) news_->DiscardItems(itemsTaken_);
+    return true;
+}
+
+void NewsSession::itemsTakenOver(const ImportJob::Outcome& outcome) {
+    news_->DiscardItems(itemsTaken_);
+    if (outcome.failure || outcome.commitError) {
+        const KestromError e = outcome.failure ? ErrorOf(outcome.failure) : *outcome.commitError;
+        stopAll();
+        return harvestFailed({e, kDoneTitle});
+    }
+    if (!fetchEnded_) return;
+    if (itemsTaken_ < news_->ItemCount()) return takeOverItems();
+    if (fetchFailure_) {
+        // Cut short: the senders that came are in the list.
+        const ImportFailure failure = *fetchFailure_;
+        stopAll();
+        return harvestFailed(failure);
+    }
+    nextGroup();
 }
 
 void NewsSession::nextGroup() {
-    if (position_ + 1 < order_.count()) {
+    if (position_ + 1 < groups_.size()) {
         ++position_;
-        groupMode_ = 1;
-        step_ = kNewsConnecting;
         return selectGroup();
     }
-    endHarvest();
+    endHarvest({});
 }
 
-void NewsSession::endHarvest() {
+void NewsSession::endHarvest(ImportOutcome outcome) {
     step_ = kNewsQuitting;
-    target_ = nullptr;
-    pages_.EndImport();
-    news_.Quit();
+    run_.finish(std::move(outcome));
+    news_->Quit();
 }
 
-void NewsSession::harvestFailed(int status) {
-    const KestromError failure = ErrorOf(status);
-    stopAll();
-    ReportError(ui_, failure, kDoneTitle);
-    target_ = nullptr;
-    pages_.EndImport();
+void NewsSession::harvestFailed(const ImportFailure& failure) {
+    run_.finish({groupStarted_ ? ImportEnd::Failed : ImportEnd::NotStarted, {}, failure});
 }
 
 // ---------------------------------------------------------------------------
-// The component's events and the connection timer
+// The component's events and the connection time-out
 
 void NewsSession::News1_Done(int status) {
     try {
         switch (step_) {
             case kNewsConnecting:
-                pages_.SetNetTimer(false);
+                Q_EMIT connecting(false);
                 if (status != 0) return connectFailed(status);
                 if (groupMode_ == 0) return startGroupList();
                 return selectGroup();
             case kNewsListing:
-                return finishDownload(status);
+                listEnded_ = true;
+                if (status != 0) listFailure_ = doneFailure(status);
+                return takeOverGroups();
             case kNewsSelecting:
-                if (status != 0) return harvestFailed(status);
+                if (status != 0) {
+                    stopAll();
+                    return harvestFailed(doneFailure(status));
+                }
                 return fetchArticles();
             case kNewsFetching:
-                if (status != 0) return harvestFailed(status);
-                return harvest();
+                fetchEnded_ = true;
+                if (status != 0) fetchFailure_ = doneFailure(status);
+                return takeOverItems();
             case kNewsIdle:
                 return;  // nothing of ours was under way
             default:
@@ -296,13 +303,40 @@ void NewsSession::News1_Done(int status) {
     } catch (const KestromError& e) {
         if (e.number() == err::CommitWithoutBegin) return;
         stopAll();
-        ReportError(ui_, e, kDoneTitle);
-        giveBack();
+        if (groupMode_ == 0) return listFailed({e, kDoneTitle});
+        harvestFailed({e, kDoneTitle});
     }
 }
 
 void NewsSession::News1_DataReady() {
-    if (step_ == kNewsListing) takeOver();
+    if (step_ != kNewsListing) return;
+    takeOverGroups();
+    try {
+        while (news_->GroupCount() - takeOver_.position() > kMostWaiting &&
+               takeOver_.position() < groupLimit_ && takeOver_.Step(*news_)) {
+        }
+    } catch (const KestromError& e) {
+        stopAll();
+        return listFailed({e, kDataTitle});
+    }
+    takeOver_.Discard(*news_);
+    Q_EMIT downloadProgress(takeOver_.position(), takeOver_.added());
+    if (takeOver_.position() >= groupLimit_ && news_->GroupCount() > takeOver_.position()) {
+        listTooLong();
+    }
+}
+
+void NewsSession::News1_ItemsReady() {
+    if (step_ != kNewsFetching) return;
+    takeOverItems();
+    try {
+        while (news_->ItemCount() - itemsTaken_ > kMostWaiting && takeOverItem()) {
+        }
+    } catch (const KestromError& e) {
+        stopAll();
+        return harvestFailed({e, kDoneTitle});
+    }
+    news_->DiscardItems(itemsTaken_);
 }
 
 void NewsSession::News1_AsyncError(const KestromError& error) {
@@ -312,77 +346,72 @@ void NewsSession::News1_AsyncError(const KestromError& error) {
         return;
     }
     if (number == err::NewsAccessDenied) {
+        if (step_ == kNewsIdle || step_ == kNewsQuitting) return;
+        const ImportFailure failure = accessDenied();
         stopAll();
-        ui_.beep();
-        ui_.messageBox(QStringLiteral("You do not have permission to access News ") +
-                           QStringLiteral("host  ") + u'"' + news_.host() + QStringLiteral("\"."),
-                       QStringLiteral("Contacting News Server..."), Icon::Exclamation);
-        return giveBack();
+        if (groupMode_ == 0) return listFailed(failure);
+        return harvestFailed(failure);
     }
-    ui_.messageBox(ErrorText(error.number(), error.description()),
-                   QStringLiteral("News Async Error"), Icon::Exclamation);
+    Q_EMIT notice(ImportFailure{error, QStringLiteral("News Async Error"),
+                                ErrorText(error.number(), error.description()), false});
 }
 
 void NewsSession::connectFailed(int status) {
-    const KestromError failure = ErrorOf(status);
-    stopAll();
+    ImportFailure failure = doneFailure(status);
     if (status == err::HostNotFound) {
-        pages_.ReportUnknownHost();
-    } else {
-        ReportError(ui_, failure, kDoneTitle);
+        failure.title = QStringLiteral("Kestrom Import");
+        failure.message =
+            QStringLiteral("News Server  \"") + news_->host() +
+            QStringLiteral("\"  is not known to your \nInternet Domain Name Service.");
     }
-    giveBack();
+    stopAll();
+    if (groupMode_ == 0) return listFailed(failure);
+    harvestFailed(failure);
 }
 
-void NewsSession::tmrNet_Timer() {
-    const bool connecting = step_ == kNewsConnecting;
-    // The connection closes before the message, so that nothing it reports
-    // late shows a second box.
-    const bool timedOut = pages_.CountNetTick([&] {
-        if (connecting) stopAll();
-    });
-    if (timedOut && connecting) giveBack();
+ImportFailure NewsSession::doneFailure(int status) const { return {ErrorOf(status), kDoneTitle}; }
+
+ImportFailure NewsSession::accessDenied() const {
+    return {KestromError(err::NewsAccessDenied, ErrorDescription(err::NewsAccessDenied)),
+            QStringLiteral("Contacting News Server..."),
+            QStringLiteral("You do not have permission to access News host  \"") + news_->host() +
+                QStringLiteral("\".")};
+}
+
+bool NewsSession::TimedOut() {
+    if (step_ != kNewsConnecting) return false;
+    stopAll();
+    if (groupMode_ == 1) run_.stop();
+    return true;
 }
 
 // ---------------------------------------------------------------------------
 // Stopping
 
-void NewsSession::Cancel() {
+bool NewsSession::Unload() {
+    const bool was = run_.running();
     stopAll();
-    target_ = nullptr;
+    run_.stop();
+    return was;
 }
 
 void NewsSession::stopAll() {
-    stopJob();
+    const bool wasConnecting = step_ == kNewsConnecting;
+    halt();
+    if (wasConnecting) Q_EMIT connecting(false);
+}
+
+void NewsSession::halt() {
+    listJob_.stop();
+    if (loadJob_) {
+        loadJob_->cancel();
+        loadJob_->deleteLater();
+        loadJob_ = nullptr;
+    }
+    run_.stopJob();
     takeOver_.Close();
-    pages_.SetNetTimer(false);
-    news_.Abort();
+    news_->Abort();
     step_ = kNewsIdle;
-}
-
-void NewsSession::giveBack() {
-    progress_.CloseGetNews();
-    progress_.CloseDefNews();
-    if (groupMode_ == 0) groupListLoaded_ = false;
-    pages_.SetWizardButtons(true);
-    ui_.setPointer(window_, Pointer::Default);
-}
-
-void NewsSession::stopJob() {
-    if (job_) {
-        job_->disconnect(this);
-        job_->cancel();
-        job_->deleteLater();
-        job_ = nullptr;
-    }
-    if (batchOpen_) {
-        batchOpen_ = false;
-        try {
-            dbs_.workspace.EndBatch();
-        } catch (const KestromError&) {
-            // What the batch held stays out; the harvest has stopped anyway.
-        }
-    }
 }
 
 }  // namespace kestrom::import

@@ -1,85 +1,30 @@
 #pragma once
 
-// The Internet News import: the news conversation behind the import
-// wizard's server, group and results pages. The wizard owns one session for
-// as long as it is open, hands it the news component's events and its
-// tmrNet ticks, and shows what the session asks for through the two
-// interfaces below.
+// The Internet News import over the news component: the group list
+// download and the stored list for the group page, and the harvest of the
+// chosen groups for the results page. Group lines and senders are taken
+// over as they arrive, in slices of the job helper.
 
-#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <functional>
+#include <memory>
 
-#include "import/import_counters.h"
-#include "import/news_group_order.h"
+#include "import/import_run.h"
 #include "import/news_groups.h"
-#include "platform/ui.h"
+#include "import/news_import.h"
 
 namespace kestrom {
 class Job;
 class KestromError;
+class Ui;
 }  // namespace kestrom
-
-namespace kestrom::addresses {
-class AddressTarget;
-}  // namespace kestrom::addresses
-
-namespace kestrom::config {
-class ConfigStore;
-}  // namespace kestrom::config
 
 namespace kestrom::net {
 class NewsTransport;
 }  // namespace kestrom::net
 
 namespace kestrom::import {
-
-// What the news import needs of the wizard's window.
-class NewsWizardPages {
-public:
-    virtual ~NewsWizardPages() = default;
-    // SetWizardButtons on the three buttons.
-    virtual void SetWizardButtons(bool enabled) = 0;
-    virtual void SetWizardStage(int stage) = 0;
-    // tmrNet, the connection timer.
-    virtual void SetNetTimer(bool enabled) = 0;
-    // A tick of tmrNet, counted by the wizard's connection time-out: true
-    // when this tick timed out. `beforeMessage` runs once the timer has
-    // stopped, before the time-out's message shows.
-    virtual bool CountNetTick(const std::function<void()>& beforeMessage) = 0;
-    // The wizard's report of a news server that is not known (11001).
-    virtual void ReportUnknownHost() = 0;
-    // lstImport(0): the rows of the group list, in this order (the list does
-    // not sort them again: the selected-group order holds their rows).
-    virtual void ShowGroupList(const QStringList& groups) = 0;
-    // chkGetList unchecked.
-    virtual void UncheckGetList() = 0;
-    // lblResults(4) to (7).
-    virtual void ShowCounters(const ImportCounters& counters) = 0;
-    // lblResults(9) "Newsgroup: " shown.
-    virtual void ShowNewsgroupLabel() = 0;
-    // lblResults(10) shows the group and is made visible.
-    virtual void ShowNewsgroup(const QString& name) = 0;
-    // The end shared by every import: the status labels hidden, the target
-    // list closed and its properties stored, the tree of Mail Lists rebuilt,
-    // SetWizardStage -1, the normal pointer.
-    virtual void EndImport() = 0;
-};
-
-// The progress windows frmGetNews and frmDefNews.
-class NewsProgress {
-public:
-    virtual ~NewsProgress() = default;
-    virtual void ShowGetNews() = 0;
-    // lblGetNews(3) and lblGetNews(1).
-    virtual void ShowGetNewsCounts(int serverGroups, int newGroups) = 0;
-    virtual void CloseGetNews() = 0;
-    virtual void ShowDefNews() = 0;
-    virtual void SetDefNewsProgress(int percent) = 0;
-    virtual void CloseDefNews() = 0;
-};
 
 // Where the news conversation stands; 0 when nothing runs.
 enum NewsStep : int {
@@ -92,88 +37,85 @@ enum NewsStep : int {
     kNewsQuitting = 9,
 };
 
-class NewsSession final : public QObject {
+// A server's group list is taken over up to this many lines; a longer one
+// ends its download with kTooManyGroups.
+inline constexpr int kGroupListLimit = 4000000;
+inline constexpr int kTooManyGroups = 9997;
+
+class NewsSession final : public NewsImport {
     Q_OBJECT
 
 public:
-    // `window` is the wizard, for the pointer; the component's events are
-    // connected here.
-    NewsSession(database::Databases& dbs, const config::ConfigStore& store, Ui& ui, QWidget* window,
-                net::NewsTransport& news, NewsWizardPages& pages, NewsProgress& progress,
+    // The session owns the component.
+    NewsSession(database::Databases& dbs, Ui& ui, std::unique_ptr<net::NewsTransport> news,
                 QObject* parent = nullptr);
     ~NewsSession() override;
 
-    // Entering the group page: downloads the server's list or loads the
-    // stored one, once while the wizard is open.
-    void PrepareGroupPage(bool download, const QString& serverName);
-    bool GroupListLoaded() const { return groupListLoaded_; }
-    // The rows of the group list.
-    const QStringList& groups() const { return groups_; }
-    GroupOrder& order() { return order_; }
-    // Leaving the group page forwards: false, after saying so, when no group
-    // is chosen.
-    bool CheckGroupsChosen();
-
-    // Entering the results page: harvests the chosen groups into the target
-    // list, which stays open until EndImport.
-    void StartHarvest(const QString& serverName, addresses::AddressTarget& target);
-    const ImportCounters& counters() const { return counters_; }
-
-    // A tick of tmrNet while it runs for the news import.
-    void tmrNet_Timer();
-    int step() const { return step_; }
+    void LoadGroups(const GroupListRequest& request) override;
+    void Harvest(const NewsHarvestRequest& request, database::RecordsetTarget& target) override;
+    bool TimedOut() override;
     // A download, a harvest or the loading of the stored list is under way.
     // Saying goodbye to the server is not: a new connection replaces it.
-    bool Busy() const;
-    // Closing the wizard: stops whatever runs; nothing is reported. Call it
-    // while the component and the wizard's parts still exist.
-    void Cancel();
+    bool Busy() const override;
+    bool Unload() override;
 
-    void News1_Done(int status);
-    void News1_DataReady();
-    void News1_AsyncError(const KestromError& error);
+    net::NewsTransport& news() const { return *news_; }
+    int step() const { return step_; }
+    // Lines of a server's list taken over at the most (a test's smaller one).
+    void setGroupListLimit(int lines) { groupLimit_ = lines; }
 
 private:
-    void connectTo(const QString& serverName);
+    void News1_Done(int status);
+    void News1_DataReady();
+    void News1_ItemsReady();
+    void News1_AsyncError(const KestromError& error);
+
+    void connectTo(const ServerEndpoint& server);
     void connectFailed(int status);
     void loadStoredList(bool afterDownload);
     void startGroupList();
-    // False when taking over failed (and was reported).
-    bool takeOver();
-    void finishDownload(int status);
+    void takeOverGroups();
+    void groupsTakenOver(const ImportJob::Outcome& outcome);
+    void finishDownload();
+    void listTooLong();
+    void listFailed(const ImportFailure& failure);
     void selectGroup();
     void fetchArticles();
-    void harvest();
+    void takeOverItems();
+    // One sender: false when every one received so far is taken over.
+    bool takeOverItem();
+    void itemsTakenOver(const ImportJob::Outcome& outcome);
     void nextGroup();
-    void endHarvest();
-    void harvestFailed(int status);
-    // After a failure or a refusal: first everything stops (before any box
-    // is shown), then the progress windows close and the buttons come back.
+    void endHarvest(ImportOutcome outcome);
+    // The harvest ends with the failure: NotStarted before its first group.
+    void harvestFailed(const ImportFailure& failure);
+    ImportFailure doneFailure(int status) const;
+    ImportFailure accessDenied() const;
+    // Stops everything at once, before any box is shown.
     void stopAll();
-    void giveBack();
-    void stopJob();
+    // The same without a signal.
+    void halt();
 
     database::Databases& dbs_;
-    const config::ConfigStore& store_;
     Ui& ui_;
-    QWidget* window_;
-    net::NewsTransport& news_;
-    NewsWizardPages& pages_;
-    NewsProgress& progress_;
+    std::unique_ptr<net::NewsTransport> news_;
 
     int step_ = kNewsIdle;
     int groupMode_ = 0;  // 0 downloading the list, 1 harvesting
-    bool groupListLoaded_ = false;
-    QStringList groups_;
-    GroupOrder order_;
+    int groupLimit_ = kGroupListLimit;
+    bool listEnded_ = false;  // the server's list is in, or its download failed
+    std::optional<ImportFailure> listFailure_;
     GroupTakeOver takeOver_;
-    QPointer<Job> job_;
-    bool batchOpen_ = false;  // the harvest of a group writes in one batch
+    ImportJob listJob_{this};
+    QPointer<Job> loadJob_;
 
-    addresses::AddressTarget* target_ = nullptr;
-    ImportCounters counters_;
-    int position_ = 0;  // index in the selected-group order being harvested
-    QString group_;
+    ImportRunner run_;
+    QStringList groups_;  // to harvest, in order
+    int position_ = 0;    // of the group being harvested
+    bool groupStarted_ = false;
+    int itemsTaken_ = 0;
+    bool fetchEnded_ = false;  // the component has all the group's items it will get
+    std::optional<ImportFailure> fetchFailure_;
 };
 
 }  // namespace kestrom::import

@@ -53,6 +53,13 @@ frmGetNews::frmGetNews(QWidget* owner)
     CentreOver(*this, owner);
 }
 
+void frmGetNews::ShowCounts(int serverGroups, int newGroups) {
+    lblGetNews[3]->setText(QString::number(serverGroups));
+    lblGetNews[3]->repaint();
+    lblGetNews[1]->setText(QString::number(newGroups));
+    lblGetNews[1]->repaint();
+}
+
 frmDefNews::frmDefNews(Ui& ui, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::MSWindowsFixedSizeDialogHint) {
@@ -75,6 +82,11 @@ frmDefNews::frmDefNews(Ui& ui, QWidget* owner)
     ui.setPointer(this, Pointer::Hourglass);
 }
 
+void frmDefNews::ShowProgress(int percent) {
+    SetProgressValue(*pbLoad, percent);
+    pbLoad->repaint();
+}
+
 NewsProgressWindows::~NewsProgressWindows() {
     delete getNews_.data();
     delete defNews_.data();
@@ -87,11 +99,7 @@ void NewsProgressWindows::ShowGetNews() {
 }
 
 void NewsProgressWindows::ShowGetNewsCounts(int serverGroups, int newGroups) {
-    if (!getNews_) return;
-    getNews_->lblGetNews[3]->setText(QString::number(serverGroups));
-    getNews_->lblGetNews[3]->repaint();
-    getNews_->lblGetNews[1]->setText(QString::number(newGroups));
-    getNews_->lblGetNews[1]->repaint();
+    if (getNews_) getNews_->ShowCounts(serverGroups, newGroups);
 }
 
 void NewsProgressWindows::CloseGetNews() {
@@ -106,9 +114,7 @@ void NewsProgressWindows::ShowDefNews() {
 }
 
 void NewsProgressWindows::SetDefNewsProgress(int percent) {
-    if (!defNews_) return;
-    SetProgressValue(*defNews_->pbLoad, percent);
-    defNews_->pbLoad->repaint();
+    if (defNews_) defNews_->ShowProgress(percent);
 }
 
 void NewsProgressWindows::CloseDefNews() {

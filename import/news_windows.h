@@ -7,8 +7,6 @@
 #include <QPointer>
 #include <array>
 
-#include "import/news_session.h"
-
 class QLabel;
 class QProgressBar;
 
@@ -24,6 +22,10 @@ class frmGetNews : public QDialog {
 public:
     explicit frmGetNews(QWidget* owner);
 
+    // "Server Newsgroups" and "New Newsgroups".
+    void ShowCounts(int serverGroups, int newGroups);
+
+private:
     QLabel* lblMessage;
     // (0) "New Newsgroups" with its value (1); (2) "Server Newsgroups" with (3).
     std::array<QLabel*, 4> lblGetNews{};
@@ -35,29 +37,32 @@ class frmDefNews : public QDialog {
 public:
     frmDefNews(Ui& ui, QWidget* owner);
 
-    QLabel* lblMessage;
-    QProgressBar* pbLoad;
+    void ShowProgress(int percent);
 
 protected:
     // It has no control box: nothing but the program closes it.
     void reject() override {}
+
+private:
+    QLabel* lblMessage;
+    QProgressBar* pbLoad;
 };
 
-// The two windows as the news session shows them, over the wizard: made
-// when shown, deleted when closed.
-class NewsProgressWindows final : public NewsProgress {
+// The two windows as the wizard shows them while the news import gets its
+// group list: made when shown, deleted when closed.
+class NewsProgressWindows final {
 public:
     NewsProgressWindows(Ui& ui, QWidget* owner) : ui_(ui), owner_(owner) {}
-    ~NewsProgressWindows() override;
+    ~NewsProgressWindows();
     NewsProgressWindows(const NewsProgressWindows&) = delete;
     NewsProgressWindows& operator=(const NewsProgressWindows&) = delete;
 
-    void ShowGetNews() override;
-    void ShowGetNewsCounts(int serverGroups, int newGroups) override;
-    void CloseGetNews() override;
-    void ShowDefNews() override;
-    void SetDefNewsProgress(int percent) override;
-    void CloseDefNews() override;
+    void ShowGetNews();
+    void ShowGetNewsCounts(int serverGroups, int newGroups);
+    void CloseGetNews();
+    void ShowDefNews();
+    void SetDefNewsProgress(int percent);
+    void CloseDefNews();
 
     frmGetNews* getNews() const { return getNews_; }
     frmDefNews* defNews() const { return defNews_; }

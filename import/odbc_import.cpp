@@ -12,6 +12,8 @@ namespace kestrom::import {
 
 namespace {
 
+const QString kRunTitle = QStringLiteral("GetOdbcImport()");
+
 // PostgreSQL's schema of unqualified names; other schemas show in the label.
 bool IsDefaultSchema(const QString& schema) { return schema.isEmpty() || schema == u"public"; }
 
@@ -63,8 +65,6 @@ int ListTableFields(net::OdbcConnection& connection, const net::OdbcTable& table
 }
 
 int ListOdbcFields(OdbcImportState& state, const QString& tableLabel, Ui& ui) {
-    state.filterRows = FilterRows{};
-    state.filterClause = FilterClause{};
     state.fields.clear();
     state.sourceTable = OdbcTableEntry{};
     const QString label = Trim(tableLabel);
@@ -79,15 +79,11 @@ int ListOdbcFields(OdbcImportState& state, const QString& tableLabel, Ui& ui) {
     return status;
 }
 
-void SetDefaultClause(OdbcImportState& state, const QString& selectedField) {
-    if (state.filterClause.isEmpty()) state.filterClause = DefaultClause(selectedField);
-}
-
 // ---- the import run
 
 OdbcImportRun::OdbcImportRun(net::OdbcConnection& connection, const OdbcTableEntry& table,
                              const QString& sourceField, const FilterClause& clause,
-                             addresses::AddressTarget& target, ImportCounters& counters, Ui& ui,
+                             addresses::AddressTarget& target, ImportCounters& counters,
                              std::function<void()> repaint)
     : connection_(connection),
       table_(table),
@@ -95,7 +91,6 @@ OdbcImportRun::OdbcImportRun(net::OdbcConnection& connection, const OdbcTableEnt
       clause_(clause),
       target_(target),
       counters_(counters),
-      ui_(ui),
       repaint_(std::move(repaint)) {}
 
 OdbcImportRun::~OdbcImportRun() = default;
@@ -120,7 +115,7 @@ bool OdbcImportRun::Step() {
             ended_ = true;
             query_.reset();
             status_ = StatusOf(error);
-            ReportError(ui_, error, QStringLiteral("GetOdbcImport()"));
+            failure_ = ImportFailure{error, kRunTitle};
             return false;
         }
         if (!more) {
@@ -173,22 +168,20 @@ void OdbcImportRun::fail(const KestromError& error) {
     const QString title = QStringLiteral("Kestrom Import");
     switch (error.number()) {
         case err::NoCurrentRow:
-            ui_.beep();
-            ui_.messageBox(QStringLiteral("No Email addresses were found in ") +
-                               Trim(table_.label).toUpper() +
-                               QStringLiteral(". You\n\rmay want to try different import "
-                                              "filters or another table."),
-                           title, Icon::Exclamation);
+            failure_ = ImportFailure{error, title,
+                                     QStringLiteral("No Email addresses were found in ") +
+                                         Trim(table_.label).toUpper() +
+                                         QStringLiteral(". You\n\rmay want to try different "
+                                                        "import filters or another table.")};
             break;
         case err::OdbcCallFailed:
-            ui_.beep();
-            ui_.messageBox(
+            failure_ = ImportFailure{
+                error, title,
                 QStringLiteral("This Import attempt has failed. Please check the values\n\r"
-                               "that you supplied for Import Filtering, then try again."),
-                title, Icon::Exclamation);
+                               "that you supplied for Import Filtering, then try again.")};
             break;
         default:
-            ReportError(ui_, error, QStringLiteral("GetOdbcImport()"));
+            failure_ = ImportFailure{error, kRunTitle};
             break;
     }
 }
@@ -197,9 +190,10 @@ int GetOdbcImport(net::OdbcConnection& connection, const OdbcTableEntry& table,
                   const QString& sourceField, const FilterClause& clause,
                   addresses::AddressTarget& target, ImportCounters& counters, Ui& ui,
                   const std::function<void()>& repaint) {
-    OdbcImportRun run(connection, table, sourceField, clause, target, counters, ui, repaint);
+    OdbcImportRun run(connection, table, sourceField, clause, target, counters, repaint);
     while (run.Step()) {
     }
+    if (run.failure()) ReportFailure(ui, *run.failure());
     return run.status();
 }
 

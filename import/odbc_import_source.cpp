@@ -1,197 +1,114 @@
 #include "import/odbc_import_source.h"
 
-#include <QLabel>
-#include <QListWidget>
-
-#include "database/list_database.h"
-#include "import/import_wizard.h"
-#include "import/odbc_options_dialog.h"
+#include "database/recordset_target.h"
 #include "net/odbc_client.h"
 #include "platform/error_catalogue.h"
-#include "platform/error_report.h"
 #include "platform/kestrom_error.h"
 #include "platform/text.h"
-#include "platform/window_helpers.h"
-#include "platform/wizard_helpers.h"
 
 namespace kestrom::import {
 
 namespace {
 
-const QString kRunTitle = QStringLiteral("GetOdbcImport()");
-
-QStringList Entries(const QListWidget& list) {
-    QStringList out;
-    for (int i = 0; i < list.count(); ++i) out.push_back(list.item(i)->text());
-    return out;
-}
+const QString kOdbcRunTitle = QStringLiteral("GetOdbcImport()");
 
 }  // namespace
 
-OdbcImportSource::OdbcImportSource(std::unique_ptr<net::OdbcRegistry> registry,
-                                   ConnectOptions options)
-    : registry_(registry ? std::move(registry) : std::make_unique<net::UnixOdbcRegistry>()),
-      options_(std::move(options)) {}
+OdbcImportSource::OdbcImportSource(database::Workspace& workspace, Ui& ui,
+                                   std::unique_ptr<net::OdbcRegistry> registry,
+                                   ConnectOptions options, QObject* parent)
+    : DataSourceImport(parent),
+      ui_(ui),
+      registry_(registry ? std::move(registry) : std::make_unique<net::UnixOdbcRegistry>()),
+      options_(std::move(options)),
+      run_(workspace, *this) {}
 
-OdbcImportSource::~OdbcImportSource() { stop(); }
+OdbcImportSource::~OdbcImportSource() { Unload(); }
 
-bool OdbcImportSource::PreparePage(int page) {
-    switch (page) {
-        case kDataSourcesPage:
-            ListDataSources();
-            return true;
-        case kTablesPage:
-            return ConnectAndListTables();
-        case kFieldsPage:
-            ListFields();
-            return true;
-        default:
-            return true;
-    }
+int OdbcImportSource::ListDataSources(QStringList& names) {
+    names.clear();
+    const int status = ListOdbcSources(state_.sources, *registry_, ui_);
+    for (const OdbcSource& source : state_.sources) names.push_back(source.name);
+    return status;
 }
 
-bool OdbcImportSource::LeavePage(int oldPage, int newPage) {
-    // Next has put the default clause into the wizard's text when no filter
-    // was set; a text that is not the dialog's clause is that default.
-    frmImport& f = *form();
-    if (oldPage == kFieldsPage && newPage == kTargetPage &&
-        f.FilterClause != state_.filterClause.text) {
-        state_.filterClause = FilterClause{};
-        SetDefaultClause(state_, SelectedText(*f.lstImport[3]));
-    }
-    return true;
-}
-
-void OdbcImportSource::ListDataSources() {
-    frmImport& f = *form();
-    f.lstDataSource->clear();
-    RaiseIfFailed(ListOdbcSources(state_.sources, *registry_, f.ui()));
-    for (const OdbcSource& source : state_.sources) f.lstDataSource->addItem(source.name);
-}
-
-bool OdbcImportSource::ConnectAndListTables() {
-    frmImport& f = *form();
-    const QList<QListWidgetItem*> selected = f.lstDataSource->selectedItems();
-    const int index = selected.isEmpty() ? -1 : f.lstDataSource->row(selected.first());
-    if (index < 0 || index >= static_cast<int>(state_.sources.size())) return false;
-    f.ui().setPointer(&f, Pointer::Hourglass);
+int OdbcImportSource::ListTables(int source, QWidget* window, QStringList& tables) {
+    tables.clear();
+    if (source < 0 || source >= static_cast<int>(state_.sources.size())) return err::ObjectNotSet;
     ConnectOptions options = options_;
-    options.dialogParent = &f;
-    const int status = ConnectOdbcSource(state_.sources[index], state_.connection, f.ui(), options);
-    if (status != 0) {
-        // Reported already, or cancelled by the user.
-        f.update();
-        f.ui().setPointer(&f, Pointer::Default);
-        if (status == kReported) Raise(err::SourceReported);
-        return false;
+    options.dialogParent = window;
+    connectedTo_.clear();
+    const int status = ConnectOdbcSource(state_.sources[source], state_.connection, ui_, options);
+    // Any other failure of the connection has been reported there.
+    if (status != 0) return status == kReported ? kReported : err::Cancelled;
+    connectedTo_ = state_.sources[source].name;
+    try {
+        state_.tables = OdbcTables(*state_.connection);
+    } catch (const KestromError& e) {
+        return StatusOf(e);
     }
-    state_.tables = OdbcTables(*state_.connection);
-    f.lstImport[2]->clear();
-    f.lstImport[2]->addItems(TableLabels(state_.tables));
-    f.update();
-    f.ui().setPointer(&f, Pointer::Default);
-    return true;
+    tables = TableLabels(state_.tables);
+    return 0;
 }
 
-void OdbcImportSource::ListFields() {
-    frmImport& f = *form();
-    f.FilterClause.clear();
-    f.ui().setPointer(&f, Pointer::Hourglass);
-    f.lstImport[3]->clear();
-    const int status = ListOdbcFields(state_, SelectedText(*f.lstImport[2]), f.ui());
-    f.SourceTable = state_.sourceTable.label;
-    f.ui().setPointer(&f, Pointer::Default);
-    // 999 is the wizard's "select a Table", 9999 a failure reported already.
-    RaiseIfFailed(status);
-    f.lstImport[3]->addItems(state_.fields);
+int OdbcImportSource::ListFields(const QString& table, QStringList& fields) {
+    const int status = ListOdbcFields(state_, table, ui_);
+    fields = state_.fields;
+    return status;
 }
 
-void OdbcImportSource::AdvancedOptions() {
-    frmImport& f = *form();
-    const QListWidget& fields = *f.lstImport[3];
-    frmOdbcOpts dialog(Entries(fields), Trim(SelectedText(fields)), state_.filterRows, f.ui(), &f);
-    dialog.Form_Load();
-    if (f.ui().showModal(dialog) != QDialog::Accepted) return;
-    state_.filterRows = dialog.rows();
-    state_.filterClause = dialog.clause();
-    f.FilterClause = state_.filterClause.text;
-}
-
-void OdbcImportSource::Run() {
-    frmImport& f = *form();
-    f.ui().setPointer(&f, Pointer::Hourglass);
-    SetWizardStage(f, 0);
-    f.lblResults[9]->setText(QStringLiteral("Table Name: "));
-    // Only the label shows the name in capitals: servers whose names are
-    // case-sensitive know the table by its own spelling.
-    f.lblResults[10]->setText(Trim(state_.sourceTable.label).toUpper());
-    f.lblResults[9]->show();
-    f.lblResults[10]->show();
-    state_.sourceField = f.SourceField;
-    if (!state_.connection || f.Target() == nullptr || state_.sourceTable.label.isEmpty()) {
-        ReportError(f.ui(), err::ObjectNotSet, ErrorDescription(err::ObjectNotSet), kRunTitle);
-        finishRun();
-        return;
+void OdbcImportSource::Start(const DataSourceRequest& request, database::RecordsetTarget& target) {
+    rows_.reset();
+    run_.stop();
+    if (!run_.begin(target, kOdbcRunTitle)) return;
+    const OdbcTableEntry* table = nullptr;
+    for (const OdbcTableEntry& t : state_.tables) {
+        if (t.label == Trim(request.table)) table = &t;
     }
-    sink_ = std::make_unique<CheckedTarget>(*f.Target());
-    // The counters are repainted by the job; the run's own repaint is wanted
-    // only for its last figures, which its closing message follows.
-    run_ =
-        std::make_unique<OdbcImportRun>(*state_.connection, state_.sourceTable, state_.sourceField,
-                                        state_.filterClause, *sink_, f.Counters, f.ui(), [this] {
-                                            if (run_->ended()) form()->ShowCounters();
-                                        });
+    if (!state_.connection || table == nullptr || request.dataSource != connectedTo_) {
+        return run_.finish(
+            {ImportEnd::Failed,
+             {},
+             ImportFailure{KestromError(err::ObjectNotSet, ErrorDescription(err::ObjectNotSet)),
+                           kOdbcRunTitle}});
+    }
+    rows_ = std::make_unique<OdbcImportRun>(*state_.connection, *table, request.field,
+                                            request.conditions, run_.target(), run_.counters());
     // The address rules count a failed lookup as an address already there:
     // it ends the run instead.
     const auto step = [this] {
-        const bool more = run_->Step();
-        if (sink_->failure()) throw *sink_->failure();
+        const bool more = rows_->Step();
+        if (run_.target().failure()) throw *run_.target().failure();
         return more;
     };
-    job_.start(
-        f.dbs().workspace, step, [this] { form()->ShowCounters(); },
-        [this](const ImportJob::Outcome& outcome) { runEnded(outcome); });
+    run_.start(step, [this](const ImportJob::Outcome& outcome) { runEnded(outcome); });
 }
 
 void OdbcImportSource::runEnded(const ImportJob::Outcome& outcome) {
-    frmImport& f = *form();
-    // What the last commit held stays either way.
-    if (outcome.commitError) ReportError(f.ui(), *outcome.commitError, kRunTitle);
+    ImportOutcome result;
     if (outcome.failure) {
-        // The run reports the errors it knows; anything else ends it here.
-        try {
-            std::rethrow_exception(outcome.failure);
-        } catch (const KestromError& e) {
-            ReportError(f.ui(), e, kRunTitle);
-        } catch (...) {
-            ReportError(f.ui(), err::EngineError, ErrorDescription(err::EngineError), kRunTitle);
-        }
+        result.end = ImportEnd::Failed;
+        result.failure = ImportFailure{ErrorOf(outcome.failure), kOdbcRunTitle};
+    } else if (rows_->failure()) {
+        // Nothing usable in the table is the design's completed import.
+        result.end = rows_->failure()->error.number() == err::NoCurrentRow ? ImportEnd::Completed
+                                                                           : ImportEnd::Failed;
+        result.failure = rows_->failure();
+    } else if (outcome.commitError) {
+        result.end = ImportEnd::Failed;
+        result.failure = ImportFailure{*outcome.commitError, kOdbcRunTitle};
     }
-    f.ShowCounters();
-    finishRun();
-}
-
-void OdbcImportSource::finishRun() {
     // The record set goes before the target list it feeds.
-    run_.reset();
-    sink_.reset();
-    frmImport& f = *form();
-    f.EndImport();
-    f.DataSourceImportDone = true;
-    f.ui().setPointer(&f, Pointer::Default);
-}
-
-bool OdbcImportSource::stop() {
-    if (!job_.stop()) return false;
-    run_.reset();
-    sink_.reset();
-    return true;
+    rows_.reset();
+    run_.finish(std::move(result));
 }
 
 bool OdbcImportSource::Unload() {
-    const bool wasRunning = stop();
+    rows_.reset();
+    const bool was = run_.stop();
     state_.connection.reset();
-    return wasRunning;
+    connectedTo_.clear();
+    return was;
 }
 
 }  // namespace kestrom::import

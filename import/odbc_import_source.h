@@ -1,16 +1,24 @@
 #pragma once
 
-// The External Data Source import: the wizard's data source, table and
-// field pages over the registered ODBC data sources, the filter dialog, and
-// the run that reads the address field into the target list as a job.
+// The External Data Source import over the registered ODBC data sources:
+// the connection to the one chosen, its catalogue, and GetOdbcImport as a
+// job.
 
-#include <QObject>
+#include <QString>
 #include <memory>
 
+#include "import/data_source_import.h"
 #include "import/import_run.h"
-#include "import/import_source.h"
 #include "import/odbc_data_sources.h"
 #include "import/odbc_import.h"
+
+namespace kestrom {
+class Ui;
+}  // namespace kestrom
+
+namespace kestrom::database {
+class Workspace;
+}  // namespace kestrom::database
 
 namespace kestrom::net {
 class OdbcRegistry;
@@ -18,40 +26,35 @@ class OdbcRegistry;
 
 namespace kestrom::import {
 
-class OdbcImportSource final : public QObject, public ImportSource {
+class OdbcImportSource final : public DataSourceImport {
     Q_OBJECT
 
 public:
     // The registrations are read through the registry; options name the
     // driver that opens a database file chosen by the user.
-    explicit OdbcImportSource(std::unique_ptr<net::OdbcRegistry> registry = nullptr,
-                              ConnectOptions options = {});
+    OdbcImportSource(database::Workspace& workspace, Ui& ui,
+                     std::unique_ptr<net::OdbcRegistry> registry = nullptr,
+                     ConnectOptions options = {}, QObject* parent = nullptr);
     ~OdbcImportSource() override;
 
-    bool LeavePage(int oldPage, int newPage) override;
-    bool PreparePage(int page) override;
-    void Run() override;
-    void AdvancedOptions() override;
+    int ListDataSources(QStringList& names) override;
+    int ListTables(int source, QWidget* window, QStringList& tables) override;
+    int ListFields(const QString& table, QStringList& fields) override;
+    void Start(const DataSourceRequest& request, database::RecordsetTarget& target) override;
+
+    bool Busy() const override { return run_.running(); }
     bool Unload() override;
 
-    bool running() const { return job_.running(); }
-    const OdbcImportState& state() const { return state_; }
-
 private:
-    void ListDataSources();
-    bool ConnectAndListTables();
-    void ListFields();
     void runEnded(const ImportJob::Outcome& outcome);
-    void finishRun();
-    // Stops a run without a word; false when none ran.
-    bool stop();
 
+    Ui& ui_;
     std::unique_ptr<net::OdbcRegistry> registry_;
     ConnectOptions options_;
     OdbcImportState state_;
-    std::unique_ptr<CheckedTarget> sink_;
-    std::unique_ptr<OdbcImportRun> run_;
-    ImportJob job_{this};
+    QString connectedTo_;  // the name of the data source of the connection
+    ImportRunner run_;
+    std::unique_ptr<OdbcImportRun> rows_;
 };
 
 }  // namespace kestrom::import

@@ -118,15 +118,23 @@ void frmOdbcOpts::GetOdbcFields(QComboBox& box) {
 }
 
 void frmOdbcOpts::cmdOpts_Click(int Index) {
-    if (Index == 1) {
-        for (int r = 0; r < kFilterRows; ++r) {
-            if (r < kFilterRows - 1) SetBoxText(*cboAndOr[r], QStringLiteral("And"));
-            SetBoxText(*cboFields[r], QString());
-            SetBoxText(*cboOps[r], QStringLiteral("Equals"));
-            txtValue[r]->clear();
-        }
-        return;
+    using Command = void (frmOdbcOpts::*)();
+    static constexpr std::array<Command, 2> kCommands = {&frmOdbcOpts::Done, &frmOdbcOpts::Clear};
+    if (Index >= 0 && Index < static_cast<int>(kCommands.size())) {
+        (this->*kCommands[static_cast<size_t>(Index)])();
     }
+}
+
+void frmOdbcOpts::Clear() {
+    for (int r = 0; r < kFilterRows; ++r) {
+        if (r < kFilterRows - 1) SetBoxText(*cboAndOr[r], QStringLiteral("And"));
+        SetBoxText(*cboFields[r], QString());
+        SetBoxText(*cboOps[r], QStringLiteral("Equals"));
+        txtValue[r]->clear();
+    }
+}
+
+void frmOdbcOpts::Done() {
     FilterRows boxes;
     for (int r = 0; r < kFilterRows; ++r) {
         boxes[r].connector =

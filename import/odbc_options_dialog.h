@@ -33,15 +33,6 @@ public:
     // Centres the dialog over its owner and fills the boxes.
     void Form_Load();
 
-    QGroupBox* fraFilters = nullptr;
-    std::array<QComboBox*, kFilterRows> cboFields{};
-    std::array<QComboBox*, kFilterRows> cboOps{};
-    std::array<QLineEdit*, kFilterRows> txtValue{};
-    std::array<QComboBox*, kFilterRows - 1> cboAndOr{};
-    std::array<QPushButton*, 2> cmdOpts{};
-
-    void cmdOpts_Click(int Index);
-
     // After "&Done": the rows as the boxes held them and the clause they
     // made (empty when row 0 names no field or the clause failed).
     const FilterRows& rows() const { return rows_; }
@@ -52,8 +43,18 @@ protected:
     void reject() override {}
 
 private:
+    void cmdOpts_Click(int Index);
+    void Done();
+    void Clear();
     // Fills a field box with the wizard's field list.
     void GetOdbcFields(QComboBox& box);
+
+    QGroupBox* fraFilters = nullptr;
+    std::array<QComboBox*, kFilterRows> cboFields{};
+    std::array<QComboBox*, kFilterRows> cboOps{};
+    std::array<QLineEdit*, kFilterRows> txtValue{};
+    std::array<QComboBox*, kFilterRows - 1> cboAndOr{};
+    std::array<QPushButton*, 2> cmdOpts{};
 
     QStringList fields_;
     QString selectedField_;

@@ -3,7 +3,6 @@
 // The Text File import: every address of a plain text file into the target
 // list, read line by line as a job.
 
-#include <QObject>
 #include <QString>
 #include <memory>
 
@@ -16,34 +15,40 @@ namespace kestrom::import {
 
 class FileAddressScan;
 
-// The results page's Next runs GetFileAddrs on the path in txtImpFile with
-// the wizard's text delimiter, committing in one batch; the window answers
-// meanwhile and its counters are repainted about every 50 ms.
-class TextFileSource final : public QObject, public ImportSource {
+struct TextImportRequest {
+    QString path;
+    // A single NUL character for none, "<>" for brackets, otherwise the text
+    // that delimits an address on both sides.
+    QString delimiter;
+};
+
+// GetFileAddrs as a run: the file is opened and scanned into the target in
+// slices of the job helper, everything in one batch. It ends Completed (a
+// file without candidates with 3021 as its failure), Failed (a file that
+// cannot be opened or is not text, a scan or a commit that failed) or
+// Cancelled.
+class TextFileImport final : public ImportSource {
     Q_OBJECT
 
 public:
-    TextFileSource();
-    ~TextFileSource() override;
+    explicit TextFileImport(database::Workspace& workspace, QObject* parent = nullptr);
+    ~TextFileImport() override;
 
-    void Run() override;
+    void Start(const TextImportRequest& request, database::RecordsetTarget& target);
+
+    bool Busy() const override { return run_.running(); }
+    bool Cancellable() const override { return true; }
+    void Cancel() override;
     bool Unload() override;
-    bool running() const;
-
-    // Opens the path and starts the scan. The messages come when it ends.
-    void GetFileAddrs(const QString& path, const QString& delimiter);
 
 private:
     void scanEnded(const ImportJob::Outcome& outcome);
-    // Stops the job and ends the batch, silently; false when none ran.
-    bool stop();
-    void finishRun();
+    void release();
 
-    QString path_;
+    ImportRunner run_;
+    QString name_;  // the file's name without its folder, for the messages
     std::unique_ptr<QFile> file_;
-    std::unique_ptr<CheckedTarget> sink_;
     std::unique_ptr<FileAddressScan> scan_;
-    ImportJob job_{this};
 };
 
 }  // namespace kestrom::import

@@ -12,7 +12,7 @@ bool EndsSegment(char c) { return c == '\r' || c == '\n' || c == '\0'; }
 }  // namespace
 
 TextLineReader::TextLineReader(QIODevice& device, qsizetype maxLength)
-    : device_(device), maxLength_(maxLength) {}
+    : device_(device), maxLength_(maxLength), atStart_(device.pos() == 0) {}
 
 bool TextLineReader::fill() {
     chunk_.resize(kChunkSize);
@@ -20,6 +20,13 @@ bool TextLineReader::fill() {
     chunk_.resize(std::max<qint64>(got, 0));
     pos_ = 0;
     if (got < 0) failed_ = true;
+    if (atStart_ && chunk_.startsWith("\xEF\xBB\xBF")) {
+        atStart_ = false;
+        pos_ = 3;
+        // A device that gave the mark alone may have more.
+        if (pos_ == chunk_.size()) return fill();
+    }
+    atStart_ = false;
     return got > 0;
 }
 

@@ -9,7 +9,8 @@ namespace kestrom::import {
 
 // Reads a device from its current position as single-byte text: each byte
 // is one character with the byte's code (Latin-1). A line ends at CR, CR LF
-// or a lone LF; the end of the device ends the last line.
+// or a lone LF; the end of the device ends the last line. A UTF-8
+// byte-order mark at the very start of the device is skipped.
 class TextLineReader {
 public:
     enum class Status {
@@ -34,6 +35,7 @@ private:
     QByteArray chunk_;
     qsizetype pos_ = 0;
     bool skipLf_ = false;  // the last line ended at a CR; a LF right after it belongs to it
+    bool atStart_;         // nothing read yet, from the device's first byte
     bool failed_ = false;
 };
 

@@ -11,7 +11,7 @@ namespace kestrom::import {
 class ImportWizardLauncher {
 public:
     // Builds the sources of each new wizard.
-    using SourceFactory = std::function<ImportSources()>;
+    using SourceFactory = std::function<ImportSources(const ImportContext& context)>;
 
     explicit ImportWizardLauncher(ImportContext context,
                                   SourceFactory sources = StandardImportSources);
@@ -24,12 +24,14 @@ public:
     frmImport& Show();
     // The open wizard; nullptr when none is open.
     frmImport* wizard() const { return wizard_.data(); }
+    // An open wizard runs an import, a download or a harvest.
+    bool importRunning() const { return wizard_ && wizard_->importRunning(); }
     // Closes an open wizard as its Cancel button would, so that nothing is
     // left open when the main window closes the databases.
     void Close();
 
     // The sources of every import built so far.
-    static ImportSources StandardImportSources();
+    static ImportSources StandardImportSources(const ImportContext& context);
 
 private:
     ImportContext context_;

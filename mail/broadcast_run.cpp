@@ -56,7 +56,8 @@ BroadcastRun::~BroadcastRun() {
     endBatch();
     // A journal left behind keeps what was in flight in doubt.
     if (running_) {
-        for (const QString& name : held_) database::ReleaseList(dbs_, name);
+        for (const QString& name : held_)
+            database::ReleaseList(dbs_, name, database::ListUse::Broadcast);
     }
 }
 
@@ -72,7 +73,7 @@ void BroadcastRun::begin(const QStringList& lists) {
     journalError_.reset();
     // Rename and delete of these lists are refused until the end.
     held_ = lists;
-    for (const QString& name : held_) database::HoldList(dbs_, name);
+    for (const QString& name : held_) database::HoldList(dbs_, name, database::ListUse::Broadcast);
 }
 
 void BroadcastRun::failLater(BroadcastOutcome outcome) {
@@ -136,7 +137,7 @@ void BroadcastRun::listsRead() {
         b.subject = send.message.subject;
         for (const SendListEntry& l : recipients_.lists) b.lists << l.name;
         b.server = PaceKey(send.server);
-        b.sender = send.message.fromAddr;
+        b.sender = EnvelopeSender(send.message);
         b.messageFile = file_->path();
         try {
             journal_ = BroadcastJournal::Create(dbs_, b, recipients_);
@@ -191,7 +192,7 @@ void BroadcastRun::resume(ResumeRequest request) {
             present.push_back(lists.tableExists(name));
             if (present.back()) {
                 held_ << name;
-                database::HoldList(dbs_, name);
+                database::HoldList(dbs_, name, database::ListUse::Broadcast);
             }
             recipients_.lists.push_back({name, 0, 0});
         }
@@ -401,7 +402,8 @@ void BroadcastRun::finish(BroadcastOutcome outcome) {
     builder_.reset();
     journal_.reset();
     file_.reset();
-    for (const QString& name : held_) database::ReleaseList(dbs_, name);
+    for (const QString& name : held_)
+        database::ReleaseList(dbs_, name, database::ListUse::Broadcast);
     held_.clear();
     Q_EMIT finished(outcome);
 }

@@ -72,6 +72,12 @@ int SetMessageHeader(const config::ConfigStore& store, const Clock& clock, Rando
                 kBadSenderAddress,
                 QStringLiteral("The sender address is not valid: ") + message.fromAddr);
         }
+        message.bounceAddr = Trim(config::GetBounceAddress(store));
+        if (!message.bounceAddr.isEmpty() && !addresses::IsMailboxAddress(message.bounceAddr)) {
+            throw KestromError(
+                kBadBounceAddress,
+                QStringLiteral("The bounce address is not valid: ") + message.bounceAddr);
+        }
         message.subject = Trim(subject);
         const int seconds = Seconds(clock);
         message.extraHeaders[0] =
@@ -89,6 +95,10 @@ int SetMessageHeader(const config::ConfigStore& store, const Clock& clock, Rando
     } catch (const KestromError& e) {
         return StatusOf(e);
     }
+}
+
+QString EnvelopeSender(const OutgoingMessage& message) {
+    return message.bounceAddr.isEmpty() ? message.fromAddr : message.bounceAddr;
 }
 
 int SetMessageBody(const config::ConfigStore& store, const QString& body,

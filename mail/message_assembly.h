@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "config/config_store.h"
@@ -19,6 +20,8 @@ class Random;
 }  // namespace kestrom
 
 namespace kestrom::mail {
+
+class DkimSigner;
 
 // The fixed tag that follows the seconds count in the X-Mailer line.
 inline const QString kMailerTag = QStringLiteral("1000519990405");
@@ -44,7 +47,13 @@ struct OutgoingMessage {
     std::vector<AttachmentPart> attachments;
     QString boundary;       // set by SetMultipart
     QString removeAddress;  // for List-Unsubscribe; empty for none
+    QString bounceAddr;     // where bounces go; empty: fromAddr
+    // Signs the message file once it is written; null: unsigned.
+    std::shared_ptr<const DkimSigner> dkim;
 };
+
+// The MAIL FROM of the message: the bounce address, else the sender's.
+QString EnvelopeSender(const OutgoingMessage& message);
 
 // 0: FromName, two blanks, "<", FromAddr, ">"; 1: "<", ReplyTo, ">". Empty
 // on any failure.
@@ -53,7 +62,7 @@ QString GetOrganization(const config::ConfigStore& store);
 
 // Each gives 0 or the number of the error that stopped it (kNoSenderAddress,
 // kBadSenderAddress: the sender's address is missing or is no mailbox a
-// server takes).
+// server takes; kBadBounceAddress the same for the bounce address).
 int SetMessageHeader(const config::ConfigStore& store, const Clock& clock, Random& random,
                      const QString& subject, OutgoingMessage& message);
 int SetMessageBody(const config::ConfigStore& store, const QString& body, OutgoingMessage& message);

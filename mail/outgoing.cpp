@@ -1,6 +1,7 @@
 #include "mail/outgoing.h"
 
 #include "config/server_settings.h"
+#include "mail/dkim_settings.h"
 #include "mail/mail_errors.h"
 #include "mail/message_assembly.h"
 #include "mail/send_texts.h"
@@ -24,6 +25,8 @@ int PrepareSend(const config::ConfigStore& store, const Clock& clock, Random& ra
         RaiseIfFailed(SetMessageBody(store, text.body, request.message));
         RaiseIfFailed(SetAttachments(text.attachmentList, random, request.message));
         request.server.clientName = SenderDomain(request.message.fromAddr);
+        // The key is read and checked before anything is sent.
+        request.message.dkim = GetDkimSigner(store);
         return 0;
     } catch (const KestromError& e) {
         return StatusOf(e);
@@ -41,6 +44,20 @@ void ShowPrepareFailure(Ui& ui, int status, const SendRequest& request, const QS
             break;
         case kBadSenderAddress:
             text = BadSenderMessage(request.message.fromAddr);
+            break;
+        case kBadBounceAddress:
+            text = BadBounceMessage(request.message.bounceAddr);
+            break;
+        case kDkimKeyUnreadable:
+        case kDkimKeyType:
+        case kDkimDomain:
+        case kDkimSelector:
+        case kDkimIncomplete:
+            try {
+                RaiseIfFailed(status);
+            } catch (const KestromError& e) {
+                text = DkimSettingsMessage(e.description());
+            }
             break;
         default:
             // Raised again, the status has the description StatusOf kept,

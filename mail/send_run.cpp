@@ -191,7 +191,7 @@ void SendRun::sendWaiting(std::vector<int> recipients) {
     addresses.reserve(static_cast<qsizetype>(handed_.size()));
     for (int i : handed_) addresses << request_.recipients[i];
     sendOpen_ = true;
-    transport_->Send({request_.message.fromAddr, addresses, filePath_});
+    transport_->Send({EnvelopeSender(request_.message), addresses, filePath_});
 }
 
 void SendRun::waitUntil(qint64 until, SendWait::Reason reason) {

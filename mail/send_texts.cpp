@@ -28,6 +28,19 @@ QString BadSenderMessage(const QString& address) {
                "Please correct it on the \"Identity\" tab of the Options dialog.");
 }
 
+QString BadBounceMessage(const QString& address) {
+    return QStringLiteral("The bounce address  \"") + address +
+           QStringLiteral(
+               "\"  is not a valid Email address, so nothing was sent.\n"
+               "Please correct it on the \"Delivery\" tab of the Options dialog.");
+}
+
+QString DkimSettingsMessage(const QString& reason) {
+    return reason + QStringLiteral(
+                        "\nNothing was sent. Please correct the DKIM settings on the\n"
+                        "\"Delivery\" tab of the Options dialog.");
+}
+
 QString HostMessage(const QString& host) {
     return QStringLiteral("Mail host ") + host +
            QStringLiteral(" does not respond. If this\nHost Name Is correct, try again later.");

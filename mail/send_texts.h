@@ -11,6 +11,9 @@ struct SendOutcome;
 QString NoServerMessage();
 QString NoSenderMessage();
 QString BadSenderMessage(const QString& address);
+QString BadBounceMessage(const QString& address);
+// Signing cannot start for that reason.
+QString DkimSettingsMessage(const QString& reason);
 QString HostMessage(const QString& host);
 QString ConnectionTimedOutMessage();
 QString SendTimedOutMessage();

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "mail/dkim_signer.h"
 #include "net/mime_text.h"
 #include "platform/error_catalogue.h"
 #include "platform/kestrom_error.h"
@@ -303,6 +304,7 @@ MessageFile::MessageFile()
 
 MessageFile::MessageFile(const OutgoingMessage& message) : MessageFile() {
     WriteWireMessage(message, file_.fileName());
+    if (message.dkim) message.dkim->SignInPlace(file_.fileName());
 }
 
 }  // namespace kestrom::mail

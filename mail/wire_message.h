@@ -22,11 +22,11 @@ QString SenderDomain(const QString& address);
 // The header lines alone, CR LF after each (for tests and the benchmark).
 QByteArray WireHeaders(const OutgoingMessage& message);
 
-// The message written once for every transaction of a send, removed with
-// the object.
+// The message written once for every transaction of a send, signed when
+// the message has a signer, removed with the object.
 class MessageFile {
 public:
-    // Errors as WriteWireMessage gives them.
+    // Errors as WriteWireMessage and DkimSigner::Sign give them.
     explicit MessageFile(const OutgoingMessage& message);
     // An empty file, for a message the caller writes (a resumed broadcast's).
     MessageFile();

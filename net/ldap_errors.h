@@ -24,8 +24,8 @@ inline constexpr int kUntrusted = err::CertificateRejected;
 inline constexpr int kTlsFailed = err::TlsFailed;
 inline constexpr int kCancelled = err::Cancelled;
 
-inline constexpr int kDirectoryFailed = 20040;  // any other result; the text gives its code
-inline constexpr int kBadRequest = 20041;       // refused before anything was sent
-inline constexpr int kReplyTooLarge = 20042;    // a message beyond the client's bound
+inline constexpr int kDirectoryFailed = 20050;  // any other result; the text gives its code
+inline constexpr int kBadRequest = 20051;       // refused before anything was sent
+inline constexpr int kReplyTooLarge = 20052;    // a message beyond the client's bound
 
 }  // namespace kestrom::net::ldap

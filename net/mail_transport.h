@@ -42,15 +42,23 @@ public:
     // Ends whatever runs and forgets every setting; no signal of the old
     // operation arrives after this.
     virtual void Reset() = 0;
-    // SMTP: connects, secures and logs in. POP3: also reads the message count.
+    // SMTP: connects, secures and logs in; a login set for a server that
+    // offers none ends it with net::kNoLoginOffered, no password sent.
+    // POP3: also reads the message count.
     virtual void Connect(const ServerSettings& server, bool incoming) = 0;
     // SMTP: the message to every recipient, in transactions of at most
     // kRecipientsPerTransaction over the connection. A refused recipient is
-    // a Refused, then an AsyncError 20002, and the send goes on; Done after the last
-    // transaction; any other failure is an AsyncError and ends the send.
+    // a Refused, then an AsyncError 20002, and the send goes on. A refusal
+    // of the message itself is a Refused for each recipient its transaction
+    // had taken, then the AsyncError with the server's code, which ends the
+    // send. Done after the last transaction; any other failure is an
+    // AsyncError and ends the send.
     virtual void Send(const Envelope& envelope) = 0;
     // POP3: fetches message number n (from 1), then Done.
     virtual void Fetch(int number) = 0;
+    // POP3: fetches only the header part of message n, then Done; Decode
+    // and the readers work on that part.
+    virtual void FetchHeader(int number) { Fetch(number); }
     // POP3: reads the fetched message; finished on return (0 or an error number).
     virtual int Decode() = 0;
     // POP3: deletes the fetched message, then Done.

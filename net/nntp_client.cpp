@@ -1,10 +1,9 @@
 #include "net/nntp_client.h"
 
-#include <QSslConfiguration>
-#include <QSslSocket>
 #include <QStringDecoder>
 #include <algorithm>
 
+#include "net/net_errors.h"
 #include "platform/error_catalogue.h"
 #include "platform/text.h"
 
@@ -12,28 +11,16 @@ namespace kestrom::net {
 
 namespace {
 
-// Bytes Qt reads ahead of the client; beyond it the server waits (TCP flow
-// control), so a huge group list never piles up in memory.
-constexpr qint64 kReadAhead = 1 << 20;
-constexpr qint64 kReadChunk = 64 * 1024;
-constexpr qsizetype kLongestLine = 1 << 20;
 // Lines handled before the event loop gets its turn again.
 constexpr int kLinesPerSlice = 2000;
+// The sender kept of one article; a longer one is no sender a list can use.
+constexpr qsizetype kLongestSender = 4096;
 
 QString Decode(QByteArrayView bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8(bytes);
     if (utf8.hasError()) return QString::fromLatin1(bytes);
     return text;
-}
-
-// The server's own words for a message: one line of printable text.
-QString Quoted(const QByteArray& line) {
-    QString text = Decode(line.left(200));
-    for (QChar& c : text) {
-        if (c.unicode() < 32 || c.unicode() == 127) c = u' ';
-    }
-    return u'"' + text + u'"';
 }
 
 int ReplyCode(const QByteArray& line) {
@@ -49,17 +36,21 @@ int ReplyCode(const QByteArray& line) {
 // The sender in an overview line (the third tab-separated field) or in a
 // header line ("number value").
 QString SenderOf(const QByteArray& line, bool overview) {
+    const QByteArrayView all(line);
+    QByteArrayView field;
     if (!overview) {
         const qsizetype space = line.indexOf(' ');
-        return space < 0 ? QString() : Decode(QByteArrayView(line).sliced(space + 1));
+        if (space < 0) return {};
+        field = all.sliced(space + 1);
+    } else {
+        const qsizetype first = line.indexOf('\t');
+        if (first < 0) return {};
+        const qsizetype second = line.indexOf('\t', first + 1);
+        if (second < 0) return {};
+        const qsizetype third = line.indexOf('\t', second + 1);
+        field = third < 0 ? all.sliced(second + 1) : all.sliced(second + 1, third - second - 1);
     }
-    const qsizetype first = line.indexOf('\t');
-    if (first < 0) return {};
-    const qsizetype second = line.indexOf('\t', first + 1);
-    if (second < 0) return {};
-    const qsizetype third = line.indexOf('\t', second + 1);
-    const QByteArrayView all(line);
-    return Decode(third < 0 ? all.sliced(second + 1) : all.sliced(second + 1, third - second - 1));
+    return Decode(field.first(std::min(field.size(), kLongestSender)));
 }
 
 // A text sent as a command's argument must not end the command early.
@@ -71,10 +62,7 @@ bool SafeArgument(const QString& text, bool spaceAllowed) {
 
 }  // namespace
 
-NntpClient::NntpClient(QObject* parent) : NewsTransport(parent) {
-    timer_.setSingleShot(true);
-    connect(&timer_, &QTimer::timeout, this, &NntpClient::onTimeout);
-}
+NntpClient::NntpClient(QObject* parent) : NewsTransport(parent), input_(kLongestLine) {}
 
 NntpClient::~NntpClient() { closeSocket(); }
 
@@ -84,7 +72,6 @@ NntpClient::~NntpClient() { closeSocket(); }
 void NntpClient::Connect() {
     closeSocket();
     input_.clear();
-    inputPos_ = 0;
     closed_ = quitting_ = inBlock_ = false;
     reply_ = nullptr;
     command_.clear();
@@ -94,7 +81,8 @@ void NntpClient::Connect() {
     discarded_ = unannounced_ = 0;
     groupSelected_ = false;
     items_.clear();
-    itemsDiscarded_ = 0;
+    itemsDiscarded_ = unannouncedItems_ = 0;
+    keptItemBytes_ = 0;
     busy_ = true;
 
     const QString host = Trim(server_.host);
@@ -102,56 +90,28 @@ void NntpClient::Connect() {
         failLater(err::HostNotFound, QStringLiteral("No news server name is given."));
         return;
     }
-    socket_ = new QSslSocket(this);
-    socket_->setReadBufferSize(kReadAhead);
-    connect(socket_, &QSslSocket::readyRead, this, &NntpClient::processInput);
-    connect(socket_, &QSslSocket::errorOccurred, this, &NntpClient::onSocketError);
-    connect(socket_, &QSslSocket::disconnected, this, &NntpClient::onRemoteClosed);
-
-    if (server_.security != Security::None) {
-        if (!QSslSocket::supportsSsl()) {
-            failLater(err::NewsSecureFailed,
-                      QStringLiteral("This system has no TLS library for secure connections."));
-            return;
-        }
-        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
-        conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
-        if (!server_.trustedCertificates.isEmpty()) {
-            const QList<QSslCertificate> extra =
-                QSslCertificate::fromPath(server_.trustedCertificates, QSsl::Pem);
-            if (extra.isEmpty()) {
-                failLater(err::NewsSecureFailed, QStringLiteral("The trusted certificates file ") +
-                                                     u'"' + server_.trustedCertificates + u'"' +
-                                                     QStringLiteral(" holds no certificate."));
-                return;
-            }
-            // Added certificates replace the system's unless they are given too;
-            // reading those is slow, and they do not change while the program runs.
-            static const QList<QSslCertificate> system = QSslConfiguration::systemCaCertificates();
-            conf.setCaCertificates(system + extra);
-        }
-        socket_->setSslConfiguration(conf);
-        socket_->setPeerVerifyName(host);
-    }
+    stream_ = streams_().release();
+    stream_->setParent(this);
+    connect(stream_, &ByteStream::readyRead, this, &NntpClient::processInput);
+    connect(stream_, &ByteStream::failed, this, &NntpClient::onStreamFailed);
+    connect(stream_, &ByteStream::closed, this, &NntpClient::onRemoteClosed);
+    connect(stream_, &ByteStream::silent, this, &NntpClient::onTimeout);
 
     reply_ = [this](int code, const QByteArray& line) {
         if (code == 200 || code == 201) return afterGreeting();
         if (code == 502) {
             return refuse(QStringLiteral("The news server refused the connection: ") +
-                          Quoted(line));
+                          QuotedLine(line));
         }
         if (code == 400) {
-            return fail(err::NewsUnavailable,
-                        QStringLiteral("The news server is not available now: ") + Quoted(line));
+            return fail(
+                err::NewsUnavailable,
+                QStringLiteral("The news server is not available now: ") + QuotedLine(line));
         }
-        fail(err::NewsBadReply, QStringLiteral("The news server greeted with ") + Quoted(line));
+        fail(err::NewsBadReply, QStringLiteral("The news server greeted with ") + QuotedLine(line));
     };
-    timer_.start(timeout_);
-    if (server_.security == Security::Tls) {
-        socket_->connectToHostEncrypted(host, port());
-    } else {
-        socket_->connectToHost(host, port());
-    }
+    watch(true);
+    stream_->open({host, port(), server_.security == Security::Tls, server_.trustedCertificates});
 }
 
 void NntpClient::RequestGroupList() {
@@ -162,7 +122,7 @@ void NntpClient::RequestGroupList() {
         if (code != 215) {
             return fail(err::NewsBadReply,
                         QStringLiteral("The news server answered the group list request with ") +
-                            Quoted(line));
+                            QuotedLine(line));
         }
         expectBlock(
             [this](const QByteArray& group) {
@@ -172,7 +132,12 @@ void NntpClient::RequestGroupList() {
             [this] {
                 announce();
                 finish(0);
-            });
+            },
+            {limits_.groupLines, limits_.groupBytes,
+             QStringLiteral("The news server's group list is longer than %1 groups.")
+                 .arg(limits_.groupLines),
+             QStringLiteral("The news server's group list is larger than %1.")
+                 .arg(SizeText(limits_.groupBytes))});
     };
     send("LIST ACTIVE", [this, list](int code, const QByteArray& line) {
         // Servers before RFC 3977 know only the plain LIST.
@@ -215,7 +180,7 @@ void NntpClient::SelectGroup() {
         }
         if (code == 411) return groupUnavailable(name);
         fail(err::NewsBadReply, QStringLiteral("The news server answered the selection of ") +
-                                    u'"' + name + QStringLiteral("\" with ") + Quoted(line));
+                                    u'"' + name + QStringLiteral("\" with ") + QuotedLine(line));
     });
 }
 
@@ -224,7 +189,8 @@ void NntpClient::FetchArticleData() {
     if (fetchRefused_) return;
     busy_ = true;
     items_.clear();
-    itemsDiscarded_ = 0;
+    itemsDiscarded_ = unannouncedItems_ = 0;
+    keptItemBytes_ = 0;
     if (articleCount_ <= 0 || high_ < low_ || high_ <= 0) {
         finishLater(0);
         return;
@@ -247,6 +213,7 @@ QString NntpClient::Item(int i) const {
 
 void NntpClient::DiscardItems(int position) {
     while (itemsDiscarded_ < position && !items_.empty()) {
+        keptItemBytes_ -= items_.front().size() * qint64(sizeof(QChar));
         items_.pop_front();
         ++itemsDiscarded_;
     }
@@ -268,7 +235,7 @@ void NntpClient::Quit() {
 
 void NntpClient::Abort() {
     closeSocket();
-    timer_.stop();
+    watch(false);
     busy_ = false;
     reply_ = nullptr;
     inBlock_ = false;
@@ -280,7 +247,7 @@ void NntpClient::Abort() {
 
 void NntpClient::afterGreeting() {
     requestCapabilities([this] {
-        if (server_.security == Security::StartTls && !socket_->isEncrypted()) return startTls();
+        if (server_.security == Security::StartTls) return startTls();
         modeReader();
     });
 }
@@ -290,8 +257,10 @@ void NntpClient::requestCapabilities(std::function<void()> next) {
         capabilities_.clear();
         // Servers before RFC 3977 have no list; they are readers already.
         if (code != 101) return next();
-        expectBlock([this](const QByteArray& line) { capabilities_ << Decode(line).toUpper(); },
-                    next);
+        expectBlock(
+            [this](const QByteArray& line) { capabilities_ << Decode(line).toUpper(); }, next,
+            {-1, kLongestReply, QStringLiteral("The news server's capability list is too long."),
+             QStringLiteral("The news server's capability list is too long.")});
     });
 }
 
@@ -304,21 +273,20 @@ void NntpClient::startTls() {
         if (code != 382) {
             return fail(
                 err::NewsSecureFailed,
-                QStringLiteral("The news server refused a secure connection: ") + Quoted(line));
+                QStringLiteral("The news server refused a secure connection: ") + QuotedLine(line));
         }
         // Nothing that came in the clear counts once the connection is secure.
         input_.clear();
-        inputPos_ = 0;
         const quint64 generation = generation_;
         connect(
-            socket_, &QSslSocket::encrypted, this,
+            stream_, &ByteStream::encrypted, this,
             [this, generation] {
                 if (generation != generation_) return;
                 requestCapabilities([this] { modeReader(); });
             },
             Qt::SingleShotConnection);
-        timer_.start(timeout_);
-        socket_->startClientEncryption();
+        watch(true);
+        stream_->startTls();
     });
 }
 
@@ -339,7 +307,7 @@ void NntpClient::modeReader() {
         }
         if (!listed) return ready();  // an older server that reads anyway
         fail(err::NewsBadReply,
-             QStringLiteral("The news server answered MODE READER with ") + Quoted(line));
+             QStringLiteral("The news server answered MODE READER with ") + QuotedLine(line));
     });
 }
 
@@ -352,10 +320,10 @@ void NntpClient::login(std::function<void()> next) {
     }
     auto refused = [this](int code, const QByteArray& line) {
         if (code == 481 || code == 482 || code == 483 || code == 502) {
-            return refuse(QStringLiteral("The news server refused the login: ") + Quoted(line));
+            return refuse(QStringLiteral("The news server refused the login: ") + QuotedLine(line));
         }
         fail(err::NewsBadReply,
-             QStringLiteral("The news server answered the login with ") + Quoted(line));
+             QStringLiteral("The news server answered the login with ") + QuotedLine(line));
     };
     send("AUTHINFO USER " + server_.user.toUtf8(),
          [this, next, refused](int code, const QByteArray& line) {
@@ -394,12 +362,29 @@ void NntpClient::fetchRange() {
         if (code == 221 || code == 224 || code == 225) {
             const Fetch method = methods_[method_];
             const bool overview = method == Fetch::Over || method == Fetch::XOver;
+            const qint64 articles = rangeEnd_ - next_ + 1;
             return expectBlock(
-                [this, overview](const QByteArray& l) { items_.push_back(SenderOf(l, overview)); },
+                [this, overview](const QByteArray& l) {
+                    items_.push_back(SenderOf(l, overview));
+                    ++unannouncedItems_;
+                    keptItemBytes_ += items_.back().size() * qint64(sizeof(QChar));
+                    if (keptItemBytes_ > limits_.keptItemBytes) {
+                        fail(kTooMuchData,
+                             QStringLiteral("The senders of the group came faster than they were "
+                                            "taken over (more than %1).")
+                                 .arg(SizeText(limits_.keptItemBytes)));
+                    }
+                },
                 [this] {
                     next_ = rangeEnd_ + 1;
                     fetchRange();
-                });
+                },
+                {articles, limits_.blockBytes,
+                 QStringLiteral("The news server sent more lines than the %1 articles asked for.")
+                     .arg(articles),
+                 QStringLiteral("The news server sent more than %1 for %2 articles.")
+                     .arg(SizeText(limits_.blockBytes))
+                     .arg(articles)});
         }
         if (code == 423 || code == 420) {  // no articles in this range
             next_ = rangeEnd_ + 1;
@@ -412,7 +397,8 @@ void NntpClient::fetchRange() {
                                        "(OVER, HDR, XOVER or XHDR)."));
         }
         fail(err::NewsBadReply,
-             QStringLiteral("The news server answered the article request with ") + Quoted(line));
+             QStringLiteral("The news server answered the article request with ") +
+                 QuotedLine(line));
     });
 }
 
@@ -448,22 +434,24 @@ bool NntpClient::beginRequest() {
 }
 
 void NntpClient::send(const QByteArray& command, ReplyHandler handler, bool secret) {
-    if (!socket_) return;
+    if (!stream_) return;
     command_ = command;
     commandSecret_ = secret;
     reply_ = std::move(handler);
-    socket_->write(command + "\r\n");
-    timer_.start(timeout_);
+    stream_->write(command + "\r\n");
+    watch(true);
 }
 
-void NntpClient::expectBlock(LineHandler onLine, std::function<void()> onEnd) {
+void NntpClient::expectBlock(LineHandler onLine, std::function<void()> onEnd, BlockLimit limit) {
     inBlock_ = true;
     blockLine_ = std::move(onLine);
     blockEnd_ = std::move(onEnd);
+    blockLimit_ = std::move(limit);
+    blockLines_ = blockBytes_ = 0;
 }
 
 void NntpClient::processInput() {
-    if (processing_) return;
+    if (processing_ || !stream_) return;
     processing_ = true;
     const QPointer<NntpClient> self(this);
     const quint64 generation = generation_;
@@ -477,34 +465,22 @@ void NntpClient::processInput() {
     };
     int lines = 0;
     bool sliced = false;
+    QByteArray line;
     for (;;) {
-        const qsizetype lf = input_.indexOf('\n', inputPos_);
-        if (lf < 0) {
-            if (inputPos_ > 0) {
-                input_.remove(0, inputPos_);
-                inputPos_ = 0;
-            }
-            if (socket_ == nullptr || socket_->bytesAvailable() == 0) break;
-            if (input_.size() > kLongestLine) {
-                fail(err::NewsBadReply, QStringLiteral("The news server sent a line longer than "
-                                                       "a megabyte."));
-                if (!stillHere()) return;
-                break;
-            }
-            input_ += socket_->read(kReadChunk);
-            if (busy_) timer_.start(timeout_);
-            continue;
-        }
         if (lines == kLinesPerSlice) {
             sliced = true;
             later([this] { processInput(); });
             break;
         }
+        if (!input_.next(*stream_, line)) {
+            if (input_.overflowed()) {
+                fail(kReplyTooLong,
+                     QStringLiteral("The news server sent a line longer than a megabyte."));
+                if (!stillHere()) return;
+            }
+            break;
+        }
         ++lines;
-        qsizetype end = lf;
-        if (end > inputPos_ && input_[end - 1] == '\r') --end;
-        const QByteArray line = input_.mid(inputPos_, end - inputPos_);
-        inputPos_ = lf + 1;
         dispatch(line);
         if (!stillHere()) return;
     }
@@ -524,6 +500,14 @@ void NntpClient::dispatch(const QByteArray& line) {
             if (end) end();
             return;
         }
+        ++blockLines_;
+        blockBytes_ += line.size() + 2;
+        if (blockLimit_.lines >= 0 && blockLines_ > blockLimit_.lines) {
+            return fail(kTooMuchData, blockLimit_.tooManyLines);
+        }
+        if (blockLimit_.bytes >= 0 && blockBytes_ > blockLimit_.bytes) {
+            return fail(kTooMuchData, blockLimit_.tooManyBytes);
+        }
         // Dot-stuffing: a line that begins with "." came with one more.
         if (line.startsWith('.')) {
             blockLine_(line.mid(1));
@@ -535,7 +519,7 @@ void NntpClient::dispatch(const QByteArray& line) {
     if (!reply_) return;  // nothing was asked: not ours to judge
     const int code = ReplyCode(line);
     if (code < 0) {
-        return fail(err::NewsBadReply, QStringLiteral("The news server sent ") + Quoted(line) +
+        return fail(err::NewsBadReply, QStringLiteral("The news server sent ") + QuotedLine(line) +
                                            QStringLiteral(" where a reply was expected."));
     }
     ReplyHandler handler = std::move(reply_);
@@ -553,62 +537,62 @@ void NntpClient::dispatch(const QByteArray& line) {
                           : QStringLiteral("The news server did not accept the login."));
     }
     if ((code == 502 || code == 483) && !loggingIn && !command_.isEmpty() && !quitting_) {
-        return refuse(QStringLiteral("The news server refused access: ") + Quoted(line));
+        return refuse(QStringLiteral("The news server refused access: ") + QuotedLine(line));
     }
     handler(code, line);
 }
 
 void NntpClient::announce() {
-    if (unannounced_ == 0) return;
-    unannounced_ = 0;
-    Q_EMIT DataReady();
+    const QPointer<NntpClient> self(this);
+    if (unannounced_ > 0) {
+        unannounced_ = 0;
+        Q_EMIT DataReady();
+        if (!self) return;
+    }
+    if (unannouncedItems_ > 0) {
+        unannouncedItems_ = 0;
+        Q_EMIT ItemsReady();
+    }
 }
 
-void NntpClient::onSocketError() {
-    if (!socket_) return;
-    const QAbstractSocket::SocketError error = socket_->error();
-    if (error == QAbstractSocket::RemoteHostClosedError) return onRemoteClosed();
+void NntpClient::onStreamFailed(StreamFailure failure, const QString& detail) {
+    if (!stream_) return;
     if (!busy_ || quitting_) {
         closeSocket();
         if (busy_) finish(0);
         return;
     }
     const QString host = u'"' + Trim(server_.host) + u'"';
-    switch (error) {
-        case QAbstractSocket::HostNotFoundError:
+    switch (failure) {
+        case StreamFailure::HostNotFound:
             return fail(err::HostNotFound, QStringLiteral("The news server ") + host +
                                                QStringLiteral(" is not known."));
-        case QAbstractSocket::ConnectionRefusedError:
+        case StreamFailure::ConnectionRefused:
             return fail(err::ConnectionRefused, QStringLiteral("The news server ") + host +
                                                     QStringLiteral(" refused the connection."));
-        case QAbstractSocket::SocketTimeoutError:
-            return fail(err::NoAnswer, ErrorDescription(err::NoAnswer));
-        case QAbstractSocket::SslHandshakeFailedError:
-        case QAbstractSocket::SslInternalError:
-        case QAbstractSocket::SslInvalidUserDataError: {
-            QStringList reasons;
-            for (const QSslError& e : socket_->sslHandshakeErrors()) reasons << e.errorString();
-            if (reasons.isEmpty()) reasons << socket_->errorString();
-            reasons.removeDuplicates();
+        case StreamFailure::NoTlsLibrary:
+        case StreamFailure::TrustFileUnusable:
+            return fail(err::NewsSecureFailed, detail);
+        case StreamFailure::TlsFailed:
+        case StreamFailure::CertificateRejected:
             return fail(err::NewsSecureFailed,
                         QStringLiteral("No secure connection could be made with the news server ") +
-                            host + QStringLiteral(": ") + reasons.join(QStringLiteral("; ")));
-        }
-        default:
-            return fail(err::NetworkUnreachable, socket_->errorString());
+                            host + QStringLiteral(": ") + detail);
+        case StreamFailure::NetworkFailed:
+            break;
     }
+    fail(err::NetworkUnreachable, detail);
 }
 
 void NntpClient::onRemoteClosed() {
-    if (!socket_ || closed_) return;
+    if (!stream_ || closed_) return;
     closed_ = true;
     // What the server sent before it closed still counts.
-    input_ += socket_->readAll();
     if (!processing_) processInput();
 }
 
 void NntpClient::endOfInput() {
-    if (!closed_ || !socket_) return;
+    if (!closed_ || !stream_) return;
     closeSocket();
     if (!busy_) return;
     if (quitting_) return finish(0);
@@ -631,13 +615,16 @@ void NntpClient::onTimeout() {
 void NntpClient::finish(int status) {
     busy_ = false;
     quitting_ = false;
-    timer_.stop();
+    watch(false);
     reply_ = nullptr;
     if (status != 0) {
         inBlock_ = false;
         closeSocket();
     }
-    Q_EMIT Done(status);
+    // What came is handed on before the end.
+    const QPointer<NntpClient> self(this);
+    announce();
+    if (self) Q_EMIT Done(status);
 }
 
 void NntpClient::fail(int status, const QString& description) {
@@ -647,7 +634,7 @@ void NntpClient::fail(int status, const QString& description) {
 
 void NntpClient::refuse(const QString& description) {
     busy_ = false;
-    timer_.stop();
+    watch(false);
     reply_ = nullptr;
     inBlock_ = false;
     closeSocket();
@@ -656,7 +643,7 @@ void NntpClient::refuse(const QString& description) {
 
 void NntpClient::groupUnavailable(const QString& name) {
     busy_ = false;
-    timer_.stop();
+    watch(false);
     Q_EMIT AsyncError(KestromError(err::NewsGroupUnavailable,
                                    QStringLiteral("The newsgroup \"") + name +
                                        QStringLiteral("\" is not available on the news server.")));
@@ -671,27 +658,23 @@ void NntpClient::finishLater(int status) {
 }
 
 void NntpClient::later(std::function<void()> action) {
-    const quint64 generation = generation_;
-    QMetaObject::invokeMethod(
-        this,
-        [this, generation, action = std::move(action)] {
-            if (generation == generation_) action();
-        },
-        Qt::QueuedConnection);
+    RunLater(this, generation_, std::move(action));
 }
 
-bool NntpClient::isConnected() const {
-    return socket_ && !closed_ && socket_->state() == QAbstractSocket::ConnectedState;
+void NntpClient::watch(bool on) {
+    if (stream_) stream_->watchSilence(on ? timeout_ : std::chrono::milliseconds(0));
 }
+
+bool NntpClient::isConnected() const { return stream_ && !closed_ && stream_->isOpen(); }
 
 void NntpClient::closeSocket() {
     ++generation_;
-    if (!socket_) return;
-    QSslSocket* socket = socket_;
-    socket_ = nullptr;
-    socket->disconnect(this);
-    socket->abort();
-    socket->deleteLater();
+    if (!stream_) return;
+    ByteStream* stream = stream_;
+    stream_ = nullptr;
+    stream->disconnect(this);
+    stream->close();
+    stream->deleteLater();
 }
 
 }  // namespace kestrom::net

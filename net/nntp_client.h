@@ -1,19 +1,18 @@
 #pragma once
 
 // The news component: an NNTP client (RFC 3977, with STARTTLS and AUTHINFO
-// USER/PASS) over QSslSocket, driven by the socket's events alone.
+// USER/PASS) over a byte stream, driven by the stream's events alone.
 
 #include <QByteArray>
 #include <QPointer>
 #include <QStringList>
-#include <QTimer>
 #include <chrono>
 #include <deque>
 #include <functional>
 
+#include "net/byte_stream.h"
+#include "net/line_buffer.h"
 #include "net/news_transport.h"
-
-class QSslSocket;
 
 namespace kestrom::net {
 
@@ -21,14 +20,26 @@ class NntpClient final : public NewsTransport {
     Q_OBJECT
 
 public:
+    // What the client takes from a server before it ends the request with
+    // kTooMuchData; the lines that came stay readable.
+    struct Limits {
+        qint64 blockBytes = qint64(64) << 20;  // one OVER or HDR reply
+        int groupLines = 5'000'000;
+        qint64 groupBytes = qint64(256) << 20;
+        // Senders not yet discarded by the caller.
+        qint64 keptItemBytes = qint64(128) << 20;
+    };
+
     explicit NntpClient(QObject* parent = nullptr);
     ~NntpClient() override;
 
+    void setStreams(StreamFactory streams) { streams_ = std::move(streams); }
     // How long a request waits for the server's next bytes (a connection for
     // its greeting) before it ends with 10060.
     void setTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
     // Articles asked for by one OVER or HDR command.
     void setRangeSize(int articles) { rangeSize_ = articles > 0 ? articles : 1; }
+    void setLimits(const Limits& limits) { limits_ = limits; }
 
     void setServer(const ServerSettings& server) override { server_ = server; }
     QString host() const override { return server_.host; }
@@ -62,17 +73,24 @@ private:
     using ReplyHandler = std::function<void(int code, const QByteArray& line)>;
     using LineHandler = std::function<void(const QByteArray& line)>;
     enum class Fetch { Over, Hdr, XOver, XHdr };
+    // How much one multi-line block may bring, and what to say beyond it.
+    struct BlockLimit {
+        qint64 lines = -1;  // -1: no limit of its own
+        qint64 bytes = -1;
+        QString tooManyLines;
+        QString tooManyBytes;
+    };
 
     // Starts a request: false when it cannot run (its Done then follows).
     bool beginRequest();
     void send(const QByteArray& command, ReplyHandler handler, bool secret = false);
     // The reply just handled opens a multi-line block.
-    void expectBlock(LineHandler onLine, std::function<void()> onEnd);
+    void expectBlock(LineHandler onLine, std::function<void()> onEnd, BlockLimit limit);
     void processInput();
     void dispatch(const QByteArray& line);
-    // DataReady, when group lines came in since the last one.
+    // DataReady and ItemsReady, for the lines that came in since the last ones.
     void announce();
-    void onSocketError();
+    void onStreamFailed(StreamFailure failure, const QString& detail);
     void onRemoteClosed();
     // Every line the server sent before it closed has been handled.
     void endOfInput();
@@ -101,16 +119,18 @@ private:
     // Runs the action from the event loop unless the connection changed.
     void later(std::function<void()> action);
     bool isConnected() const;
+    // Watches the connection for the server's silence, or stops watching.
+    void watch(bool on);
     void closeSocket();
 
     ServerSettings server_;
+    StreamFactory streams_ = SocketStreams();
     std::chrono::milliseconds timeout_{60000};
     int rangeSize_ = 5000;
+    Limits limits_;
 
-    QPointer<QSslSocket> socket_;
-    QTimer timer_;
-    QByteArray input_;
-    qsizetype inputPos_ = 0;  // start of the first line not yet handled
+    QPointer<ByteStream> stream_;
+    LineBuffer input_;
     bool processing_ = false;
     bool closed_ = false;     // the server closed the connection
     bool quitting_ = false;   // QUIT sent: a close ends the request well
@@ -123,6 +143,8 @@ private:
     LineHandler blockLine_;
     std::function<void()> blockEnd_;
     bool inBlock_ = false;
+    BlockLimit blockLimit_;
+    qint64 blockLines_ = 0, blockBytes_ = 0;
 
     QStringList capabilities_;
     bool authenticated_ = false;
@@ -141,6 +163,8 @@ private:
     bool fetchRefused_ = false;
     std::deque<QString> items_;
     int itemsDiscarded_ = 0;
+    int unannouncedItems_ = 0;
+    qint64 keptItemBytes_ = 0;
 };
 
 }  // namespace kestrom::net

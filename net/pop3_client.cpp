@@ -1,8 +1,8 @@
 #include "net/pop3_client.h"
 
-#include <QSslConfiguration>
-#include <QSslSocket>
+#include <algorithm>
 
+#include "net/net_errors.h"
 #include "platform/error_catalogue.h"
 
 namespace kestrom::net {
@@ -18,10 +18,7 @@ QString ReplyText(const QByteArray& line) {
 
 }  // namespace
 
-Pop3Client::Pop3Client(QObject* parent) : QObject(parent) {
-    timer_.setSingleShot(true);
-    connect(&timer_, &QTimer::timeout, this, &Pop3Client::timedOut);
-}
+Pop3Client::Pop3Client(QObject* parent) : QObject(parent), input_(kLongestLine) {}
 
 Pop3Client::~Pop3Client() { abort(); }
 
@@ -33,57 +30,51 @@ void Pop3Client::connectToServer(const ServerSettings& server) {
     fetched_ = 0;
     message_.clear();
     greeted_ = false;
-    sslErrors_.clear();
+    capabilitiesKnown_ = offersTop_ = false;
+    input_.clear();
 
-    socket_ = new QSslSocket(this);
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    if (!server.trustedCertificates.isEmpty()) {
-        const QList<QSslCertificate> trusted =
-            QSslCertificate::fromPath(server.trustedCertificates, QSsl::Pem);
-        if (trusted.isEmpty()) {
-            fail(err::FileAccess, QStringLiteral("The trusted certificates file ") +
-                                      server.trustedCertificates +
-                                      QStringLiteral(" cannot be read."));
-            return;
-        }
-        tls.addCaCertificates(trusted);
-    }
-    socket_->setSslConfiguration(tls);
-    socket_->setPeerVerifyName(server.host);
-    connect(socket_, &QSslSocket::readyRead, this, &Pop3Client::readLines);
-    connect(socket_, &QSslSocket::errorOccurred, this, &Pop3Client::socketError);
-    connect(socket_, &QSslSocket::sslErrors, this, [this](const QList<QSslError>& errors) {
-        QStringList texts;
-        for (const QSslError& e : errors) texts << e.errorString();
-        sslErrors_ = texts.join(QStringLiteral("; "));
-    });
+    stream_ = streams_().release();
+    stream_->setParent(this);
+    connect(stream_, &ByteStream::readyRead, this, &Pop3Client::readLines);
+    connect(stream_, &ByteStream::failed, this, &Pop3Client::streamFailed);
+    connect(stream_, &ByteStream::closed, this, &Pop3Client::closedByServer);
+    connect(stream_, &ByteStream::silent, this, &Pop3Client::timedOut);
     // Once connected, the greeting is an answer like any other.
-    connect(socket_, &QSslSocket::connected, this, [this] { restartTimer(timeouts_.response); });
-    connect(socket_, &QSslSocket::encrypted, this, [this] {
-        if (step_ == Step::Handshake) login();
+    connect(stream_, &ByteStream::connected, this, [this] {
+        if (server_.security == Security::Tls) return;
+        step_ = Step::Greeting;
+        stream_->watchSilence(timeouts_.response);
+    });
+    connect(stream_, &ByteStream::encrypted, this, [this] {
+        if (step_ == Step::Handshake) return login();
+        step_ = Step::Greeting;
+        stream_->watchSilence(timeouts_.response);
     });
 
     const int port = server.port > 0 ? server.port : (server.security == Security::Tls ? 995 : 110);
-    step_ = Step::Greeting;
-    restartTimer(timeouts_.connect);
-    if (server.security == Security::Tls) {
-        socket_->connectToHostEncrypted(server.host, static_cast<quint16>(port), server.host);
-    } else {
-        socket_->connectToHost(server.host, static_cast<quint16>(port));
-    }
+    step_ = Step::Connecting;
+    stream_->watchSilence(timeouts_.connect);
+    stream_->open({server.host, static_cast<quint16>(port), server.security == Security::Tls,
+                   server.trustedCertificates});
 }
 
-void Pop3Client::fetch(int number) {
+void Pop3Client::fetch(int number) { startFetch(number, false); }
+
+void Pop3Client::fetchHeader(int number) { startFetch(number, true); }
+
+void Pop3Client::startFetch(int number, bool headerOnly) {
     fetched_ = number;
+    headerOnly_ = headerOnly;
     message_.clear();
     size_ = 0;
+    if (headerOnly && !capabilitiesKnown_) return send("CAPA", Step::Capa);
     send("LIST " + QByteArray::number(number), Step::List);
 }
 
 void Pop3Client::remove() { send("DELE " + QByteArray::number(fetched_), Step::Dele); }
 
 void Pop3Client::quit() {
-    if (socket_ == nullptr || socket_->state() != QAbstractSocket::ConnectedState) {
+    if (stream_ == nullptr || !stream_->isOpen()) {
         abort();
         QMetaObject::invokeMethod(this, &Pop3Client::done, Qt::QueuedConnection);
         return;
@@ -92,46 +83,46 @@ void Pop3Client::quit() {
 }
 
 void Pop3Client::abort() {
-    timer_.stop();
     step_ = Step::Idle;
-    if (socket_ != nullptr) {
-        socket_->disconnect(this);
-        socket_->abort();
-        socket_->deleteLater();
-        socket_ = nullptr;
+    if (stream_ != nullptr) {
+        ByteStream* stream = stream_;
+        stream_ = nullptr;
+        stream->disconnect(this);
+        stream->close();
+        stream->deleteLater();
     }
 }
 
 void Pop3Client::send(const QByteArray& command, Step next) {
-    if (socket_ == nullptr || socket_->state() != QAbstractSocket::ConnectedState) {
+    if (stream_ == nullptr || !stream_->isOpen()) {
         fail(err::MailSessionLost);
         return;
     }
     step_ = next;
     Q_EMIT debug(masker_.sent(QString::fromUtf8(command)));
-    socket_->write(command + "\r\n");
-    restartTimer(timeouts_.response);
+    stream_->write(command + "\r\n");
+    stream_->watchSilence(timeouts_.response);
 }
 
-void Pop3Client::restartTimer(std::chrono::milliseconds wait) { timer_.start(wait); }
-
 void Pop3Client::readLines() {
-    while (socket_ != nullptr && socket_->canReadLine()) {
-        QByteArray line = socket_->readLine();
-        if (line.endsWith('\n')) line.chop(1);
-        if (line.endsWith('\r')) line.chop(1);
+    QByteArray line;
+    while (stream_ != nullptr && input_.next(*stream_, line)) {
         if (step_ == Step::Body) {
             bodyLine(std::move(line));
+        } else if (step_ == Step::CapaList) {
+            capabilityLine(line);
         } else {
             Q_EMIT debug(QString::fromUtf8(line));
             masker_.received(QString::fromUtf8(line));
             answer(line);
         }
     }
+    if (stream_ != nullptr && input_.overflowed()) {
+        fail(kReplyTooLong, QStringLiteral("The mail server sent a line longer than a megabyte."));
+    }
 }
 
 void Pop3Client::answer(const QByteArray& line) {
-    restartTimer(timeouts_.response);
     const bool ok = IsOk(line);
     switch (step_) {
         case Step::Greeting:
@@ -142,7 +133,9 @@ void Pop3Client::answer(const QByteArray& line) {
         case Step::StartTls:
             if (!ok) return fail(err::StartTlsRefused);
             step_ = Step::Handshake;
-            socket_->startClientEncryption();
+            // Nothing that came in the clear counts once the connection is secure.
+            input_.clear();
+            stream_->startTls();
             return;
         case Step::User:
             if (!ok) return fail(err::Pop3UserRefused, ReplyText(line));
@@ -157,17 +150,32 @@ void Pop3Client::answer(const QByteArray& line) {
             if (!number) return fail(err::MailProtocol, ReplyText(line));
             return finish();
         }
+        case Step::Capa:
+            capabilitiesKnown_ = true;
+            if (!ok) return send("LIST " + QByteArray::number(fetched_), Step::List);
+            step_ = Step::CapaList;
+            capabilityBytes_ = 0;
+            return;
         case Step::List: {
             if (!ok) return fail(err::MailProtocol, ReplyText(line));
             const QList<QByteArray> parts = line.split(' ');
             if (parts.size() >= 3) size_ = parts[2].toLongLong();
+            if (!headerOnly_ && size_ > limits_.message) {
+                return fail(kTooMuchData, QStringLiteral("The message is larger than %1.")
+                                              .arg(SizeText(limits_.message)));
+            }
+            if (headerOnly_ && offersTop_) {
+                return send("TOP " + QByteArray::number(fetched_) + " 0", Step::Top);
+            }
             return send("RETR " + QByteArray::number(fetched_), Step::Retr);
         }
+        case Step::Top:
+            // A server may list TOP and still refuse it: the whole message then.
+            if (!ok) return send("RETR " + QByteArray::number(fetched_), Step::Retr);
+            return retrieve();
         case Step::Retr:
             if (!ok) return fail(err::MailProtocol, ReplyText(line));
-            step_ = Step::Body;
-            Q_EMIT progress(0, size_);
-            return;
+            return retrieve();
         case Step::Dele:
             if (!ok) return fail(err::MailProtocol, ReplyText(line));
             return finish();
@@ -176,20 +184,54 @@ void Pop3Client::answer(const QByteArray& line) {
             Q_EMIT done();
             return;
         case Step::Idle:
+        case Step::Connecting:
         case Step::Handshake:
+        case Step::CapaList:
         case Step::Body:
             return;
     }
 }
 
+void Pop3Client::capabilityLine(const QByteArray& line) {
+    if (line == ".") return send("LIST " + QByteArray::number(fetched_), Step::List);
+    capabilityBytes_ += line.size() + 2;
+    if (capabilityBytes_ > kLongestReply) {
+        return fail(kReplyTooLong,
+                    QStringLiteral("The mail server's capability list is too long."));
+    }
+    if (line.trimmed().split(' ').value(0).toUpper() == "TOP") offersTop_ = true;
+}
+
+void Pop3Client::retrieve() {
+    step_ = Step::Body;
+    received_ = 0;
+    inHeader_ = true;
+    Q_EMIT progress(0, size_);
+}
+
 void Pop3Client::bodyLine(QByteArray line) {
-    restartTimer(timeouts_.response);
     if (line == ".") {
-        Q_EMIT progress(message_.size(), std::max<qint64>(size_, message_.size()));
+        Q_EMIT progress(received_, std::max(size_, received_));
         return finish();
     }
+    received_ += line.size() + 2;
+    // A reply that runs past what the message can hold has lost its end.
+    const qint64 bound =
+        headerOnly_ ? std::max(limits_.message, size_ + limits_.header) : limits_.message;
+    if (received_ > bound) {
+        return fail(kTooMuchData, QStringLiteral("The mail server sent more than %1 for the "
+                                                 "message without ending it.")
+                                      .arg(SizeText(bound)));
+    }
     if (line.startsWith("..")) line.remove(0, 1);
-    message_ += line + "\r\n";
+    if (headerOnly_ && !inHeader_) return;
+    if (line.isEmpty()) inHeader_ = false;
+    if (headerOnly_ && received_ > limits_.header) {
+        return fail(kTooMuchData, QStringLiteral("The message's header is larger than %1.")
+                                      .arg(SizeText(limits_.header)));
+    }
+    message_ += line;
+    message_ += "\r\n";
 }
 
 void Pop3Client::login() {
@@ -198,7 +240,7 @@ void Pop3Client::login() {
 }
 
 void Pop3Client::finish() {
-    timer_.stop();
+    if (stream_) stream_->watchSilence(std::chrono::milliseconds(0));
     step_ = Step::Idle;
     Q_EMIT done();
 }
@@ -209,35 +251,27 @@ void Pop3Client::fail(int number, const QString& description) {
         KestromError(number, description.isEmpty() ? ErrorDescription(number) : description));
 }
 
-void Pop3Client::socketError() {
-    if (socket_ == nullptr) return;
-    const QAbstractSocket::SocketError error = socket_->error();
+void Pop3Client::streamFailed(StreamFailure failure, const QString& detail) {
     if (step_ == Step::Quit) {
         abort();
         Q_EMIT done();
         return;
     }
-    switch (error) {
-        case QAbstractSocket::HostNotFoundError:
-            return fail(err::HostNotFound, QStringLiteral("The host name ") + server_.host +
-                                               QStringLiteral(" cannot be resolved."));
-        case QAbstractSocket::ConnectionRefusedError:
-            return fail(err::ConnectionRefused);
-        case QAbstractSocket::RemoteHostClosedError:
-            return fail(err::ConnectionReset);
-        case QAbstractSocket::SocketTimeoutError:
-            return fail(greeted_ ? err::MailTimedOut : err::NoAnswer);
-        case QAbstractSocket::NetworkError:
-            return fail(err::NetworkUnreachable);
-        case QAbstractSocket::SslHandshakeFailedError:
-            return sslErrors_.isEmpty()
-                       ? fail(err::TlsFailed,
-                              ErrorDescription(err::TlsFailed) + u' ' + socket_->errorString())
-                       : fail(err::CertificateRejected,
-                              ErrorDescription(err::CertificateRejected) + u' ' + sslErrors_);
-        default:
-            return fail(err::MailProtocol, socket_->errorString());
+    const KestromError error = MailStreamError(failure, detail, server_.host);
+    fail(error.number(), error.description());
+}
+
+void Pop3Client::closedByServer() {
+    // What the server sent before it closed still counts.
+    readLines();
+    if (stream_ == nullptr) return;
+    if (step_ == Step::Quit) {
+        abort();
+        Q_EMIT done();
+        return;
     }
+    if (step_ == Step::Idle) return abort();
+    fail(err::ConnectionReset);
 }
 
 void Pop3Client::timedOut() { fail(greeted_ ? err::MailTimedOut : err::NoAnswer); }

@@ -6,8 +6,6 @@ namespace kestrom {
 
 QString ErrorDescription(int number) {
     switch (number) {
-        case err::NotFound:
-            return QStringLiteral("The configuration section or value does not exist.");
         case err::InvalidCall:
             return QStringLiteral("Invalid procedure call or argument");
         case err::Overflow:
@@ -26,14 +24,8 @@ QString ErrorDescription(int number) {
             return QStringLiteral("Path/File access error");
         case err::ObjectNotSet:
             return QStringLiteral("Object variable not set");
-        case err::MoreData:
-            return QStringLiteral("The configuration value is longer than its read buffer.");
         case err::NoMoreItems:
             return QStringLiteral("No more data is available.");
-        case err::StoreUnreadable:
-            return QStringLiteral("The configuration file could not be read.");
-        case err::StoreUnwritable:
-            return QStringLiteral("The configuration file could not be written.");
         case err::EmptyInput:
             return QStringLiteral("Nothing was entered.");
         case err::NothingSelected:

@@ -6,7 +6,6 @@ namespace kestrom {
 
 // Error numbers the program raises itself, or maps engine and store failures to.
 namespace err {
-inline constexpr int NotFound = 2;  // configuration section or value missing
 inline constexpr int InvalidCall = 5;
 inline constexpr int Overflow = 6;
 inline constexpr int FileMissing = 53;  // a file the user named is not there
@@ -16,10 +15,7 @@ inline constexpr int DiskFull = 61;
 inline constexpr int PermissionDenied = 70;
 inline constexpr int FileAccess = 75;  // a path that names no readable file, such as a folder
 inline constexpr int ObjectNotSet = 91;
-inline constexpr int MoreData = 234;          // configuration value longer than its buffer
-inline constexpr int NoMoreItems = 259;       // end of an enumeration of configuration sections
-inline constexpr int StoreUnreadable = 1012;  // configuration file cannot be read
-inline constexpr int StoreUnwritable = 1013;  // configuration file cannot be written
+inline constexpr int NoMoreItems = 259;  // end of an enumeration of configuration sections
 inline constexpr int EmptyInput = 997;
 inline constexpr int NothingSelected = 998;
 inline constexpr int AlreadyExists = 999;

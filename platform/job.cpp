@@ -1,6 +1,5 @@
 #include "platform/job.h"
 
-#include <QEventLoop>
 #include <QTimer>
 
 namespace kestrom {
@@ -49,15 +48,6 @@ void Job::finish() {
     running_ = false;
     if (progress_) progress_();
     Q_EMIT finished();
-}
-
-bool Job::exec() {
-    QEventLoop loop;
-    connect(this, &Job::finished, &loop, &QEventLoop::quit);
-    start();
-    if (running_) loop.exec();
-    if (error_) std::rethrow_exception(error_);
-    return !cancelled_;
 }
 
 }  // namespace kestrom

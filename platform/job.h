@@ -30,7 +30,8 @@ public:
     // The time slices are measured by (a test's own clock).
     void setClock(Now now) { now_ = std::move(now); }
 
-    // Schedules the first slice.
+    // Schedules the first slice; finished comes when the job has ended, by
+    // its last step, a cancel or an exception (kept in error()).
     void start();
     // No unit starts after the current one.
     void cancel() { cancelled_ = true; }
@@ -38,10 +39,6 @@ public:
     bool wasCancelled() const { return cancelled_; }
     // The exception that ended the job, if one did.
     std::exception_ptr error() const { return error_; }
-
-    // Starts the job and waits for its end in a local event loop; rethrows
-    // the step's exception. False when it was cancelled.
-    bool exec();
 
 Q_SIGNALS:
     void finished();

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -12,6 +13,7 @@
 #include <QScreen>
 #include <QTextBrowser>
 #include <QUrl>
+#include <QtMath>
 #include <algorithm>
 #include <functional>
 #include <vector>
@@ -74,28 +76,33 @@ std::vector<Answer> Choices(Buttons buttons) {
     return {Answer::Ok};
 }
 
-// The widest line of a text as the label's font draws it.
-int WidestLine(const QLabel& label, const QString& text) {
-    int widest = 0;
-    for (const QString& line : text.split(u'\n')) {
-        widest = std::max(widest, label.fontMetrics().horizontalAdvance(line));
-    }
-    return widest;
-}
-
 // Qt wraps a box's text at a width of its own choosing, which can leave a
 // last word alone on a line: the label is made as wide as the text's widest
-// line, while that fits well on the screen.
+// line, as far as that fits well on the screen. The width is found with the
+// label's own layout: a width rounded from the font's measure can be a
+// fraction of a pixel short and still wrap.
 void KeepLinesWhole(QMessageBox& box, const QString& text) {
     auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
     if (label == nullptr) return;
+    box.ensurePolished();
+    label->ensurePolished();
     const QScreen* screen =
         box.screen() != nullptr ? box.screen() : QGuiApplication::primaryScreen();
     const int room =
         std::min(800, screen != nullptr ? screen->availableGeometry().width() * 3 / 4 : 800);
-    if (const int widest = WidestLine(*label, text); widest <= room) {
-        label->setMinimumWidth(widest);
+    const QFontMetricsF metrics(label->font());
+    qreal widest = 0;
+    for (const QString& line : text.split(u'\n')) {
+        widest = std::max(widest, metrics.horizontalAdvance(line));
     }
+    // A longer line wraps at the room, not at Qt's narrower choice.
+    int width = std::min(qCeil(widest), room);
+    const bool wraps = label->wordWrap();
+    label->setWordWrap(true);
+    const int unwrapped = label->heightForWidth(QWIDGETSIZE_MAX);
+    while (width < room && label->heightForWidth(width) > unwrapped) ++width;
+    label->setWordWrap(wraps);
+    label->setMinimumWidth(width);
 }
 
 }  // namespace

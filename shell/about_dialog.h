@@ -20,15 +20,14 @@ class frmAbout : public QDialog {
 public:
     frmAbout(const config::ConfigStore& store, Ports ports, QWidget* mainWindow);
 
-    QLabel* lbl5;
-    QPushButton* cmd3dOK;
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void lbl5_Click();
 
+    QLabel* lbl5 = nullptr;
+    QPushButton* cmd3dOK = nullptr;
     Ports ports_;
 };
 

@@ -12,7 +12,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <QVBoxLayout>
 
 #include "addresses/address_rules.h"
@@ -20,12 +19,15 @@
 #include "database/db_tool.h"
 #include "database/list_dialogs.h"
 #include "mail/removes_window.h"
+#include "net/mail_client.h"
+#include "platform/command_table.h"
 #include "platform/error_catalogue.h"
 #include "platform/error_report.h"
 #include "platform/kestrom_error.h"
 #include "platform/main_window_link.h"
 #include "platform/text.h"
 #include "platform/window_helpers.h"
+#include "requests/remove_list_dialog.h"
 #include "shell/app_state.h"
 #include "shell/available_windows.h"
 #include "shell/control_helpers.h"
@@ -34,8 +36,14 @@
 namespace kestrom::shell {
 
 ListManagerPage::ListManagerPage(AppState& state, Ports ports, MainWindowLink& main,
-                                 const AvailableWindows& windows, QWidget* parent)
-    : QWidget(parent), state_(state), ports_(ports), main_(main) {
+                                 const AvailableWindows& windows, std::function<bool()> isSending,
+                                 QWidget* parent)
+    : QWidget(parent),
+      state_(state),
+      ports_(ports),
+      main_(main),
+      isSending_(std::move(isSending)),
+      addressTool_(state.dbs, ports.ui, ports.clock) {
     setObjectName(Indexed(u"vsTabFace", 2));
     auto* layout = new QHBoxLayout(this);
 
@@ -115,6 +123,16 @@ ListManagerPage::ListManagerPage(AppState& state, Ports ports, MainWindowLink& m
     }
     right->addWidget(vseDbTool);
     layout->addWidget(vseAdminFrame[2], 1);
+
+    connect(&addressTool_, &database::AddressToolRun::finished, this,
+            &ListManagerPage::AddressToolFinished);
+}
+
+void ListManagerPage::RefreshMailLists() { main_.GetMailListTree(*lstAdmin); }
+
+void ListManagerPage::CancelRuns() {
+    addressTool_.cancel();
+    setEnabled(true);
 }
 
 void ListManagerPage::SetAdminInstructions() {
@@ -156,45 +174,52 @@ void ListManagerPage::lstAdmin_LostFocus() {
 }
 
 void ListManagerPage::cmdList_Click(int Index) {
+    static constexpr CommandTable<ListManagerPage, 3> kCommands = {
+        &ListManagerPage::NewList, &ListManagerPage::RenameSelectedList,
+        &ListManagerPage::DeleteSelectedList};
     QWidget* main = main_.mainWindow();
     ports_.ui.setPointer(main, Pointer::Hourglass);
-    QString name;
-    if (Index == 1 || Index == 2) {
-        if (lstAdmin->selectedItems().isEmpty()) {
-            ports_.ui.beep();
-            ports_.ui.messageBox(
-                QStringLiteral("You must select a Mail List name before proceeding."),
-                QStringLiteral("List Manager"), Icon::Exclamation);
-            lstAdmin->setFocus();
-            ports_.ui.setPointer(main, Pointer::Default);
-            return;
-        }
-        name = selectedList();
-        if (RefusedWhileHeld(
-                name, Index == 1 ? QStringLiteral("Rename List") : QStringLiteral("Delete List"))) {
-            ports_.ui.setPointer(main, Pointer::Default);
-            lstAdmin->setFocus();
-            return;
-        }
-    }
-    bool deleted = false;
+    selectFirst_ = false;
     try {
-        if (Index == 0) {
-            Q_EMIT newMailListRequested();
-        } else if (Index == 1) {
-            RenameMailList(name);
-        } else if (DeleteMailList(name) == 0) {
-            deleted = true;
-            Q_EMIT mailListDeleted(Trim(name));
-        }
+        RunCommand(*this, kCommands, Index);
     } catch (const KestromError& e) {
         ReportError(ports_.ui, e, QStringLiteral("cmdList_Click()"));
     }
     ports_.ui.setPointer(main, Pointer::Default);
     lstAdmin->setFocus();
-    // After a declined delete the selection stays on the list that was asked about.
-    if ((Index == 0 || deleted) && lstAdmin->count() > 0) lstAdmin->setCurrentRow(0);
+    if (selectFirst_ && lstAdmin->count() > 0) lstAdmin->setCurrentRow(0);
     lstAdmin_Click();
+}
+
+bool ListManagerPage::TakeSelectedList(QString& name) {
+    if (lstAdmin->selectedItems().isEmpty()) {
+        ports_.ui.beep();
+        ports_.ui.messageBox(QStringLiteral("You must select a Mail List name before proceeding."),
+                             QStringLiteral("List Manager"), Icon::Exclamation);
+        return false;
+    }
+    name = selectedList();
+    return true;
+}
+
+void ListManagerPage::NewList() {
+    selectFirst_ = true;
+    Q_EMIT newMailListRequested();
+}
+
+void ListManagerPage::RenameSelectedList() {
+    QString name;
+    if (!TakeSelectedList(name) || RefusedWhileHeld(name, QStringLiteral("Rename List"))) return;
+    RenameMailList(name);
+}
+
+void ListManagerPage::DeleteSelectedList() {
+    QString name;
+    if (!TakeSelectedList(name) || RefusedWhileHeld(name, QStringLiteral("Delete List"))) return;
+    if (DeleteMailList(name) != 0) return;
+    // After a declined delete the selection stays on the list that was asked about.
+    selectFirst_ = true;
+    Q_EMIT mailListDeleted(Trim(name));
 }
 
 void ListManagerPage::RenameMailList(const QString& name) {
@@ -228,113 +253,145 @@ int ListManagerPage::DeleteMailList(const QString& name) {
 }
 
 void ListManagerPage::cmdAdTool_Click(int Index) {
-    QWidget* main = main_.mainWindow();
-    ports_.ui.setPointer(main, Pointer::Hourglass);
-    const QString t = Trim(txtAdTool->text());
-    const QString selected = selectedList();
+    using Operation = database::AddressToolRun::Operation;
+    static constexpr std::array<Operation, 2> kOperations = {Operation::Add, Operation::Remove};
+    if (Index < 0 || Index >= static_cast<int>(kOperations.size()) || addressTool_.isRunning()) {
+        return;
+    }
+    ports_.ui.setPointer(main_.mainWindow(), Pointer::Hourglass);
+    addressTyped_ = Trim(txtAdTool->text());
+    addressList_ = selectedList();
+    const bool all = optAdTool[0]->isChecked();
+    int refused = 0;
+    if (txtAdTool->text().isEmpty()) {
+        refused = err::EmptyInput;
+    } else if (!all && lstAdmin->selectedItems().isEmpty()) {
+        refused = err::NothingSelected;
+    } else if (kOperations[Index] == Operation::Add &&
+               (!addressTyped_.contains(u'@') || !addresses::IsValidAddress(addressTyped_))) {
+        refused = err::NotValid;
+    }
+    if (refused != 0) {
+        ReportAddressTool(refused, {});
+        return;
+    }
+    // The page takes no input while the lists are updated; the focus comes
+    // back where it was.
+    focusBeforeRun_ = QApplication::focusWidget();
+    setEnabled(false);
+    addressTool_.start({kOperations[Index], addressTyped_, all, addressList_});
+}
+
+void ListManagerPage::AddressToolFinished(int result, const QString& description) {
+    setEnabled(true);
+    if (focusBeforeRun_) focusBeforeRun_->setFocus();
+    ReportAddressTool(result, description);
+}
+
+void ListManagerPage::ReportAddressTool(int result, const QString& description) {
     auto warn = [this](const QString& text, const QString& title, QWidget* focus) {
         ports_.ui.beep();
         ports_.ui.messageBox(text, title, Icon::Exclamation);
         focus->setFocus();
     };
-    try {
-        if (txtAdTool->text().isEmpty()) Raise(err::EmptyInput);
-        const bool all = optAdTool[0]->isChecked();
-        if (!all && lstAdmin->selectedItems().isEmpty()) Raise(err::NothingSelected);
-        if (Index == 0 && (!t.contains(u'@') || !addresses::IsValidAddress(t))) {
-            Raise(err::NotValid);
-        }
-        int r = 0;
-        {
-            // The page takes no input while the lists are updated; the focus
-            // comes back where it was.
-            const QPointer<QWidget> focus = QApplication::focusWidget();
-            setEnabled(false);
-            const auto restore = qScopeGuard([&] {
-                setEnabled(true);
-                if (focus) focus->setFocus();
-            });
-            r = Index == 0 ? database::AddAddressToLists(state_.dbs, ports_.ui, ports_.clock, t,
-                                                         all, selected)
-                           : database::RemoveAddressFromLists(state_.dbs, ports_.ui, ports_.clock,
-                                                              t, all, selected);
-        }
-        RaiseIfFailed(r);
-        ports_.ui.beep();
-        ports_.ui.messageBox(QStringLiteral("List update completed successfully"),
-                             QStringLiteral("Address Tool"), Icon::Information);
-    } catch (const KestromError& e) {
-        const QString quoted = u'"' + t + u'"';
-        switch (e.number()) {
-            case err::ObjectNotSet:
-                break;
-            case err::EmptyInput:
-                warn(QStringLiteral("You must type an Email Address before proceeding."),
-                     QStringLiteral("List Manager"), txtAdTool);
-                break;
-            case err::NothingSelected:
-                warn(QStringLiteral("You must select a Mail List name before proceeding."),
-                     QStringLiteral("List Manager"), lstAdmin);
-                break;
-            case err::AlreadyExists:
-                warn(quoted + QStringLiteral("  already exists in the Mail List  \"") + selected +
-                         u'"',
-                     QStringLiteral("Address Tool"), txtAdTool);
-                break;
-            case err::NotValid:
-                warn(quoted + QStringLiteral("  is not a valid Email Address."),
-                     QStringLiteral("Address Tool"), txtAdTool);
-                break;
-            default:
-                ReportError(ports_.ui, e, QStringLiteral("cmdAdTool_Click()"));
-                break;
-        }
+    const QString quoted = u'"' + addressTyped_ + u'"';
+    switch (result) {
+        case 0:
+            ports_.ui.beep();
+            ports_.ui.messageBox(QStringLiteral("List update completed successfully"),
+                                 QStringLiteral("Address Tool"), Icon::Information);
+            break;
+        case err::ObjectNotSet:
+            break;
+        case err::EmptyInput:
+            warn(QStringLiteral("You must type an Email Address before proceeding."),
+                 QStringLiteral("List Manager"), txtAdTool);
+            break;
+        case err::NothingSelected:
+            warn(QStringLiteral("You must select a Mail List name before proceeding."),
+                 QStringLiteral("List Manager"), lstAdmin);
+            break;
+        case err::AlreadyExists:
+            warn(quoted + QStringLiteral("  already exists in the Mail List  \"") + addressList_ +
+                     u'"',
+                 QStringLiteral("Address Tool"), txtAdTool);
+            break;
+        case err::NotValid:
+            warn(quoted + QStringLiteral("  is not a valid Email Address."),
+                 QStringLiteral("Address Tool"), txtAdTool);
+            break;
+        default:
+            ReportError(ports_.ui, KestromError(result, description),
+                        QStringLiteral("cmdAdTool_Click()"));
+            break;
     }
-    ports_.ui.setPointer(main, Pointer::Default);
+    ports_.ui.setPointer(main_.mainWindow(), Pointer::Default);
 }
 
 bool ListManagerPage::RefusedWhileHeld(const QString& name, const QString& title) {
-    if (!database::IsListHeld(state_.dbs, name)) return false;
+    const std::optional<database::ListUse> use = database::ListHeldFor(state_.dbs, name);
+    if (!use) return false;
+    const QString list = QStringLiteral("  \"") + Trim(name) + QStringLiteral("\"");
     ports_.ui.beep();
-    ports_.ui.messageBox(QStringLiteral("The Mail List  \"") + Trim(name) +
-                             QStringLiteral("\"  is open in the Mail List Import Wizard.\n"
-                                            "Finish the import or close the wizard, then try "
-                                            "again."),
-                         title, Icon::Exclamation);
+    ports_.ui.messageBox(
+        *use == database::ListUse::Broadcast
+            ? QStringLiteral("A message is being sent to the Mail List") + list +
+                  QStringLiteral(".\nWait until the broadcast has ended, then try again.")
+            : QStringLiteral("The Mail List") + list +
+                  QStringLiteral("  is open in the Mail List Import Wizard.\n"
+                                 "Finish the import or close the wizard, then try again."),
+        title, Icon::Exclamation);
     return true;
 }
 
-bool ListManagerPage::DatabaseToolRefused() {
+bool ListManagerPage::RefusedWhileBusy(const QString& title) {
     QString text;
-    // A broadcast holds the lists it sends to as well.
-    if (isSending && isSending()) {
-        text = QStringLiteral(
-            "A message is being sent to the Mail Lists.\n"
-            "Wait until the broadcast has ended, then try again.");
-    } else if (database::AnyListHeld(state_.dbs)) {
+    if (database::AnyListHeld(state_.dbs, database::ListUse::Import)) {
         text = QStringLiteral(
             "A Mail List is open in the Mail List Import Wizard.\n"
             "Finish the import or close the wizard, then try again.");
+    } else if (database::AnyListHeld(state_.dbs, database::ListUse::Broadcast) ||
+               (isSending_ && isSending_())) {
+        text = QStringLiteral(
+            "A message is being sent to the Mail Lists.\n"
+            "Wait until the broadcast has ended, then try again.");
     } else {
         return false;
     }
     ports_.ui.beep();
-    ports_.ui.messageBox(text, QStringLiteral("Database Tool"), Icon::Exclamation);
+    ports_.ui.messageBox(text, title, Icon::Exclamation);
     return true;
 }
 
 void ListManagerPage::cmdData_Click(int Index) {
+    static constexpr CommandTable<ListManagerPage, 4> kCommands = {
+        &ListManagerPage::CompactDatabase, &ListManagerPage::RepairDatabase,
+        &ListManagerPage::ImportRemoveRequests, &ListManagerPage::ProcessRemoveRequests};
     QWidget* main = main_.mainWindow();
     ports_.ui.setPointer(main, Pointer::Hourglass);
-    if (Index == database::kCompact || Index == database::kRepair) {
-        if (!DatabaseToolRefused()) {
-            database::frmDBTool tool(state_.dbs, Index, ports_.ui, main);
-            ports_.ui.showModal(tool);
-        }
-    } else if (Index == 3) {
-        mail::ProcessRemoveRequests(state_.dbs, ports_, main);
-    }
+    RunCommand(*this, kCommands, Index);
     ports_.ui.setPointer(main, Pointer::Default);
+}
+
+void ListManagerPage::CompactDatabase() { RunDatabaseTool(database::kCompact); }
+
+void ListManagerPage::RepairDatabase() { RunDatabaseTool(database::kRepair); }
+
+void ListManagerPage::RunDatabaseTool(int operation) {
+    if (RefusedWhileBusy(QStringLiteral("Database Tool"))) return;
+    database::frmDBTool tool(state_.dbs, operation, ports_.ui, main_.mainWindow());
+    ports_.ui.showModal(tool);
+}
+
+void ListManagerPage::ImportRemoveRequests() {
+    requests::ImportRemoveRequests(
+        {state_.dbs, state_.store, ports_, [] { return std::make_unique<net::MailClient>(); }},
+        main_.mainWindow());
+}
+
+void ListManagerPage::ProcessRemoveRequests() {
+    if (RefusedWhileBusy(QStringLiteral("Process Remove Requests"))) return;
+    mail::ProcessRemoveRequests(state_.dbs, ports_, main_.mainWindow());
 }
 
 }  // namespace kestrom::shell

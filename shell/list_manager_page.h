@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <functional>
 
+#include "database/address_tool.h"
 #include "platform/ports.h"
 
 class QGroupBox;
@@ -28,24 +30,16 @@ class ListManagerPage : public QWidget {
     Q_OBJECT
 
 public:
+    // isSending tells whether a broadcast runs.
     ListManagerPage(AppState& state, Ports ports, MainWindowLink& main,
-                    const AvailableWindows& windows, QWidget* parent);
-
-    std::array<QGroupBox*, 3> vseAdminFrame{};
-    QLineEdit* txtAdTool = nullptr;
-    std::array<QRadioButton*, 2> optAdTool{};
-    std::array<QPushButton*, 2> cmdAdTool{};
-    QListWidget* lstAdmin = nullptr;
-    std::array<QPushButton*, 3> cmdList{};
-    std::array<QGroupBox*, 1> vseInstructFrame{};
-    std::array<QLabel*, 2> vseInstruct{};
-    QGroupBox* vseDbTool = nullptr;
-    std::array<QPushButton*, 4> cmdData{};
+                    const AvailableWindows& windows, std::function<bool()> isSending,
+                    QWidget* parent);
 
     void SetAdminInstructions();
-
-    // True while a broadcast runs: the Database Tool then waits.
-    std::function<bool()> isSending;
+    // lstAdmin shows the Mail Lists afresh.
+    void RefreshMailLists();
+    // Ends the Address Tool's run at once, as the window closes.
+    void CancelRuns();
 
 Q_SIGNALS:
     // The list control the List Properties command acts for, or nullptr
@@ -67,18 +61,54 @@ private Q_SLOTS:
     void cmdData_Click(int Index);
 
 private:
+    // The commands of cmdList.
+    void NewList();
+    void RenameSelectedList();
+    void DeleteSelectedList();
+    // The commands of cmdData.
+    void CompactDatabase();
+    void RepairDatabase();
+    void ImportRemoveRequests();
+    void ProcessRemoveRequests();
+
     void RenameMailList(const QString& name);
     int DeleteMailList(const QString& name);
     QString selectedList() const;
-    // A list held open by an import is neither renamed nor deleted, and
-    // the Database Tool does not close the files under an import or a
-    // broadcast; true after saying so.
+    // The selected Mail List into name; false after saying that none is.
+    bool TakeSelectedList(QString& name);
+    // A list held open by an import or read by a broadcast is neither
+    // renamed nor deleted; true after saying so.
     bool RefusedWhileHeld(const QString& name, const QString& title);
-    bool DatabaseToolRefused();
+    // The Database Tool does not close the files, nor remove processing
+    // delete from the lists, under an import or a broadcast; true after
+    // saying so.
+    bool RefusedWhileBusy(const QString& title);
+    void RunDatabaseTool(int operation);
+    void AddressToolFinished(int result, const QString& description);
+    void ReportAddressTool(int result, const QString& description);
+
+    std::array<QGroupBox*, 3> vseAdminFrame{};
+    QLineEdit* txtAdTool = nullptr;
+    std::array<QRadioButton*, 2> optAdTool{};
+    std::array<QPushButton*, 2> cmdAdTool{};
+    QListWidget* lstAdmin = nullptr;
+    std::array<QPushButton*, 3> cmdList{};
+    std::array<QGroupBox*, 1> vseInstructFrame{};
+    std::array<QLabel*, 2> vseInstruct{};
+    QGroupBox* vseDbTool = nullptr;
+    std::array<QPushButton*, 4> cmdData{};
 
     AppState& state_;
     Ports ports_;
     MainWindowLink& main_;
+    std::function<bool()> isSending_;
+    database::AddressToolRun addressTool_;
+    // What the Address Tool's messages name, and the focus to give back.
+    QString addressTyped_;
+    QString addressList_;
+    QPointer<QWidget> focusBeforeRun_;
+    // Whether cmdList's command leaves the first list selected.
+    bool selectFirst_ = false;
 };
 
 }  // namespace kestrom::shell

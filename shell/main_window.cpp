@@ -21,6 +21,7 @@
 
 #include "config/options.h"
 #include "database/list_dialogs.h"
+#include "database/mail_lists.h"
 #include "export/export_wizard.h"
 #include "filters/filters_page.h"
 #include "import/wizard_launcher.h"
@@ -33,6 +34,8 @@
 #include "platform/window_helpers.h"
 #include "shell/about_dialog.h"
 #include "shell/list_manager_page.h"
+#include "shell/message_documents.h"
+#include "shell/resource_tree.h"
 #include "shell/send_page.h"
 
 namespace kestrom::shell {
@@ -41,25 +44,6 @@ namespace {
 
 // Left to right, the order of the toolbar's buttons.
 constexpr std::array<int, 11> kToolbarOrder = {0, 9, 1, 2, 3, 4, 5, 7, 8, 10, 6};
-
-struct ToolbarCommand {
-    const char* tag;
-    const char* picture;
-    const char* themeIcon;  // the desktop theme's icon of the command, if it has one
-};
-const ToolbarCommand kToolbar[] = {
-    {"New Message", "new-message", "document-new"},
-    {"Send Message Now", "send-message", "mail-send"},
-    {"Save", "save", "document-save"},
-    {"Cut", "cut", "edit-cut"},
-    {"Copy", "copy", "edit-copy"},
-    {"Paste", "paste", "edit-paste"},
-    {"Help Topics", "help-topics", "help-contents"},
-    {"Import Mail Lists", "import-lists", nullptr},
-    {"Export Mail Lists", "export-lists", nullptr},
-    {"New Mail List", "new-list", nullptr},
-    {"Mail List Properties", "list-properties", nullptr},
-};
 
 bool IsTextControl(const QObject* o) {
     return qobject_cast<const QLineEdit*>(o) != nullptr ||
@@ -116,11 +100,83 @@ private:
     QMenuBar* bar_;
 };
 
+// Runs the menu item's command; a separator runs nothing.
+template <class Item, size_t N, class Window>
+void RunMenuItem(Window& window, const Item (&items)[N], int index) {
+    if (index < 0 || static_cast<size_t>(index) >= N) return;
+    if (const auto command = items[index].command) (window.*command)();
+}
+
 }  // namespace
 
 QString mitTIps_TipDisplay(const QString& controlName, const QString& tipText) {
     return controlName.left(4).toLower() == u"cool" ? tipText : QString();
 }
+
+// ---------------------------------------------------------------------------
+// The menus and the toolbar, one line an item
+
+struct frmMain::MenuItem {
+    const char* caption;   // "-" for a separator
+    const char* shortcut;  // as "Ctrl+X"; empty for none
+    void (frmMain::*command)();
+};
+
+const frmMain::MenuItem frmMain::kFileMenu[9] = {
+    {"New Mail &List", "", &frmMain::NewMailList},
+    {"-", "", nullptr},
+    {"&New Message", "", &frmMain::NewMessage},
+    {"&Save Message", "", &frmMain::SaveMessage},
+    {"Save Message &As...", "", &frmMain::SaveMessageAs},
+    {"-", "", nullptr},
+    {"Send &Message", "", &frmMain::SendMessage},
+    {"-", "", nullptr},
+    {"E&xit", "", &frmMain::Exit},
+};
+const frmMain::MenuItem frmMain::kEditMenu[5] = {
+    {"&Undo", "", &frmMain::Undo},         {"-", "", nullptr},
+    {"Cu&t", "Ctrl+X", &frmMain::Cut},     {"&Copy", "Ctrl+C", &frmMain::Copy},
+    {"&Paste", "Ctrl+V", &frmMain::Paste},
+};
+const frmMain::MenuItem frmMain::kToolsMenu[6] = {
+    {"&Import List Wizard", "Ctrl+I", &frmMain::ImportWizard},
+    {"&Export List Wizard", "Ctrl+E", &frmMain::ExportWizard},
+    {"-", "", nullptr},
+    {"List &Properties", "Ctrl+P", &frmMain::ListProperties},
+    {"-", "", nullptr},
+    {"&Options", "", &frmMain::Options},
+};
+const frmMain::MenuItem frmMain::kHelpMenu[3] = {
+    {"Kestrom Help &Topics", "", &frmMain::HelpTopics},
+    {"-", "", nullptr},
+    {"&About Kestrom...", "", &frmMain::About},
+};
+
+struct frmMain::ToolbarButton {
+    const char* tag;
+    const char* picture;
+    const char* themeIcon;  // the desktop theme's icon of the command, if it has one
+    // The menu item the button runs.
+    const char* menu;
+    int item;
+    // A button with rules of its own has an action of its own, which runs
+    // the item through this handler; else it shares the item's action.
+    void (frmMain::*ownAction)(int);
+};
+
+const frmMain::ToolbarButton frmMain::kToolbar[11] = {
+    {"New Message", "new-message", "document-new", "mnuFile", 2, &frmMain::mnuFile_Click},
+    {"Send Message Now", "send-message", "mail-send", "mnuFile", 6, nullptr},
+    {"Save", "save", "document-save", "mnuFile", 3, &frmMain::mnuFile_Click},
+    {"Cut", "cut", "edit-cut", "mnuEdit", 2, nullptr},
+    {"Copy", "copy", "edit-copy", "mnuEdit", 3, nullptr},
+    {"Paste", "paste", "edit-paste", "mnuEdit", 4, nullptr},
+    {"Help Topics", "help-topics", "help-contents", "mnuHelp", 0, nullptr},
+    {"Import Mail Lists", "import-lists", nullptr, "mnuTools", 0, nullptr},
+    {"Export Mail Lists", "export-lists", nullptr, "mnuTools", 1, nullptr},
+    {"New Mail List", "new-list", nullptr, "mnuFile", 0, nullptr},
+    {"Mail List Properties", "list-properties", nullptr, "mnuTools", 3, nullptr},
+};
 
 frmMain::frmMain(AppState& state, Ports ports, AvailableWindows windows)
     : state_(state), ports_(ports), windows_(std::move(windows)) {
@@ -136,13 +192,21 @@ frmMain::frmMain(AppState& state, Ports ports, AvailableWindows windows)
     vsTab->setObjectName(QStringLiteral("vsTab"));
     sendPage = new SendPage(windows_.attachments, vsTab);
     filtersPage = new filters::FiltersPage(state_.dbs, ports_.ui, ports_.clock, *this, vsTab);
-    listManagerPage = new ListManagerPage(state_, ports_, *this, windows_, vsTab);
+    listManagerPage = new ListManagerPage(
+        state_, ports_, *this, windows_, [this] { return broadcast_ && broadcast_->IsBusy(); },
+        vsTab);
     const QStringList captions = QStringLiteral("&Send|&Filters|&List Manager").split(u'|');
     vsTab->addTab(sendPage, captions[0]);
     vsTab->addTab(filtersPage, captions[1]);
     vsTab->addTab(listManagerPage, captions[2]);
     layout->addWidget(vsTab, 1);
     setCentralWidget(central);
+
+    const SendPage::Controls controls = sendPage->controls();
+    resourceTree_ = std::make_unique<ResourceTree>(state_, ports_.ui, *this, controls.tvResList,
+                                                   controls.lstMail, controls.txtSend);
+    documents_ = std::make_unique<MessageDocuments>(state_, ports_.ui, *this, *this,
+                                                    controls.subject, controls.body, *mnuEdit[0]);
     wirePages();
 
     // Tips and mnemonics are judged on every control of the window; the
@@ -160,28 +224,30 @@ frmMain::frmMain(AppState& state, Ports ports, AvailableWindows windows)
     }
 
     ports_.ui.setPointer(this, Pointer::Hourglass);
-    SetCaption();
+    documents_->SetCaption();
 }
 
-frmMain::~frmMain() = default;
+frmMain::~frmMain() {
+    // The pages' last signals, as they go, find nothing to act on.
+    for (QObject* page :
+         std::initializer_list<QObject*>{vsTab, sendPage, filtersPage, listManagerPage}) {
+        disconnect(page, nullptr, this, nullptr);
+    }
+}
 
 void frmMain::buildMenus() {
-    struct Item {
-        const char* caption;
-        QKeySequence shortcut;
-    };
-    auto make = [this](const char* title, const char* name, std::initializer_list<Item> items,
-                       auto& actions, void (frmMain::*handler)(int)) {
+    auto make = [this](const char* title, const char* name, const auto& items, auto& actions,
+                       void (frmMain::*handler)(int)) {
         QMenu* menu = menuBar()->addMenu(QString::fromUtf8(title));
         menu->setObjectName(QString::fromLatin1(name));
         int index = 0;
-        for (const Item& item : items) {
+        for (const MenuItem& item : items) {
             QAction* action = nullptr;
             if (std::string_view(item.caption) == "-") {
                 action = menu->addSeparator();
             } else {
                 action = menu->addAction(QString::fromUtf8(item.caption));
-                action->setShortcut(item.shortcut);
+                action->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut)));
                 action->setIconVisibleInMenu(false);
                 connect(action, &QAction::triggered, this,
                         [this, handler, index] { (this->*handler)(index); });
@@ -190,34 +256,10 @@ void frmMain::buildMenus() {
             actions[index++] = action;
         }
     };
-    make("&File", "mnuFile",
-         {{"New Mail &List", {}},
-          {"-", {}},
-          {"&New Message", {}},
-          {"&Save Message", {}},
-          {"Save Message &As...", {}},
-          {"-", {}},
-          {"Send &Message", {}},
-          {"-", {}},
-          {"E&xit", {}}},
-         mnuFile, &frmMain::mnuFile_Click);
-    make("&Edit", "mnuEdit",
-         {{"&Undo", {}},
-          {"-", {}},
-          {"Cu&t", QKeySequence(Qt::CTRL | Qt::Key_X)},
-          {"&Copy", QKeySequence(Qt::CTRL | Qt::Key_C)},
-          {"&Paste", QKeySequence(Qt::CTRL | Qt::Key_V)}},
-         mnuEdit, &frmMain::mnuEdit_Click);
-    make("&Tools", "mnuTools",
-         {{"&Import List Wizard", QKeySequence(Qt::CTRL | Qt::Key_I)},
-          {"&Export List Wizard", QKeySequence(Qt::CTRL | Qt::Key_E)},
-          {"-", {}},
-          {"List &Properties", QKeySequence(Qt::CTRL | Qt::Key_P)},
-          {"-", {}},
-          {"&Options", {}}},
-         mnuTools, &frmMain::mnuTools_Click);
-    make("&Help", "mnuHelp", {{"Kestrom Help &Topics", {}}, {"-", {}}, {"&About Kestrom...", {}}},
-         mnuHelp, &frmMain::mnuHelp_Click);
+    make("&File", "mnuFile", kFileMenu, mnuFile, &frmMain::mnuFile_Click);
+    make("&Edit", "mnuEdit", kEditMenu, mnuEdit, &frmMain::mnuEdit_Click);
+    make("&Tools", "mnuTools", kToolsMenu, mnuTools, &frmMain::mnuTools_Click);
+    make("&Help", "mnuHelp", kHelpMenu, mnuHelp, &frmMain::mnuHelp_Click);
 
     mnuFile[0]->setEnabled(windows_.newMailList);
     mnuFile[6]->setEnabled(false);
@@ -229,17 +271,6 @@ void frmMain::buildMenus() {
 }
 
 void frmMain::buildToolbar() {
-    CoolBarAction = {nullptr,    mnuFile[6],  nullptr,     mnuEdit[2], mnuEdit[3], mnuEdit[4],
-                     mnuHelp[0], mnuTools[0], mnuTools[1], mnuFile[0], mnuTools[3]};
-    // New Message and Save run the File menu's commands through actions of
-    // their own.
-    for (const auto& [button, command] : {std::pair{0, 2}, std::pair{2, 3}}) {
-        auto* action = new QAction(mnuFile[command]->text(), this);
-        action->setObjectName(Indexed(u"CoolBarAction", button));
-        connect(action, &QAction::triggered, this, [this, command] { mnuFile_Click(command); });
-        CoolBarAction[button] = action;
-    }
-
     CoolBarFrame = new QToolBar(this);
     CoolBarFrame->setObjectName(QStringLiteral("CoolBarFrame"));
     CoolBarFrame->setMovable(false);
@@ -248,8 +279,17 @@ void frmMain::buildToolbar() {
     CoolBarFrame->setIconSize(QSize(22, 22));
     const QSize pictureSize(24, 24);
     for (int index : kToolbarOrder) {
-        const ToolbarCommand& command = kToolbar[index];
-        QAction* action = CoolBarAction[index];
+        const ToolbarButton& command = kToolbar[index];
+        QAction* item =
+            findChild<QAction*>(Indexed(QString::fromLatin1(command.menu), command.item));
+        QAction* action = item;
+        if (command.ownAction != nullptr) {
+            action = new QAction(item->text(), this);
+            action->setObjectName(Indexed(u"CoolBarAction", index));
+            connect(action, &QAction::triggered, this,
+                    [this, command] { (this->*command.ownAction)(command.item); });
+        }
+        CoolBarAction[index] = action;
         const QString tag = QString::fromLatin1(command.tag);
         const QIcon ours = pictures::CommandIcon(QString::fromLatin1(command.picture), pictureSize);
         action->setIcon(command.themeIcon != nullptr
@@ -287,18 +327,19 @@ void frmMain::wirePages() {
         currentTab_ = page;
         vsTab_Switch(old, page);
     });
+    connect(sendPage, &SendPage::textChanged, this, &frmMain::txtSend_Change);
+    connect(sendPage, &SendPage::attachClicked, this, &frmMain::cmdAttach_Click);
 
-    SendPage* send = sendPage;
-    connect(send, &SendPage::textChanged, this, &frmMain::txtSend_Change);
-    connect(send, &SendPage::nodeClicked, this, &frmMain::tvResList_NodeClick);
-    connect(send, &SendPage::nodeDoubleClicked, this, &frmMain::tvResList_DblClick);
-    connect(send, &SendPage::treeKeyReleased, this, &frmMain::tvResList_KeyUp);
-    connect(send, &SendPage::treeFocusLeft, this, &frmMain::tvResList_LostFocus);
-    connect(send, &SendPage::recipientsKeyReleased, this, &frmMain::lstMail_KeyUp);
-    connect(send, &SendPage::recipientsDoubleClicked, this, &frmMain::lstMail_DblClick);
-    connect(send, &SendPage::droppedOnRecipients, this, &frmMain::lstMail_DragDrop);
-    connect(send, &SendPage::droppedOnText, this, &frmMain::txtSend_DragDrop);
-    connect(send->cmdAttach, &QPushButton::clicked, this, &frmMain::cmdAttach_Click);
+    ResourceTree* tree = resourceTree_.get();
+    connect(tree, &ResourceTree::listPropertiesTarget, this,
+            [this](QWidget* control) { SetListPropertiesTarget(control); });
+    connect(tree, &ResourceTree::recipientAdded, this, [this] {
+        if (!documents_->body().isEmpty() && !sendWanted_) SetSendCommand(true);
+    });
+    connect(tree, &ResourceTree::recipientsRemoved, this, [this] {
+        if (!resourceTree_->hasRecipients() && sendWanted_) SetSendCommand(false);
+    });
+    connect(tree, &ResourceTree::messageChosen, documents_.get(), &MessageDocuments::LoadMessage);
 
     // The Filters page's Mail List boxes answer as the List Manager's does.
     connect(filtersPage, &filters::FiltersPage::listSelected, this,
@@ -315,9 +356,12 @@ void frmMain::wirePages() {
     connect(lists, &ListManagerPage::listPropertiesTarget, this,
             [this](QWidget* control) { SetListPropertiesTarget(control); });
     connect(lists, &ListManagerPage::newMailListRequested, mnuFile[0], &QAction::trigger);
-    connect(lists, &ListManagerPage::mailListRenamed, this, &frmMain::MailListRenamed);
-    connect(lists, &ListManagerPage::mailListDeleted, this, &frmMain::MailListDeleted);
-    lists->isSending = [this] { return broadcast_ && broadcast_->IsBusy(); };
+    connect(lists, &ListManagerPage::mailListRenamed, tree, &ResourceTree::MailListRenamed);
+    connect(lists, &ListManagerPage::mailListDeleted, tree, &ResourceTree::MailListDeleted);
+}
+
+void frmMain::SetHideSplash(std::function<void()> hideSplash) {
+    hideSplash_ = std::move(hideSplash);
 }
 
 void frmMain::SetBroadcast(mail::Broadcast* broadcast) { broadcast_ = broadcast; }
@@ -345,13 +389,15 @@ bool frmMain::Form_Load() {
     try {
         CentreOnScreen(*this);
         RaiseIfFailed(database::OpenDatabases(state_.dbs));
+        // A list whose import or filter was killed has no properties row.
+        database::RepairListProperties(state_.dbs, ports_.ui, ports_.clock);
         GetResourceList();
         filtersPage->Prepare();
         listManagerPage->SetAdminInstructions();
         state_.MessageName = QStringLiteral("untitled");
-        SetCaption();
+        documents_->SetCaption();
         config::GetAppConfig(state_.store, ports_.ui, [this] {
-            if (hideSplash) hideSplash();
+            if (hideSplash_) hideSplash_();
             if (windows_.showOptions) windows_.showOptions();
         });
         ports_.ui.setPointer(this, Pointer::Default);
@@ -374,19 +420,41 @@ void frmMain::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+bool frmMain::QuitWhileBusy() {
+    QString text;
+    if (broadcast_ && broadcast_->IsBusy()) {
+        text = QStringLiteral(
+            "A message is being sent to the Mail Lists. If you quit now, the broadcast stops; "
+            "the recipients the server has accepted stay marked as sent.\n"
+            "Do you want to quit Kestrom?");
+    } else if (database::AnyListHeld(state_.dbs, database::ListUse::Import)) {
+        text = QStringLiteral(
+            "A Mail List is open in the Mail List Import Wizard. If you quit now, the import "
+            "ends; the addresses imported so far stay in the list.\n"
+            "Do you want to quit Kestrom?");
+    } else {
+        return true;
+    }
+    return ports_.ui.messageBox(text, QStringLiteral("Kestrom"), Icon::Question, Buttons::YesNo,
+                                Answer::No) == Answer::Yes;
+}
+
 // True when closing is cancelled.
 bool frmMain::Form_Unload() {
+    if (!QuitWhileBusy()) return true;
     auto report = [this](const KestromError& e) {
         if (e.number() == err::ObjectNotSet || e.number() == err::ObjectInvalid) return;
         ReportError(ports_.ui, e, QStringLiteral("Form_Unload()"), Icon::Critical);
     };
     try {
-        if (MessageChanged) {
-            const Answer answer = AskSaveChanges();
+        if (documents_->changed()) {
+            const Answer answer = documents_->AskSaveChanges();
             if (answer == Answer::Cancel) return true;
             // A cancelled name dialog closes without saving.
             bool cancelled = false;
-            if (answer == Answer::Yes) RaiseIfFailed(SaveMessage(state_.MessageName, cancelled));
+            if (answer == Answer::Yes) {
+                RaiseIfFailed(documents_->SaveMessage(state_.MessageName, cancelled));
+            }
         }
     } catch (const KestromError& e) {
         report(e);
@@ -394,6 +462,7 @@ bool frmMain::Form_Unload() {
     // Nothing may run on the databases once they close.
     if (broadcast_) broadcast_->Cancel();
     if (importWizard_ != nullptr) importWizard_->Close();
+    listManagerPage->CancelRuns();
     try {
         RaiseIfFailed(database::CloseDatabases(state_.dbs));
     } catch (const KestromError& e) {
@@ -407,114 +476,107 @@ bool frmMain::Form_Unload() {
 
 void frmMain::mnuFile_Click(int Index) {
     try {
-        switch (Index) {
-            case 0:
-                if (windows_.newMailList) {
-                    database::frmNewList dialog(state_.dbs, ports_.ui, ports_.clock, *this);
-                    ports_.ui.showModal(dialog);
-                }
-                break;
-            case 2:
-                SetNewMessage();
-                break;
-            case 3:
-            case 4: {
-                bool cancelled = false;
-                RaiseIfFailed(SaveMessage(Index == 3 ? state_.MessageName : QString(), cancelled));
-                if (!cancelled) MessageChanged = false;
-                break;
-            }
-            case 6:
-                if (!windows_.send || !broadcast_) break;
-                ports_.ui.setPointer(this, Pointer::Hourglass);
-                broadcast_->SendCurrentMessage();
-                break;
-            case 8:
-                close();
-                break;
-            default:
-                break;
-        }
+        RunMenuItem(*this, kFileMenu, Index);
     } catch (const KestromError& e) {
         ReportError(ports_.ui, e, QStringLiteral("File Error"));
     }
 }
+
+void frmMain::mnuEdit_Click(int Index) { RunMenuItem(*this, kEditMenu, Index); }
+
+void frmMain::mnuTools_Click(int Index) { RunMenuItem(*this, kToolsMenu, Index); }
+
+void frmMain::mnuHelp_Click(int Index) { RunMenuItem(*this, kHelpMenu, Index); }
+
+void frmMain::NewMailList() {
+    if (!windows_.newMailList) return;
+    database::frmNewList dialog(state_.dbs, ports_.ui, ports_.clock, *this);
+    ports_.ui.showModal(dialog);
+}
+
+void frmMain::NewMessage() { documents_->SetNewMessage(); }
+
+void frmMain::SaveMessage() { documents_->Save(false); }
+
+void frmMain::SaveMessageAs() { documents_->Save(true); }
+
+void frmMain::SendMessage() {
+    if (!windows_.send || !broadcast_) return;
+    ports_.ui.setPointer(this, Pointer::Hourglass);
+    broadcast_->SendCurrentMessage();
+}
+
+void frmMain::Exit() { close(); }
 
 QWidget* frmMain::focusedTextControl() const {
     QWidget* focus = QApplication::focusWidget();
     return focus != nullptr && focus->window() == this && IsTextControl(focus) ? focus : nullptr;
 }
 
-void frmMain::mnuEdit_Click(int Index) {
-    QWidget* control = focusedTextControl();
-    auto act = [control](auto line, auto plain) {
-        if (auto* l = qobject_cast<QLineEdit*>(control)) (l->*line)();
-        if (auto* p = qobject_cast<QPlainTextEdit*>(control)) (p->*plain)();
-    };
-    switch (Index) {
-        case 0:
-            act(&QLineEdit::undo, &QPlainTextEdit::undo);
-            mnuEdit[0]->setEnabled(false);
-            SuppressUndoEnable = true;
-            break;
-        case 2:
-            act(&QLineEdit::cut, &QPlainTextEdit::cut);
-            mnuEdit[0]->setEnabled(true);
-            break;
-        case 3:
-            act(&QLineEdit::copy, &QPlainTextEdit::copy);
-            if (mnuEdit[0]->isEnabled()) {
-                mnuEdit[0]->setEnabled(false);
-                SuppressUndoEnable = true;
-            }
-            break;
-        case 4:
-            act(&QLineEdit::paste, &QPlainTextEdit::paste);
-            mnuEdit[0]->setEnabled(true);
-            break;
-        default:
-            break;
-    }
+namespace {
+// The Edit command on the focused text box, when one is.
+template <class Line, class Plain>
+void OnTextBox(QWidget* control, Line line, Plain plain) {
+    if (auto* l = qobject_cast<QLineEdit*>(control)) (l->*line)();
+    if (auto* p = qobject_cast<QPlainTextEdit*>(control)) (p->*plain)();
+}
+}  // namespace
+
+void frmMain::Undo() {
+    OnTextBox(focusedTextControl(), &QLineEdit::undo, &QPlainTextEdit::undo);
+    documents_->DisableUndo();
 }
 
-void frmMain::mnuTools_Click(int Index) {
-    switch (Index) {
-        case 0:
-            if (windows_.importWizard && importWizard_ != nullptr) importWizard_->Show();
-            break;
-        case 1:
-            if (windows_.exportWizard)
-                exports::ShowExportWizard(state_.dbs, ports_.ui, ports_.clock, *this);
-            break;
-        case 3:
-            if (!windows_.listProperties) break;
-            state_.PropertiesDialogOpen = true;
-            ports_.ui.setPointer(this, Pointer::Hourglass);
-            {
-                database::frmProps dialog(state_.dbs, ports_.ui, state_.CurrentListName, this);
-                ports_.ui.showModal(dialog);
-            }
-            ports_.ui.setPointer(this, Pointer::Default);
-            if (RefocusControl) RefocusControl->setFocus();
-            state_.PropertiesDialogOpen = false;
-            break;
-        case 5:
-            ports_.ui.setPointer(this, Pointer::Hourglass);
-            if (windows_.showOptions) windows_.showOptions();
-            ports_.ui.setPointer(this, Pointer::Default);
-            break;
-        default:
-            break;
-    }
+void frmMain::Cut() {
+    OnTextBox(focusedTextControl(), &QLineEdit::cut, &QPlainTextEdit::cut);
+    mnuEdit[0]->setEnabled(true);
 }
 
-void frmMain::mnuHelp_Click(int Index) {
-    if (Index == 0) {
-        ports_.help.showContents();  // a viewer's failure shows nothing
-    } else if (Index == 2) {
-        frmAbout about(state_.store, ports_, this);
-        ports_.ui.showModal(about);
+void frmMain::Copy() {
+    OnTextBox(focusedTextControl(), &QLineEdit::copy, &QPlainTextEdit::copy);
+    if (mnuEdit[0]->isEnabled()) documents_->DisableUndo();
+}
+
+void frmMain::Paste() {
+    OnTextBox(focusedTextControl(), &QLineEdit::paste, &QPlainTextEdit::paste);
+    mnuEdit[0]->setEnabled(true);
+}
+
+void frmMain::ImportWizard() {
+    if (windows_.importWizard && importWizard_ != nullptr) importWizard_->Show();
+}
+
+void frmMain::ExportWizard() {
+    if (windows_.exportWizard)
+        exports::ShowExportWizard(state_.dbs, ports_.ui, ports_.clock, *this);
+}
+
+void frmMain::ListProperties() {
+    if (!windows_.listProperties) return;
+    state_.PropertiesDialogOpen = true;
+    ports_.ui.setPointer(this, Pointer::Hourglass);
+    {
+        database::frmProps dialog(state_.dbs, ports_.ui, state_.CurrentListName, this);
+        ports_.ui.showModal(dialog);
     }
+    ports_.ui.setPointer(this, Pointer::Default);
+    if (RefocusControl) RefocusControl->setFocus();
+    state_.PropertiesDialogOpen = false;
+}
+
+void frmMain::Options() {
+    ports_.ui.setPointer(this, Pointer::Hourglass);
+    if (windows_.showOptions) windows_.showOptions();
+    ports_.ui.setPointer(this, Pointer::Default);
+}
+
+void frmMain::HelpTopics() {
+    ports_.help.showContents();  // a viewer's failure shows nothing
+}
+
+void frmMain::About() {
+    frmAbout about(state_.store, ports_, this);
+    ports_.ui.showModal(about);
 }
 
 // ---------------------------------------------------------------------------
@@ -535,8 +597,7 @@ void frmMain::vsTab_Switch(int OldTab, int NewTab) {
 void frmMain::SetMessageTabCommands(bool entering, bool leaving) {
     if (entering) {
         SetToolbarButton(0, true);
-        if (!sendPage->txtSubject->text().isEmpty() ||
-            !sendPage->txtBody->toPlainText().isEmpty()) {
+        if (!documents_->subject().isEmpty() || !documents_->body().isEmpty()) {
             SetToolbarButton(2, true);
         }
         for (int i = 2; i <= 4; ++i) mnuFile[i]->setEnabled(state_.SavedFileMenuState[i]);
@@ -551,24 +612,12 @@ void frmMain::SetMessageTabCommands(bool entering, bool leaving) {
 }
 
 void frmMain::txtSend_Change(int Index) {
-    if ((Index == 0 || Index == 1) && !IgnoreTextChange) MessageChanged = true;
-
-    const bool empty =
-        sendPage->txtSubject->text().isEmpty() && sendPage->txtBody->toPlainText().isEmpty();
+    const bool empty = documents_->subject().isEmpty() && documents_->body().isEmpty();
     if (empty == CoolBarAction[2]->isEnabled()) SetToolbarButton(2, !empty);
-
     if (Index == 1) {
-        SetSendCommand(!sendPage->txtBody->toPlainText().isEmpty() &&
-                       sendPage->lstMail->count() > 0);
+        SetSendCommand(!documents_->body().isEmpty() && resourceTree_->hasRecipients());
     }
-
-    if (SuppressUndoEnable) {
-        SuppressUndoEnable = false;
-    } else if (IgnoreTextChange) {
-        if (Index == 1) IgnoreTextChange = false;
-    } else {
-        mnuEdit[0]->setEnabled(true);
-    }
+    documents_->TextChanged(Index);
 }
 
 void frmMain::cmdAttach_Click() {
@@ -576,22 +625,31 @@ void frmMain::cmdAttach_Click() {
 }
 
 // ---------------------------------------------------------------------------
-// What the sending windows read and change
+// The lists, and what the sending windows read and change
 
-QStringList frmMain::recipientLists() {
-    QStringList names;
-    for (int i = 0; i < sendPage->lstMail->count(); ++i)
-        names << sendPage->lstMail->item(i)->text();
-    return names;
+void frmMain::GetResourceList() {
+    try {
+        resourceTree_->BuildTree();
+        filtersPage->RefreshFilterLists();
+        listManagerPage->RefreshMailLists();
+    } catch (const KestromError& e) {
+        ReportError(ports_.ui, e, QStringLiteral("GetResourceList()"));
+    }
 }
 
-QString frmMain::subject() { return sendPage->txtSubject->text(); }
+void frmMain::GetMailListTree(QTreeWidget& tree) { resourceTree_->GetMailListTree(tree); }
 
-QString frmMain::body() { return sendPage->txtBody->toPlainText(); }
+void frmMain::GetMailListTree(QListWidget& list) { resourceTree_->GetMailListTree(list); }
 
-QString frmMain::attachmentList() { return sendPage->txtAttachments->text(); }
+QStringList frmMain::recipientLists() { return resourceTree_->recipientLists(); }
 
-void frmMain::setAttachmentList(const QString& list) { sendPage->txtAttachments->setText(list); }
+QString frmMain::subject() { return documents_->subject(); }
+
+QString frmMain::body() { return documents_->body(); }
+
+QString frmMain::attachmentList() { return sendPage->attachmentList(); }
+
+void frmMain::setAttachmentList(const QString& list) { sendPage->setAttachmentList(list); }
 
 QString frmMain::messageName() { return state_.MessageName; }
 
@@ -600,15 +658,6 @@ void frmMain::setSendBusy(bool busy) {
     SetToolbarButton(1, sendWanted_ && windows_.send && !busy);
 }
 
-void frmMain::refreshLists() {
-    sendPage->lstMail->viewport()->update();
-    sendPage->tvResList->viewport()->update();
-}
-
-void frmMain::SetCaption() {
-    const QString name =
-        state_.MessageName.isEmpty() ? QStringLiteral("untitled") : state_.MessageName;
-    setWindowTitle(QStringLiteral("Kestrom  -  [") + name + u']');
-}
+void frmMain::refreshLists() { resourceTree_->repaint(); }
 
 }  // namespace kestrom::shell

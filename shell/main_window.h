@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <array>
 #include <functional>
+#include <memory>
 
 #include "mail/send_host.h"
 #include "platform/main_window_link.h"
@@ -17,7 +18,6 @@ class QTabWidget;
 class QToolBar;
 class QToolButton;
 class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace kestrom::import {
 class ImportWizardLauncher;
@@ -32,12 +32,15 @@ class Broadcast;
 namespace kestrom::shell {
 
 class ListManagerPage;
+class MessageDocuments;
+class ResourceTree;
 class SendPage;
 
 // The main window: menus, toolbar and the three pages, and the commands
 // that run between them. Every command is one QAction, named after its menu
 // item ("mnuFile(6)"); the toolbar buttons ("CoolBar(1)") run the same
-// actions.
+// actions. The resource tree and the message documents are parts of their
+// own that it owns.
 class frmMain : public QMainWindow, public MainWindowLink, public mail::SendHost {
     Q_OBJECT
 
@@ -48,8 +51,8 @@ public:
     // The load steps; false after a failure has been reported, when the
     // program ends.
     bool Form_Load();
-    // Called before the first-run question shows the Options dialog.
-    std::function<void()> hideSplash;
+    // Run before the first-run question shows the Options dialog.
+    void SetHideSplash(std::function<void()> hideSplash);
 
     // The broadcast and the import wizard the commands run. The application
     // owns them; they need this window, so they come after it is made.
@@ -72,30 +75,6 @@ public:
     void setSendBusy(bool busy) override;
     void refreshLists() override;
 
-    // Menus, by the index of their items (separators included).
-    std::array<QAction*, 9> mnuFile{};
-    std::array<QAction*, 5> mnuEdit{};
-    std::array<QAction*, 6> mnuTools{};
-    std::array<QAction*, 3> mnuHelp{};
-
-    // The toolbar. Each button runs its menu item's action, except New
-    // Message (0) and Save (2), whose buttons follow rules of their own and
-    // so have actions of their own that run the same commands.
-    QToolBar* CoolBarFrame = nullptr;
-    std::array<QToolButton*, 11> CoolBar{};
-    std::array<QAction*, 11> CoolBarAction{};
-
-    QTabWidget* vsTab = nullptr;
-    SendPage* sendPage = nullptr;
-    filters::FiltersPage* filtersPage = nullptr;
-    ListManagerPage* listManagerPage = nullptr;
-
-    // Window state.
-    bool MessageChanged = false;
-    bool IgnoreTextChange = false;
-    bool SuppressUndoEnable = false;
-    QPointer<QWidget> RefocusControl;
-
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -108,46 +87,70 @@ private Q_SLOTS:
     void txtSend_Change(int Index);
     void cmdAttach_Click();
 
-    // Resource tree and recipients box.
-    void tvResList_NodeClick(QTreeWidgetItem* Node);
-    void tvResList_DblClick(QTreeWidgetItem* Node);
-    void tvResList_KeyUp(int KeyCode);
-    void tvResList_LostFocus();
-    void lstMail_DragDrop(QTreeWidgetItem* Source);
-    void txtSend_DragDrop(int Index, QTreeWidgetItem* Source);
-    void lstMail_KeyUp(int KeyCode);
-    void lstMail_DblClick();
-    // A Mail List renamed or deleted elsewhere follows in the recipients box.
-    void MailListRenamed(const QString& oldName, const QString& newName);
-    void MailListDeleted(const QString& name);
-
 private:
+    struct MenuItem;
+    struct ToolbarButton;
+    static const MenuItem kFileMenu[9];
+    static const MenuItem kEditMenu[5];
+    static const MenuItem kToolsMenu[6];
+    static const MenuItem kHelpMenu[3];
+    static const ToolbarButton kToolbar[11];
+
     void buildMenus();
     void buildToolbar();
     void wirePages();
     bool Form_Unload();
+    // While a broadcast or an import runs, whether the user wants to quit.
+    bool QuitWhileBusy();
     void SetMessageTabCommands(bool entering, bool leaving);
     void SetToolbarButton(int index, bool enabled);
     void SetSendCommand(bool enabled);
     // The control List Properties acts for, or nullptr: the command follows.
     void SetListPropertiesTarget(QWidget* control);
-    void RefreshFilterLists();
-    void GetMesgTree(QTreeWidget& tree);
 
-    // Message documents.
-    void SetNewMessage();
-    // 0 or an error number; cancelled tells whether the user cancelled the
-    // name dialog, when nothing was stored.
-    int SaveMessage(const QString& name, bool& cancelled);
-    Answer AskSaveChanges();
-    void LoadMessage(QTreeWidgetItem* Node);
-    void SetCaption();
+    // The menus' commands.
+    void NewMailList();
+    void NewMessage();
+    void SaveMessage();
+    void SaveMessageAs();
+    void SendMessage();
+    void Exit();
+    void Undo();
+    void Cut();
+    void Copy();
+    void Paste();
+    void ImportWizard();
+    void ExportWizard();
+    void ListProperties();
+    void Options();
+    void HelpTopics();
+    void About();
 
     QWidget* focusedTextControl() const;
+
+    // Menus, by the index of their items (separators included).
+    std::array<QAction*, 9> mnuFile{};
+    std::array<QAction*, 5> mnuEdit{};
+    std::array<QAction*, 6> mnuTools{};
+    std::array<QAction*, 3> mnuHelp{};
+    // The toolbar. Each button runs its menu item's action, except New
+    // Message (0) and Save (2), whose buttons follow rules of their own and
+    // so have actions of their own that run the same commands.
+    QToolBar* CoolBarFrame = nullptr;
+    std::array<QToolButton*, 11> CoolBar{};
+    std::array<QAction*, 11> CoolBarAction{};
+    QTabWidget* vsTab = nullptr;
+    SendPage* sendPage = nullptr;
+    filters::FiltersPage* filtersPage = nullptr;
+    ListManagerPage* listManagerPage = nullptr;
+    QPointer<QWidget> RefocusControl;
 
     AppState& state_;
     Ports ports_;
     AvailableWindows windows_;
+    std::unique_ptr<ResourceTree> resourceTree_;
+    std::unique_ptr<MessageDocuments> documents_;
+    std::function<void()> hideSplash_;
     int currentTab_ = 0;
     bool loaded_ = false;
     bool sendWanted_ = false;  // what the body and the recipients ask for

@@ -1,20 +1,25 @@
-// The resource tree of Mail Lists and saved messages, the list boxes of
-// Mail Lists, and the recipients box.
+#include "shell/resource_tree.h"
 
-#include <QAction>
-#include <QLineEdit>
+#include <QApplication>
+#include <QDrag>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QListWidget>
-#include <QPlainTextEdit>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScopeGuard>
 #include <QTreeWidget>
 
-#include "filters/filters_page.h"
+#include "pictures/pictures.h"
 #include "platform/error_report.h"
 #include "platform/kestrom_error.h"
+#include "platform/main_window_link.h"
 #include "platform/text.h"
-#include "shell/list_manager_page.h"
-#include "shell/main_window.h"
+#include "platform/ui.h"
+#include "shell/app_state.h"
+#include "shell/control_helpers.h"
+#include "shell/drop_target.h"
 #include "shell/message_store.h"
-#include "shell/send_page.h"
 #include "shell/tree_nodes.h"
 
 namespace kestrom::shell {
@@ -30,97 +35,186 @@ public:
     }
 };
 
-void ShowChild(QTreeWidget& tree, QTreeWidgetItem* child) {
-    child->parent()->setExpanded(true);
-    tree.scrollToItem(child);
+// The children go in at once and the root is expanded and scrolled to
+// once: a node at a time, the tree measures all of itself each time.
+void AddChildren(QTreeWidget& tree, QTreeWidgetItem& root,
+                 const QList<QTreeWidgetItem*>& children) {
+    if (children.isEmpty()) return;
+    root.addChildren(children);
+    root.setExpanded(true);
+    tree.scrollToItem(children.back());
 }
 
 }  // namespace
 
-void frmMain::GetResourceList() {
-    try {
-        sendPage->tvResList->clear();
-        GetMailListTree(*sendPage->tvResList);
-        GetMesgTree(*sendPage->tvResList);
-        RefreshFilterLists();
-        GetMailListTree(*listManagerPage->lstAdmin);
-    } catch (const KestromError& e) {
-        ReportError(ports_.ui, e, QStringLiteral("GetResourceList()"));
+ResourceTree::ResourceTree(AppState& state, Ui& ui, MainWindowLink& main, QTreeWidget& tree,
+                           QListWidget& recipients, const std::array<QWidget*, 3>& txtSend,
+                           QObject* parent)
+    : QObject(parent), state_(state), ui_(ui), main_(main), tvResList(tree), lstMail(recipients) {
+    connect(&tvResList, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem* node) { tvResList_NodeClick(node); });
+    connect(&tvResList, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* node) { tvResList_DblClick(node); });
+    connect(&tvResList, &QTreeWidget::itemExpanded, this,
+            [this](QTreeWidgetItem* item) { item->setIcon(0, icons_[2]); });
+    connect(&tvResList, &QTreeWidget::itemCollapsed, this,
+            [this](QTreeWidgetItem* item) { item->setIcon(0, icons_[1]); });
+    connect(&lstMail, &QListWidget::itemDoubleClicked, this, [this] { lstMail_DblClick(); });
+    tvResList.installEventFilter(this);
+    tvResList.viewport()->installEventFilter(this);
+    lstMail.installEventFilter(this);
+    DropTarget::install(
+        &lstMail, DropTarget::MailLists, [this](QTreeWidgetItem* node) { lstMail_DragDrop(node); },
+        &tvResList);
+    for (int i = 0; i < 3; ++i) {
+        DropTarget::install(
+            txtSend[i], i == 2 ? DropTarget::MessagesNoDropLook : DropTarget::Messages,
+            [this, i](QTreeWidgetItem* node) { txtSend_DragDrop(i, node); }, &tvResList);
     }
 }
 
-void frmMain::GetMailListTree(QListWidget& list) {
+// ---------------------------------------------------------------------------
+// Building
+
+void ResourceTree::BuildTree() {
+    DragNode = nullptr;
+    tvResList.setUpdatesEnabled(false);
+    const auto updates = qScopeGuard([this] { tvResList.setUpdatesEnabled(true); });
+    tvResList.clear();
+    GetMailListTree(tvResList);
+    GetMesgTree(tvResList);
+}
+
+void ResourceTree::GetMailListTree(QListWidget& list) {
+    const bool sorted = list.isSortingEnabled();
+    list.setUpdatesEnabled(false);
+    list.setSortingEnabled(false);
+    // Sorted once, when the names are in.
+    const auto restore = qScopeGuard([&] {
+        list.setSortingEnabled(sorted);
+        list.setUpdatesEnabled(true);
+    });
     try {
         list.clear();
-        if (GetResNum(state_.dbs, ports_.ui, kMailLists) > 0) {
+        if (GetResNum(state_.dbs, ui_, kMailLists) > 0) {
             RaiseIfFailed(GetResNodes(
-                state_.dbs, ports_.ui, kMailLists,
+                state_.dbs, ui_, kMailLists,
                 [&list](int, const QString& name) { list.addItem(new NameItem(name)); }, {}));
         }
     } catch (const KestromError& e) {
-        ReportError(ports_.ui, e, QStringLiteral("GetMailListTree()"));
+        ReportError(ui_, e, QStringLiteral("GetMailListTree()"));
     }
 }
 
-void frmMain::GetMailListTree(QTreeWidget& tree) {
+void ResourceTree::GetMailListTree(QTreeWidget& tree) {
+    if (&tree == &tvResList) DragNode = nullptr;
+    QList<QTreeWidgetItem*> children;
+    QTreeWidgetItem* root = nullptr;
+    // What was read before a failure is shown.
+    const auto show = qScopeGuard([&] {
+        if (root != nullptr) AddChildren(tree, *root, children);
+    });
     try {
         tree.clear();
-        AddNode(tree, nullptr, kListRoot, QStringLiteral("MAIL LISTS"), 1, 0);
-        if (GetResNum(state_.dbs, ports_.ui, kMailLists) > 0) {
-            QTreeWidgetItem* root = Root(tree, kListRoot);
-            RaiseIfFailed(GetResNodes(state_.dbs, ports_.ui, kMailLists,
+        root = AddRoot(tree, kListRoot, QStringLiteral("MAIL LISTS"), icons_[1]);
+        if (GetResNum(state_.dbs, ui_, kMailLists) > 0) {
+            RaiseIfFailed(GetResNodes(state_.dbs, ui_, kMailLists,
                                       [&](int position, const QString& name) {
-                                          ShowChild(tree, AddNode(tree, root,
-                                                                  name + QString::number(position),
-                                                                  Trim(name), 4, position));
+                                          children << MakeNode(name + QString::number(position),
+                                                               Trim(name), icons_[4], position);
                                       },
                                       {}));
         }
     } catch (const KestromError& e) {
-        ReportError(ports_.ui, e, QStringLiteral("GetMailListTree()"));
+        ReportError(ui_, e, QStringLiteral("GetMailListTree()"));
     }
 }
 
-void frmMain::GetMesgTree(QTreeWidget& tree) {
+void ResourceTree::GetMesgTree(QTreeWidget& tree) {
+    QList<QTreeWidgetItem*> children;
+    QTreeWidgetItem* root = nullptr;
+    const auto show = qScopeGuard([&] {
+        if (root != nullptr) AddChildren(tree, *root, children);
+    });
     try {
-        QTreeWidgetItem* root =
-            AddNode(tree, nullptr, kMessageRoot, QStringLiteral("MESSAGES"), 1, 0);
-        if (GetResNum(state_.dbs, ports_.ui, kMessages) > 0) {
-            QTreeWidgetItem* last = nullptr;
-            const int result =
-                GetResNodes(state_.dbs, ports_.ui, kMessages, {},
-                            [&](int position, const MessageRecord& message) {
-                                if (state_.MessageCache.size() <= static_cast<size_t>(position)) {
-                                    state_.MessageCache.resize(position + 1);
-                                }
-                                state_.MessageCache[position] = message;
-                                last = AddNode(tree, root, QString::number(position) + message.name,
-                                               message.name, 3, position);
-                            });
-            if (last != nullptr) ShowChild(tree, last);
-            RaiseIfFailed(result);
+        root = AddRoot(tree, kMessageRoot, QStringLiteral("MESSAGES"), icons_[1]);
+        if (GetResNum(state_.dbs, ui_, kMessages) > 0) {
+            RaiseIfFailed(GetResNodes(
+                state_.dbs, ui_, kMessages, {}, [&](int position, const MessageRecord& message) {
+                    if (state_.MessageCache.size() <= static_cast<size_t>(position)) {
+                        state_.MessageCache.resize(position + 1);
+                    }
+                    state_.MessageCache[position] = message;
+                    children << MakeNode(QString::number(position) + message.name, message.name,
+                                         icons_[3], position);
+                }));
         }
     } catch (const KestromError& e) {
-        ReportError(ports_.ui, e, QStringLiteral("GetMesgTree()"));
+        ReportError(ui_, e, QStringLiteral("GetMesgTree()"));
     }
 }
-
-void frmMain::RefreshFilterLists() { filtersPage->RefreshFilterLists(); }
 
 // ---------------------------------------------------------------------------
 // Gestures on the tree
 
-void frmMain::tvResList_NodeClick(QTreeWidgetItem* Node) {
+bool ResourceTree::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (watched == tvResList.viewport()) {
+        if (type == QEvent::MouseButtonPress) {
+            pressPosition_ = static_cast<QMouseEvent*>(event)->position().toPoint();
+            DragNode = tvResList.itemAt(pressPosition_);
+            if (DragNode == nullptr) DragNode = tvResList.currentItem();
+        } else if (type == QEvent::MouseMove) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if ((mouse->buttons() & Qt::LeftButton) && DragNode != nullptr &&
+                DragNode->parent() != nullptr &&
+                (mouse->position().toPoint() - pressPosition_).manhattanLength() >=
+                    QApplication::startDragDistance()) {
+                startTreeDrag();
+                return true;
+            }
+        }
+    } else if (watched == &tvResList) {
+        if (type == QEvent::KeyRelease) {
+            tvResList_KeyUp(static_cast<QKeyEvent*>(event)->key());
+        } else if (type == QEvent::FocusOut &&
+                   TakesSelectionAway(*static_cast<QFocusEvent*>(event))) {
+            tvResList_LostFocus();
+        }
+    } else if (watched == &lstMail && type == QEvent::KeyRelease) {
+        lstMail_KeyUp(static_cast<QKeyEvent*>(event)->key());
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ResourceTree::startTreeDrag() {
+    const bool message = IsChildOf(DragNode, kMessageRoot);
+    if (!message && !IsChildOf(DragNode, kListRoot)) return;
+    auto* mime = new QMimeData;
+    mime->setData(QString::fromLatin1(kNodeMimeType), NodeKey(DragNode).toUtf8());
+    auto* drag = new QDrag(&tvResList);
+    drag->setMimeData(mime);
+    const QSize size(32, 32);
+    const QPixmap picture = pictures::Pixmap(
+        message ? QStringLiteral("drag-message") : QStringLiteral("drag-mail-list"), size);
+    const QPixmap noDrop = pictures::Pixmap(QStringLiteral("no-drop"), size);
+    drag->setDragCursor(picture, Qt::CopyAction);
+    drag->setDragCursor(noDrop, Qt::LinkAction);
+    drag->setDragCursor(noDrop, Qt::IgnoreAction);
+    drag->exec(Qt::CopyAction | Qt::LinkAction);
+}
+
+void ResourceTree::tvResList_NodeClick(QTreeWidgetItem* Node) {
     if (IsChildOf(Node, kListRoot)) {
         state_.CurrentListName = Node->text(0);
-        SetListPropertiesTarget(sendPage->tvResList);
+        Q_EMIT listPropertiesTarget(&tvResList);
     } else if (IsChildOf(Node, kMessageRoot)) {
-        SetListPropertiesTarget(nullptr);
+        Q_EMIT listPropertiesTarget(nullptr);
     }
 }
 
-void frmMain::tvResList_DblClick(QTreeWidgetItem* Node) {
-    sendPage->DragNode = Node;
+void ResourceTree::tvResList_DblClick(QTreeWidgetItem* Node) {
+    DragNode = Node;
     if (IsChildOf(Node, kListRoot)) {
         lstMail_DragDrop(Node);
     } else if (IsChildOf(Node, kMessageRoot)) {
@@ -128,32 +222,32 @@ void frmMain::tvResList_DblClick(QTreeWidgetItem* Node) {
     }
 }
 
-void frmMain::tvResList_LostFocus() {
+void ResourceTree::tvResList_LostFocus() {
     if (state_.PropertiesDialogOpen) return;
-    SetListPropertiesTarget(nullptr);
+    Q_EMIT listPropertiesTarget(nullptr);
 }
 
-void frmMain::tvResList_KeyUp(int KeyCode) {
+void ResourceTree::tvResList_KeyUp(int KeyCode) {
     if (KeyCode != Qt::Key_Delete) return;
     try {
-        QTreeWidgetItem* node = sendPage->tvResList->currentItem();
+        QTreeWidgetItem* node = tvResList.currentItem();
         const QString name = node == nullptr ? QString() : Trim(node->text(0));
         if (IsChildOf(node, kListRoot)) {
-            ports_.ui.beep();
-            ports_.ui.messageBox(QStringLiteral("If you really wish to delete the mail list  \"") +
-                                     name + QStringLiteral(",\"\n") +
-                                     QStringLiteral("you must use the List Manager to do so."),
-                                 QStringLiteral("Invalid delete request"), Icon::Exclamation,
-                                 Buttons::Ok);
+            ui_.beep();
+            ui_.messageBox(QStringLiteral("If you really wish to delete the mail list  \"") + name +
+                               QStringLiteral(",\"\n") +
+                               QStringLiteral("you must use the List Manager to do so."),
+                           QStringLiteral("Invalid delete request"), Icon::Exclamation,
+                           Buttons::Ok);
         } else if (IsChildOf(node, kMessageRoot)) {
-            ports_.ui.beep();
-            const Answer answer = ports_.ui.messageBox(
-                QStringLiteral("Are you sure you wish to delete this message?"),
-                QStringLiteral("Delete \"") + name.toUpper() + u'"', Icon::Question, Buttons::YesNo,
-                Answer::Yes);
+            ui_.beep();
+            const Answer answer =
+                ui_.messageBox(QStringLiteral("Are you sure you wish to delete this message?"),
+                               QStringLiteral("Delete \"") + name.toUpper() + u'"', Icon::Question,
+                               Buttons::YesNo, Answer::Yes);
             if (answer == Answer::Yes) {
                 DeleteMessage(state_.dbs, name);
-                GetResourceList();
+                main_.GetResourceList();
             }
         }
     } catch (const KestromError&) {
@@ -164,45 +258,53 @@ void frmMain::tvResList_KeyUp(int KeyCode) {
 // ---------------------------------------------------------------------------
 // The recipients box and the message boxes as drop targets
 
-void frmMain::lstMail_DragDrop(QTreeWidgetItem* Source) {
+void ResourceTree::lstMail_DragDrop(QTreeWidgetItem* Source) {
     if (!IsChildOf(Source, kListRoot)) return;
     const QString name = Source->text(0);
-    QListWidget* recipients = sendPage->lstMail;
-    for (int i = 0; i < recipients->count(); ++i) {
-        if (recipients->item(i)->text() == name) return;
-    }
-    recipients->addItem(name);
-    if (!sendPage->txtBody->toPlainText().isEmpty() && !sendWanted_) SetSendCommand(true);
+    if (recipientLists().contains(name)) return;
+    lstMail.addItem(name);
+    Q_EMIT recipientAdded();
 }
 
-void frmMain::txtSend_DragDrop(int, QTreeWidgetItem* Source) {
-    if (IsChildOf(Source, kMessageRoot)) LoadMessage(Source);
+void ResourceTree::txtSend_DragDrop(int, QTreeWidgetItem* Source) {
+    if (IsChildOf(Source, kMessageRoot)) Q_EMIT messageChosen(NodePosition(Source));
 }
 
-void frmMain::lstMail_KeyUp(int KeyCode) {
+void ResourceTree::lstMail_KeyUp(int KeyCode) {
     if (KeyCode != Qt::Key_Delete && KeyCode != Qt::Key_Backspace) return;
-    qDeleteAll(sendPage->lstMail->selectedItems());
-    if (sendPage->lstMail->count() == 0 && sendWanted_) SetSendCommand(false);
+    qDeleteAll(lstMail.selectedItems());
+    Q_EMIT recipientsRemoved();
 }
 
-void frmMain::lstMail_DblClick() { lstMail_KeyUp(Qt::Key_Delete); }
+void ResourceTree::lstMail_DblClick() { lstMail_KeyUp(Qt::Key_Delete); }
 
-void frmMain::MailListRenamed(const QString& oldName, const QString& newName) {
-    QListWidget* recipients = sendPage->lstMail;
-    for (int i = 0; i < recipients->count(); ++i) {
-        QListWidgetItem* entry = recipients->item(i);
+QStringList ResourceTree::recipientLists() const {
+    QStringList names;
+    for (int i = 0; i < lstMail.count(); ++i) names << lstMail.item(i)->text();
+    return names;
+}
+
+bool ResourceTree::hasRecipients() const { return lstMail.count() > 0; }
+
+void ResourceTree::MailListRenamed(const QString& oldName, const QString& newName) {
+    for (int i = 0; i < lstMail.count(); ++i) {
+        QListWidgetItem* entry = lstMail.item(i);
         if (entry->text().compare(oldName, Qt::CaseInsensitive) == 0) entry->setText(newName);
     }
 }
 
-void frmMain::MailListDeleted(const QString& name) {
-    QListWidget* recipients = sendPage->lstMail;
-    for (int i = recipients->count() - 1; i >= 0; --i) {
-        if (recipients->item(i)->text().compare(name, Qt::CaseInsensitive) == 0) {
-            delete recipients->takeItem(i);
+void ResourceTree::MailListDeleted(const QString& name) {
+    for (int i = lstMail.count() - 1; i >= 0; --i) {
+        if (lstMail.item(i)->text().compare(name, Qt::CaseInsensitive) == 0) {
+            delete lstMail.takeItem(i);
         }
     }
-    if (recipients->count() == 0 && sendWanted_) SetSendCommand(false);
+    Q_EMIT recipientsRemoved();
+}
+
+void ResourceTree::repaint() {
+    lstMail.viewport()->update();
+    tvResList.viewport()->update();
 }
 
 }  // namespace kestrom::shell

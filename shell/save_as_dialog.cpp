@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "pictures/pictures.h"
+#include "platform/command_table.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 #include "platform/window_helpers.h"
@@ -59,10 +60,13 @@ frmSaveAS::frmSaveAS(const QString& messageName, Ui& ui, QWidget* mainWindow)
 }
 
 void frmSaveAS::cmdSave_Click(int Index) {
-    if (Index == 1) {
-        reject();
-        return;
-    }
+    static constexpr CommandTable<frmSaveAS, 2> kCommands = {&frmSaveAS::Ok, &frmSaveAS::Cancel};
+    RunCommand(*this, kCommands, Index);
+}
+
+void frmSaveAS::Cancel() { reject(); }
+
+void frmSaveAS::Ok() {
     const QString name = Trim(txtSave->text());
     if (name.isEmpty()) {
         ui_.beep();

@@ -23,9 +23,6 @@ public:
 
     QString name() const { return name_; }
 
-    QLineEdit* txtSave;
-    std::array<QPushButton*, 2> cmdSave{};
-
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -34,6 +31,11 @@ private Q_SLOTS:
     void cmdSave_Click(int Index);
 
 private:
+    void Ok();
+    void Cancel();
+
+    QLineEdit* txtSave = nullptr;
+    std::array<QPushButton*, 2> cmdSave{};
     Ui& ui_;
     QString name_;
 };

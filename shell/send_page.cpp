@@ -1,26 +1,18 @@
 #include "shell/send_page.h"
 
-#include <QApplication>
-#include <QDrag>
-#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMimeData>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "pictures/pictures.h"
 #include "platform/window_helpers.h"
 #include "shell/control_helpers.h"
-#include "shell/drop_target.h"
-#include "shell/tree_nodes.h"
 
 namespace kestrom::shell {
 
@@ -89,54 +81,19 @@ SendPage::SendPage(bool attachments, QWidget* parent) : QWidget(parent) {
     connect(txtSubject, &QLineEdit::textChanged, this, [this] { Q_EMIT textChanged(0); });
     connect(txtBody, &QPlainTextEdit::textChanged, this, [this] { Q_EMIT textChanged(1); });
     connect(txtAttachments, &QLineEdit::textChanged, this, [this] { Q_EMIT textChanged(2); });
-    connect(tvResList, &QTreeWidget::itemClicked, this, &SendPage::nodeClicked);
-    connect(tvResList, &QTreeWidget::itemDoubleClicked, this, &SendPage::nodeDoubleClicked);
-    connect(tvResList, &QTreeWidget::itemExpanded, this,
-            [](QTreeWidgetItem* item) { item->setIcon(0, TreeIcon(2)); });
-    connect(tvResList, &QTreeWidget::itemCollapsed, this,
-            [](QTreeWidgetItem* item) { item->setIcon(0, TreeIcon(1)); });
-    connect(lstMail, &QListWidget::itemDoubleClicked, this, &SendPage::recipientsDoubleClicked);
-
-    tvResList->installEventFilter(this);
-    tvResList->viewport()->installEventFilter(this);
-    lstMail->installEventFilter(this);
-    DropTarget::install(
-        lstMail, DropTarget::MailLists,
-        [this](QTreeWidgetItem* node) { Q_EMIT droppedOnRecipients(node); }, tvResList);
-    for (int i = 0; i < 3; ++i) {
-        DropTarget::install(
-            txtSend[i], i == 2 ? DropTarget::MessagesNoDropLook : DropTarget::Messages,
-            [this, i](QTreeWidgetItem* node) { Q_EMIT droppedOnText(i, node); }, tvResList);
-    }
+    connect(cmdAttach, &QPushButton::clicked, this, &SendPage::attachClicked);
 }
 
+SendPage::Controls SendPage::controls() {
+    return {*tvResList, *lstMail, *txtSubject, *txtBody, txtSend};
+}
+
+QString SendPage::attachmentList() const { return txtAttachments->text(); }
+
+void SendPage::setAttachmentList(const QString& list) { txtAttachments->setText(list); }
+
 bool SendPage::eventFilter(QObject* watched, QEvent* event) {
-    const QEvent::Type type = event->type();
-    if (watched == tvResList->viewport()) {
-        if (type == QEvent::MouseButtonPress) {
-            pressPosition_ = static_cast<QMouseEvent*>(event)->position().toPoint();
-            DragNode = tvResList->itemAt(pressPosition_);
-            if (DragNode == nullptr) DragNode = tvResList->currentItem();
-        } else if (type == QEvent::MouseMove) {
-            const auto* mouse = static_cast<QMouseEvent*>(event);
-            if ((mouse->buttons() & Qt::LeftButton) && DragNode != nullptr &&
-                DragNode->parent() != nullptr &&
-                (mouse->position().toPoint() - pressPosition_).manhattanLength() >=
-                    QApplication::startDragDistance()) {
-                startTreeDrag();
-                return true;
-            }
-        }
-    } else if (watched == tvResList) {
-        if (type == QEvent::KeyRelease) {
-            Q_EMIT treeKeyReleased(static_cast<QKeyEvent*>(event)->key());
-        } else if (type == QEvent::FocusOut &&
-                   TakesSelectionAway(*static_cast<QFocusEvent*>(event))) {
-            Q_EMIT treeFocusLeft();
-        }
-    } else if (watched == lstMail && type == QEvent::KeyRelease) {
-        Q_EMIT recipientsKeyReleased(static_cast<QKeyEvent*>(event)->key());
-    } else if (watched == txtBody && type == QEvent::KeyPress) {
+    if (watched == txtBody && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::ControlModifier) {
             txtBody->insertPlainText(QStringLiteral("\t"));
@@ -144,23 +101,6 @@ bool SendPage::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void SendPage::startTreeDrag() {
-    const bool message = IsChildOf(DragNode, kMessageRoot);
-    if (!message && !IsChildOf(DragNode, kListRoot)) return;
-    auto* mime = new QMimeData;
-    mime->setData(QString::fromLatin1(kNodeMimeType), NodeKey(DragNode).toUtf8());
-    auto* drag = new QDrag(tvResList);
-    drag->setMimeData(mime);
-    const QSize size(32, 32);
-    const QPixmap picture = pictures::Pixmap(
-        message ? QStringLiteral("drag-message") : QStringLiteral("drag-mail-list"), size);
-    const QPixmap noDrop = pictures::Pixmap(QStringLiteral("no-drop"), size);
-    drag->setDragCursor(picture, Qt::CopyAction);
-    drag->setDragCursor(noDrop, Qt::LinkAction);
-    drag->setDragCursor(noDrop, Qt::IgnoreAction);
-    drag->exec(Qt::CopyAction | Qt::LinkAction);
 }
 
 }  // namespace kestrom::shell

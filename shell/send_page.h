@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPoint>
 #include <QWidget>
 #include <array>
 
@@ -10,19 +9,40 @@ class QPlainTextEdit;
 class QPushButton;
 class QTimer;
 class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace kestrom::shell {
 
 // The Send page: the recipients box, the message being edited, the
-// attachment names and the resource tree. It reports what the user does to
-// its controls; the main window decides what follows.
+// attachment names and the resource tree. The page lays them out and says
+// when a message box changes; the main window's parts, the resource tree and
+// the message documents, work the controls.
 class SendPage : public QWidget {
     Q_OBJECT
 
 public:
     SendPage(bool attachments, QWidget* parent);
 
+    // The controls the main window's parts work; nothing else reaches them.
+    struct Controls {
+        QTreeWidget& tvResList;
+        QListWidget& lstMail;
+        QLineEdit& subject;    // txtSend(0)
+        QPlainTextEdit& body;  // txtSend(1)
+        std::array<QWidget*, 3> txtSend;
+    };
+    Controls controls();
+
+    QString attachmentList() const;  // txtSend(2)
+    void setAttachmentList(const QString& list);
+
+Q_SIGNALS:
+    void textChanged(int index);
+    void attachClicked();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
     QListWidget* lstMail = nullptr;
     QLineEdit* txtSubject = nullptr;      // txtSend(0)
     QPlainTextEdit* txtBody = nullptr;    // txtSend(1)
@@ -31,29 +51,6 @@ public:
     QPushButton* cmdAttach = nullptr;
     QTreeWidget* tvResList = nullptr;
     QTimer* tmrNet = nullptr;
-
-    // The node under the last press on the tree, or the one double-clicked.
-    QTreeWidgetItem* DragNode = nullptr;
-
-Q_SIGNALS:
-    void textChanged(int index);
-    void nodeClicked(QTreeWidgetItem* node);
-    void nodeDoubleClicked(QTreeWidgetItem* node);
-    void treeKeyReleased(int key);
-    // The tree lost the focus to another control of the window.
-    void treeFocusLeft();
-    void recipientsKeyReleased(int key);
-    void recipientsDoubleClicked();
-    void droppedOnRecipients(QTreeWidgetItem* node);
-    void droppedOnText(int index, QTreeWidgetItem* node);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void startTreeDrag();
-
-    QPoint pressPosition_;
 };
 
 }  // namespace kestrom::shell

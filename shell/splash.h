@@ -24,16 +24,14 @@ public:
     // which ends the program through endProgram.
     frmIntro(Ui& ui, std::function<frmMain*()> loadMain, std::function<void()> endProgram);
 
-    QLabel* vseForm;
-    QTimer* Timer1;
-    int ticks() const { return counter_; }
-
 private Q_SLOTS:
     void Timer1_Timer();
 
 private:
     void Form_Load();
 
+    QLabel* vseForm = nullptr;
+    QTimer* Timer1 = nullptr;
     Ui& ui_;
     std::function<frmMain*()> loadMain_;
     std::function<void()> endProgram_;

@@ -11,13 +11,20 @@ constexpr int kKeyRole = Qt::UserRole;
 constexpr int kPositionRole = Qt::UserRole + 1;
 }  // namespace
 
-QTreeWidgetItem* AddNode(QTreeWidget& tree, QTreeWidgetItem* parent, const QString& key,
-                         const QString& text, int image, int position) {
-    auto* node = parent == nullptr ? new QTreeWidgetItem(&tree) : new QTreeWidgetItem(parent);
+QTreeWidgetItem* MakeNode(const QString& key, const QString& text, const QIcon& icon,
+                          int position) {
+    auto* node = new QTreeWidgetItem;
     node->setText(0, text);
-    node->setIcon(0, TreeIcon(image));
+    node->setIcon(0, icon);
     node->setData(0, kKeyRole, key);
     node->setData(0, kPositionRole, position);
+    return node;
+}
+
+QTreeWidgetItem* AddRoot(QTreeWidget& tree, const QString& key, const QString& text,
+                         const QIcon& icon) {
+    QTreeWidgetItem* node = MakeNode(key, text, icon, 0);
+    tree.addTopLevelItem(node);
     return node;
 }
 
@@ -47,11 +54,15 @@ QTreeWidgetItem* Root(QTreeWidget& tree, const QString& key) {
     return nullptr;
 }
 
-QIcon TreeIcon(int index) {
-    static const QString names[] = {QStringLiteral("folder-closed"), QStringLiteral("folder-open"),
-                                    QStringLiteral("message"), QStringLiteral("mail-list")};
+TreeIcons::TreeIcons() {
+    const QString names[] = {QStringLiteral("folder-closed"), QStringLiteral("folder-open"),
+                             QStringLiteral("message"), QStringLiteral("mail-list")};
+    for (size_t i = 0; i < icons_.size(); ++i) icons_[i] = pictures::Icon(names[i], QSize(16, 16));
+}
+
+QIcon TreeIcons::operator[](int index) const {
     if (index < 1 || index > 4) return {};
-    return pictures::Icon(names[index - 1], QSize(16, 16));
+    return icons_[static_cast<size_t>(index - 1)];
 }
 
 }  // namespace kestrom::shell

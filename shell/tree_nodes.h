@@ -5,6 +5,7 @@
 
 #include <QIcon>
 #include <QString>
+#include <array>
 
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -17,8 +18,10 @@ inline const QString kMessageRoot = QStringLiteral("msgRoot");
 // The format of a resource tree node in a drag: the node's key.
 inline constexpr char kNodeMimeType[] = "application/x-kestrom-node";
 
-QTreeWidgetItem* AddNode(QTreeWidget& tree, QTreeWidgetItem* parent, const QString& key,
-                         const QString& text, int image, int position);
+// A node not yet in a tree, to be added with its siblings at once.
+QTreeWidgetItem* MakeNode(const QString& key, const QString& text, const QIcon& icon, int position);
+QTreeWidgetItem* AddRoot(QTreeWidget& tree, const QString& key, const QString& text,
+                         const QIcon& icon);
 QString NodeKey(const QTreeWidgetItem* node);
 // The node's position under its root, counted from 1.
 int NodePosition(const QTreeWidgetItem* node);
@@ -28,8 +31,15 @@ bool IsChildOf(const QTreeWidgetItem* node, const QString& rootKey);
 QTreeWidgetItem* FindNode(QTreeWidget& tree, const QString& key);
 QTreeWidgetItem* Root(QTreeWidget& tree, const QString& key);
 
-// The tree's image list, 16 x 16: 1 closed folder, 2 open folder, 3
-// message, 4 Mail List; a null icon for any other index.
-QIcon TreeIcon(int index);
+// The tree's image list, 16 x 16, each picture made once: 1 closed folder,
+// 2 open folder, 3 message, 4 Mail List; a null icon for any other index.
+class TreeIcons {
+public:
+    TreeIcons();
+    QIcon operator[](int index) const;
+
+private:
+    std::array<QIcon, 4> icons_;
+};
 
 }  // namespace kestrom::shell

@@ -22,6 +22,8 @@ BELOW = {
 SUBSYSTEM = {"addresses", "config", "net", "database", "platform", "pictures"}
 for user in ("import", "mail", "requests", "filters", "export"):
     BELOW[user] = set(SUBSYSTEM)
+# The subscription download is a source of the import wizard.
+BELOW["requests"].add("import")
 BELOW["app"] = set(BELOW) | {"import", "mail", "requests", "filters", "export"}
 # The main window sits on top of every windows library: it opens the wizards
 # and dialogs, which reach back only through the link it implements.

@@ -35,13 +35,13 @@ TEST_F(ConfigStoreTest, TheDefaultFileFollowsTheUsersConfigurationFolder) {
 TEST_F(ConfigStoreTest, ReadsValuesThroughTheirBuffer) {
     const ReadCase cases[] = {
         {"127 in 128", Chars(127), 128, 0, Chars(127)},
-        {"128 in 128", Chars(128), 128, err::MoreData, {}},
+        {"128 in 128", Chars(128), 128, kMoreData, {}},
         {"127 and a NUL in 128", Chars(127) + kNul, 128, 0, Chars(127)},
-        {"128 and a NUL in 128", Chars(128) + kNul, 128, err::MoreData, {}},
+        {"128 and a NUL in 128", Chars(128) + kNul, 128, kMoreData, {}},
         {"1024 in 1025", Chars(1024), 1025, 0, Chars(1024)},
-        {"1025 in 1025", Chars(1025), 1025, err::MoreData, {}},
+        {"1025 in 1025", Chars(1025), 1025, kMoreData, {}},
         {"7 in 8", Chars(7), 8, 0, Chars(7)},
-        {"8 in 8", Chars(8), 8, err::MoreData, {}},
+        {"8 in 8", Chars(8), 8, kMoreData, {}},
         {"leading blank", QStringLiteral(" 1"), 8, 0, QStringLiteral("1")},
         {"trailing blank", QStringLiteral("1 "), 8, 0, QStringLiteral("1")},
         {"blanks inside stay", QStringLiteral("  a  b  "), 128, 0, QStringLiteral("a  b")},
@@ -109,14 +109,13 @@ TEST_F(ConfigStoreTest, TellsAMissingSectionFromAMissingValueOnlyByAsking) {
     const QString smtp = QStringLiteral("SMTP");
     EXPECT_TRUE(store.sectionExists(smtp));
     EXPECT_FALSE(store.sectionExists(QStringLiteral("Nowhere")));
-    EXPECT_EQ(ErrorOf([&] { store.readValue(smtp, QStringLiteral("SmtpHost"), 128); }),
-              err::NotFound);
+    EXPECT_EQ(ErrorOf([&] { store.readValue(smtp, QStringLiteral("SmtpHost"), 128); }), kNotFound);
     EXPECT_EQ(
         ErrorOf([&] { store.readValue(QStringLiteral("Nowhere"), QStringLiteral("X"), 128); }),
-        err::NotFound);
-    EXPECT_EQ(ErrorOf([&] { store.requireSection(QStringLiteral("Nowhere")); }), err::NotFound);
-    // The key that keeps an empty section is no value of it.
-    EXPECT_EQ(ErrorOf([&] { store.readStored(smtp, QStringLiteral(".")); }), err::NotFound);
+        kNotFound);
+    EXPECT_EQ(ErrorOf([&] { store.requireSection(QStringLiteral("Nowhere")); }), kNotFound);
+    // The key earlier versions kept an empty section with is no value.
+    EXPECT_EQ(ErrorOf([&] { store.readStored(smtp, QStringLiteral(".")); }), kNotFound);
 }
 
 TEST_F(ConfigStoreTest, InstallsTheFourSectionsEmptyInAFreshFolder) {
@@ -135,7 +134,42 @@ TEST_F(ConfigStoreTest, InstallsTheFourSectionsEmptyInAFreshFolder) {
     EXPECT_EQ(ErrorOf([&] {
                   fresh.readValue(QStringLiteral("Program"), QStringLiteral("InitConfig"), 8);
               }),
-              err::NotFound);
+              kNotFound);
+    // Each section is made with a real value that reads as its default.
+    EXPECT_FALSE(ReadAll(nested).contains(".=")) << ReadAll(nested).toStdString();
+    for (const QString& key : settings.allKeys()) {
+        EXPECT_EQ(settings.value(key).toString(), QString()) << key.toStdString();
+    }
+}
+
+// Earlier versions kept every empty section with a "." key.
+TEST_F(ConfigStoreTest, ASettingsFileWithPlaceholdersReadsAndLosesThemOnce) {
+    for (const char* section : {"SMTP", "POP3", "News", "Program"}) {
+        plant(QString::fromLatin1(section) + QStringLiteral("/."), QString());
+    }
+    plant(QStringLiteral("POP3/Pop3Host"), QStringLiteral("pop.example.org"));
+    plant(QStringLiteral("Program/InitConfig"), QStringLiteral("1"));
+    plant(QStringLiteral("Program/Subscribe/Friends/."), QString());
+    plant(QStringLiteral("Program/Subscribe/Friends/PopUser"), QStringLiteral("anna"));
+    ASSERT_TRUE(fileBytes().contains("\n.=\n")) << fileBytes().toStdString();
+    const auto readsAsBefore = [&] {
+        for (const char* section : {"SMTP", "POP3", "News", "Program"}) {
+            EXPECT_TRUE(store.sectionExists(QString::fromLatin1(section))) << section;
+        }
+        EXPECT_EQ(store.readValue(QStringLiteral("POP3"), QStringLiteral("Pop3Host"), 128),
+                  QStringLiteral("pop.example.org"));
+        EXPECT_EQ(store.readValue(QStringLiteral("Program"), QStringLiteral("InitConfig"), 8),
+                  QStringLiteral("1"));
+        EXPECT_EQ(store.subsections(QStringLiteral("Program/Subscribe")),
+                  QStringList({QStringLiteral("Friends")}));
+        EXPECT_EQ(ErrorOf([&] { store.readStored(QStringLiteral("News"), QStringLiteral(".")); }),
+                  kNotFound);
+    };
+    readsAsBefore();
+    EXPECT_EQ(store.EnsureInstalledSections(), QString());
+    EXPECT_FALSE(fileBytes().contains(".=")) << fileBytes().toStdString();
+    readsAsBefore();
+    EXPECT_EQ(store.readValue(QStringLiteral("News"), QStringLiteral("NntpHost"), 128), QString());
 }
 
 TEST_F(ConfigStoreTest, InstallingAgainKeepsWhatIsStored) {
@@ -161,9 +195,14 @@ TEST_F(ConfigStoreTest, CopiesADamagedFileAsideAndWritesItAgain) {
         "[SMTP\nSmtpHost=mail.example.org\n[POP3]\nPop3Host=pop.example.org\n";
     WriteAll(path, damaged);
     WriteAll(path + QStringLiteral(".damaged"), "an older copy");
-    store.EnsureInstalledSections();
+    WriteAll(path + QStringLiteral(".damaged.3"), "the oldest copy");
+    EXPECT_EQ(store.EnsureInstalledSections(), path + QStringLiteral(".damaged.2"));
 
-    EXPECT_EQ(ReadAll(path + QStringLiteral(".damaged")), damaged);
+    // Earlier copies stay: they may hold what the user still needs.
+    EXPECT_EQ(ReadAll(path + QStringLiteral(".damaged")), "an older copy");
+    EXPECT_EQ(ReadAll(path + QStringLiteral(".damaged.3")), "the oldest copy");
+    EXPECT_EQ(ReadAll(path + QStringLiteral(".damaged.2")), damaged);
+    EXPECT_EQ(store.EnsureInstalledSections(), QString());
     EXPECT_EQ(QSettings(path, QSettings::IniFormat).status(), QSettings::NoError);
     for (const char* section : {"SMTP", "POP3", "News", "Program"}) {
         EXPECT_TRUE(store.sectionExists(QString::fromLatin1(section))) << section;
@@ -198,7 +237,7 @@ TEST_F(ConfigStoreTest, EveryKindOfDamageIsCopiedAsideBeforeWriting) {
                       store.writeValue(QStringLiteral("POP3"), QStringLiteral("Pop3User"),
                                        QStringLiteral("ann"));
                   }),
-                  err::StoreUnwritable)
+                  kStoreUnwritable)
             << c.what;
         EXPECT_EQ(fileBytes(), c.bytes) << c.what;
 
@@ -226,7 +265,7 @@ TEST_F(ConfigStoreTest, WritesTrimmedTextIntoExistingSectionsOnly) {
                   store.writeValue(QStringLiteral("Nowhere"), QStringLiteral("X"),
                                    QStringLiteral("1"));
               }),
-              err::NotFound);
+              kNotFound);
     EXPECT_FALSE(store.sectionExists(QStringLiteral("Nowhere")));
 }
 
@@ -235,33 +274,34 @@ TEST_F(ConfigStoreTest, CreatesListsAndRemovesSubsections) {
     const QString friends = QStringLiteral("Program/Subscribe/Friends");
     store.writeValue(friends, QStringLiteral("PopUser"), QStringLiteral("anna"),
                      ConfigStore::Section::CreateIfMissing);
-    store.createSection(QStringLiteral("Program/Subscribe/Empty"));
+    store.writeValue(QStringLiteral("Program/Subscribe/Early"), QStringLiteral("PopUser"),
+                     QStringLiteral("ben"), ConfigStore::Section::CreateIfMissing);
     EXPECT_EQ(store.subsections(QStringLiteral("Program/Subscribe")),
-              QStringList({QStringLiteral("Empty"), QStringLiteral("Friends")}));
+              QStringList({QStringLiteral("Early"), QStringLiteral("Friends")}));
     EXPECT_EQ(store.subsections(QStringLiteral("Program")),
               QStringList({QStringLiteral("Subscribe")}));
 
     store.removeSection(friends);
     EXPECT_FALSE(store.sectionExists(friends));
-    EXPECT_EQ(ErrorOf([&] { store.removeSection(friends); }), err::NotFound);
+    EXPECT_EQ(ErrorOf([&] { store.removeSection(friends); }), kNotFound);
     EXPECT_TRUE(store.sectionExists(QStringLiteral("Program")));
 }
 
 TEST_F(ConfigStoreTest, FailsWithErrorNumbersWhenTheFileCannotBeUsed) {
     // A folder where the file should be, and a file where its folder should be.
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Kestrom.conf")));
-    EXPECT_EQ(ErrorOf([&] { store.EnsureInstalledSections(); }), err::StoreUnreadable);
+    EXPECT_EQ(ErrorOf([&] { store.EnsureInstalledSections(); }), kStoreUnreadable);
     EXPECT_EQ(ErrorOf([&] { store.readValue(QStringLiteral("SMTP"), QStringLiteral("X"), 128); }),
-              err::StoreUnreadable);
+              kStoreUnreadable);
     EXPECT_EQ(ErrorOf([&] {
                   store.writeValue(QStringLiteral("SMTP"), QStringLiteral("X"),
                                    QStringLiteral("1"));
               }),
-              err::StoreUnwritable);
+              kStoreUnwritable);
 
     WriteAll(dir.filePath(QStringLiteral("plain")), "not a folder");
     ConfigStore underFile(dir.filePath(QStringLiteral("plain/Kestrom.conf")));
-    EXPECT_EQ(ErrorOf([&] { underFile.EnsureInstalledSections(); }), err::StoreUnwritable);
+    EXPECT_EQ(ErrorOf([&] { underFile.EnsureInstalledSections(); }), kStoreUnwritable);
 }
 
 TEST_F(ConfigStoreTest, AFailedWriteInAReadOnlyFolderLeavesNoTrace) {
@@ -275,9 +315,8 @@ TEST_F(ConfigStoreTest, AFailedWriteInAReadOnlyFolderLeavesNoTrace) {
                       store.writeValue(QStringLiteral("News"), QStringLiteral("NntpHost"),
                                        QStringLiteral("new"));
                   }),
-                  err::StoreUnwritable);
-        EXPECT_EQ(ErrorOf([&] { store.removeSection(QStringLiteral("News")); }),
-                  err::StoreUnwritable);
+                  kStoreUnwritable);
+        EXPECT_EQ(ErrorOf([&] { store.removeSection(QStringLiteral("News")); }), kStoreUnwritable);
         // Readers see what the file holds, not the change that was never saved.
         EXPECT_EQ(store.readValue(QStringLiteral("News"), QStringLiteral("NntpHost"), 128),
                   QStringLiteral("old"));

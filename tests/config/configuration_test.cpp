@@ -54,7 +54,7 @@ struct MarkerCase {
 TEST_F(ConfigurationTest, OnlyTheMarkerOneCountsAsConfigured) {
     const MarkerCase cases[] = {
         {"1", -1}, {" 1", -1}, {"1 ", -1}, {"yes", 0},
-        {"0", 0},  {"11", 0},  {"", 0},    {"12345678", err::MoreData},
+        {"0", 0},  {"11", 0},  {"", 0},    {"12345678", kMoreData},
     };
     for (const MarkerCase& c : cases) {
         plant(QStringLiteral("Program/InitConfig"), QString::fromLatin1(c.stored));
@@ -64,9 +64,9 @@ TEST_F(ConfigurationTest, OnlyTheMarkerOneCountsAsConfigured) {
 
 TEST_F(ConfigurationTest, AMissingProgramSectionIsReportedBySavingTheOptions) {
     WriteAll(path, "[SMTP]\n.=\n");
-    EXPECT_EQ(IsConfigInitialized(store), err::NotFound);
+    EXPECT_EQ(IsConfigInitialized(store), kNotFound);
     PutAppConfig(store, ui);
-    expectErrorBox(err::NotFound, QStringLiteral("PutAppConfig()"));
+    expectErrorBox(kNotFound, QStringLiteral("PutAppConfig()"));
     EXPECT_FALSE(store.sectionExists(QStringLiteral("Program")));
 }
 
@@ -85,8 +85,8 @@ TEST_F(ConfigurationTest, NumericSettingsGiveTheirValueOrTheirFailure) {
         {"blank 0", QStringLiteral(" 0"), 0, 0},
         {"a word", QStringLiteral("yes"), 0, 0},
         {"too large", QStringLiteral("70000"), 0, err::Overflow},
-        {"too long", Chars(128, u'1'), 0, err::MoreData},
-        {"missing", QVariant(), 0, err::NotFound},
+        {"too long", Chars(128, u'1'), 0, kMoreData},
+        {"missing", QVariant(), 0, kNotFound},
     };
     for (const SettingNumberCase& c : cases) {
         for (const char* name : {"SMTP/ShowTestSend", "SMTP/RemoveOption"}) {
@@ -98,7 +98,7 @@ TEST_F(ConfigurationTest, NumericSettingsGiveTheirValueOrTheirFailure) {
     }
     WriteAll(path, "[POP3]\n.=\n");
     EXPECT_EQ(GetShowTestSend(store), 0);
-    EXPECT_EQ(GetRemoveOption(store), err::NotFound);
+    EXPECT_EQ(GetRemoveOption(store), kNotFound);
 }
 
 struct TextSetting {
@@ -144,7 +144,7 @@ TEST_F(ConfigurationTest, HostsAndAddressesAreStoredTrimmed) {
     EXPECT_EQ(GetTestSendAddr(store), QStringLiteral("me@example.org"));
 
     WriteAll(path, "[Program]\n.=\n");
-    EXPECT_EQ(PutNewsHost(store, QStringLiteral("news.example.org")), err::NotFound);
+    EXPECT_EQ(PutNewsHost(store, QStringLiteral("news.example.org")), kNotFound);
     PutTestSendAddr(store, QStringLiteral("me@example.org"));
     EXPECT_FALSE(store.sectionExists(QStringLiteral("SMTP")));
 }
@@ -202,14 +202,14 @@ TEST_F(ConfigurationTest, APasswordThatCannotBeRecoveredReadsEmptyAndQuietly) {
 TEST_F(ConfigurationTest, AProfileValueThatCannotBeReadIsReported) {
     plant(kFriends + QStringLiteral("/PopUser"), Chars(128));
     EXPECT_EQ(GetSubscribeUser(store, ui, QStringLiteral("Friends")), QString());
-    expectErrorBox(err::MoreData, QStringLiteral("GetSubscribeUser()"));
+    expectErrorBox(kMoreData, QStringLiteral("GetSubscribeUser()"));
 
     ui.clear();
     ASSERT_EQ(
         PutSubscribeProfile(store, QStringLiteral("Friends"), QStringLiteral("anna"), Chars(128)),
         0);
     EXPECT_EQ(GetSubscribePwd(store, ui, QStringLiteral("Friends")), QString());
-    expectErrorBox(err::MoreData, QStringLiteral("GetSubscribePwd()"));
+    expectErrorBox(kMoreData, QStringLiteral("GetSubscribePwd()"));
 
     ui.clear();
     EXPECT_EQ(GetSubscribeUser(store, ui, QStringLiteral("Strangers")), QString());
@@ -240,14 +240,14 @@ TEST_F(ConfigurationTest, AnEmptyUserRemovesTheProfile) {
                   0);
         EXPECT_FALSE(store.sectionExists(kFriends));
     }
-    EXPECT_EQ(PutSubscribeProfile(store, QStringLiteral("Friends"), {}, {}), err::NotFound);
+    EXPECT_EQ(PutSubscribeProfile(store, QStringLiteral("Friends"), {}, {}), kNotFound);
 }
 
 TEST_F(ConfigurationTest, ANameNoListCanHaveTouchesNoProfile) {
     ASSERT_EQ(PutSubscribeProfile(store, QStringLiteral("Friends"), QStringLiteral("anna"),
                                   QStringLiteral("secret")),
               0);
-    EXPECT_EQ(PutSubscribeProfile(store, QStringLiteral("  "), {}, {}), err::NotFound);
+    EXPECT_EQ(PutSubscribeProfile(store, QStringLiteral("  "), {}, {}), kNotFound);
     EXPECT_EQ(PutSubscribeProfile(store, QString(), QStringLiteral("bob"), QStringLiteral("pw")),
               err::InvalidCall);
     EXPECT_EQ(GetSubscribeProfileList(store, ui, kProfileListMode).names,
@@ -281,6 +281,31 @@ TEST_F(ConfigurationTest, RenamingAListMovesItsProfile) {
     EXPECT_EQ(RenameSubscribeProfile(store, ui, QStringLiteral("Pals"), QStringLiteral(" Pals")),
               0);
     EXPECT_EQ(GetSubscribeUser(store, ui, QStringLiteral("Pals")), QStringLiteral("anna"));
+    EXPECT_TRUE(ui.events.empty());
+}
+
+// The renamed profile keeps a password this key cannot open as it was
+// stored: the right key opens it under the new name.
+TEST_F(ConfigurationTest, RenamingKeepsAPasswordTheKeyCannotOpen) {
+    ASSERT_EQ(PutSubscribeProfile(store, QStringLiteral("Friends"), QStringLiteral("anna"),
+                                  QStringLiteral("secret")),
+              0);
+    const QString sealed = stored(kFriends + QStringLiteral("/PopPwd")).toString();
+    const QByteArray key = ReadAll(KeyFilePathFor(path));
+    WriteAll(KeyFilePathFor(path), QByteArray(32, 'k'));
+    EXPECT_EQ(RenameSubscribeProfile(store, ui, QStringLiteral("Friends"), QStringLiteral("Pals")),
+              0);
+    EXPECT_EQ(stored(QStringLiteral("Program/Subscribe/Pals/PopPwd")).toString(), sealed);
+    WriteAll(KeyFilePathFor(path), key);
+    EXPECT_EQ(GetSubscribePwd(store, ui, QStringLiteral("Pals")), QStringLiteral("secret"));
+
+    // A plain password of an earlier installation is protected on the way.
+    plant(kFriends + QStringLiteral("/PopUser"), QStringLiteral("bob"));
+    plant(kFriends + QStringLiteral("/PopPwd"), QStringLiteral("plain-pass"));
+    EXPECT_EQ(RenameSubscribeProfile(store, ui, QStringLiteral("Friends"), QStringLiteral("Mates")),
+              0);
+    EXPECT_FALSE(fileBytes().contains("plain-pass"));
+    EXPECT_EQ(GetSubscribePwd(store, ui, QStringLiteral("Mates")), QStringLiteral("plain-pass"));
     EXPECT_TRUE(ui.events.empty());
 }
 
@@ -335,19 +360,18 @@ TEST_F(ConfigurationTest, AStoreThatCannotBeUsedFailsWithoutACrash) {
 
     const SubscribeProfileList list = GetSubscribeProfileList(store, ui, kProfileListMode);
     EXPECT_EQ(list.text, QStringLiteral("(No Subscription Lists available)"));
-    expectErrorBox(err::StoreUnreadable, QStringLiteral("GetSubscribeProfileList()"));
+    expectErrorBox(kStoreUnreadable, QStringLiteral("GetSubscribeProfileList()"));
 
     ui.clear();
     PutAppConfig(store, ui);
-    expectErrorBox(err::StoreUnreadable, QStringLiteral("PutAppConfig()"));
-    EXPECT_EQ(PutNewsHost(store, QStringLiteral("news.example.org")), err::StoreUnwritable);
+    expectErrorBox(kStoreUnreadable, QStringLiteral("PutAppConfig()"));
+    EXPECT_EQ(PutNewsHost(store, QStringLiteral("news.example.org")), kStoreUnwritable);
     EXPECT_EQ(PutSubscribeProfile(store, QStringLiteral("Friends"), QStringLiteral("anna"),
                                   QStringLiteral("pw")),
-              err::StoreUnwritable);
+              kStoreUnwritable);
     QString user, pwd;
-    EXPECT_EQ(GetSubscribeProfile(store, QStringLiteral("Friends"), user, pwd),
-              err::StoreUnreadable);
-    EXPECT_EQ(GetRemoveOption(store), err::StoreUnreadable);
+    EXPECT_EQ(GetSubscribeProfile(store, QStringLiteral("Friends"), user, pwd), kStoreUnreadable);
+    EXPECT_EQ(GetRemoveOption(store), kStoreUnreadable);
     EXPECT_EQ(GetNewsHost(store), QString());
 }
 
@@ -356,14 +380,14 @@ TEST_F(ConfigurationTest, SavingIntoAReadOnlyFolderFailsAndKeepsTheOldValues) {
     ASSERT_EQ(PutNewsHost(store, QStringLiteral("old.example.org")), 0);
     ReadOnlyFolder readOnly(dir.path());
 
-    EXPECT_EQ(PutNewsHost(store, QStringLiteral("new.example.org")), err::StoreUnwritable);
+    EXPECT_EQ(PutNewsHost(store, QStringLiteral("new.example.org")), kStoreUnwritable);
     EXPECT_EQ(GetNewsHost(store), QStringLiteral("old.example.org"));
     EXPECT_EQ(PutSubscribeProfile(store, QStringLiteral("Friends"), QStringLiteral("anna"),
                                   QStringLiteral("pw")),
-              err::StoreUnwritable);
+              kStoreUnwritable);
     EXPECT_TRUE(GetSubscribeProfileList(store, ui, kProfileListMode).names.isEmpty());
     PutAppConfig(store, ui);
-    expectErrorBox(err::StoreUnwritable, QStringLiteral("PutAppConfig()"));
+    expectErrorBox(kStoreUnwritable, QStringLiteral("PutAppConfig()"));
     EXPECT_EQ(IsConfigInitialized(store), 0);
 }
 

@@ -70,14 +70,61 @@ TEST_F(CredentialProtectionTest, AnotherKeyOrNoKeyGivesAnEmptyPassword) {
     EXPECT_EQ(protection.recover(value), QString());
 }
 
+// Why a stored value gives no password: the start tells the user which.
+TEST_F(CredentialProtectionTest, OpeningTellsWhyThereIsNoPassword) {
+    const QString value = protection.protect(QStringLiteral("secret"));
+    const QByteArray key = ReadAll(keyFile);
+    const struct {
+        const char* what;
+        QByteArray keyBytes;  // empty: no key file
+        QString stored;
+        Opening opening;
+        const char* password;
+    } cases[] = {
+        {"opened", key, value, Opening::Opened, "secret"},
+        {"plain", key, QStringLiteral("legacy pass"), Opening::Plain, "legacy pass"},
+        {"damaged value", key, value.left(value.size() - 8), Opening::NotOpened, ""},
+        {"another key", QByteArray(32, 'k'), value, Opening::NotOpened, ""},
+        {"no key file", {}, value, Opening::NoKey, ""},
+        {"truncated key", key.left(10), value, Opening::BadKey, ""},
+        {"longer key", key + 'x', value, Opening::BadKey, ""},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(keyFile);
+        if (!c.keyBytes.isEmpty()) WriteAll(keyFile, c.keyBytes);
+        const OpenedPassword opened = protection.open(c.stored);
+        EXPECT_EQ(opened.opening, c.opening) << c.what;
+        EXPECT_EQ(opened.password.text(), QString::fromLatin1(c.password)) << c.what;
+    }
+}
+
+// Only a file that holds no key is moved, and never over an earlier copy.
+TEST_F(CredentialProtectionTest, AKeyFileThatHoldsNoKeyIsMovedAside) {
+    EXPECT_EQ(protection.moveUnusableKeyAside(), QString());
+    const QString value = protection.protect(QStringLiteral("secret"));
+    EXPECT_EQ(protection.moveUnusableKeyAside(), QString());
+    WriteAll(keyFile, QByteArray(32, 'k'));
+    EXPECT_EQ(protection.moveUnusableKeyAside(), QString());
+    EXPECT_TRUE(QFile::exists(keyFile));
+
+    WriteAll(keyFile + QStringLiteral(".damaged"), "an earlier copy");
+    WriteAll(keyFile, "short");
+    EXPECT_EQ(protection.moveUnusableKeyAside(), keyFile + QStringLiteral(".damaged.2"));
+    EXPECT_FALSE(QFile::exists(keyFile));
+    EXPECT_EQ(ReadAll(keyFile + QStringLiteral(".damaged")), "an earlier copy");
+    EXPECT_EQ(ReadAll(keyFile + QStringLiteral(".damaged.2")), "short");
+    // A new key can be made now.
+    EXPECT_EQ(protection.recover(protection.protect(QStringLiteral("new"))), QStringLiteral("new"));
+    EXPECT_EQ(protection.open(value).opening, Opening::NotOpened);
+}
+
 // A key file is never replaced: every password stored so far needs it. One
 // that holds no key is an error for the save that needs it.
 TEST_F(CredentialProtectionTest, NeverReplacesAKeyFile) {
     const QByteArray wrong[] = {"short", QByteArray(33, 'k'), QByteArray()};
     for (const QByteArray& bytes : wrong) {
         WriteAll(keyFile, bytes);
-        EXPECT_EQ(ErrorOf([&] { protection.protect(QStringLiteral("secret")); }),
-                  err::StoreUnreadable)
+        EXPECT_EQ(ErrorOf([&] { protection.protect(QStringLiteral("secret")); }), kStoreUnreadable)
             << bytes.size();
         EXPECT_EQ(ReadAll(keyFile), bytes);
     }
@@ -117,7 +164,7 @@ TEST_F(CredentialProtectionTest, FirstSavesAtOnceShareOneKey) {
 TEST_F(CredentialProtectionTest, FailsWhenTheKeyFileCannotBeMade) {
     WriteAll(dir.filePath(QStringLiteral("plain")), "not a folder");
     CredentialProtection nowhere(dir.filePath(QStringLiteral("plain/Kestrom.key")));
-    EXPECT_EQ(ErrorOf([&] { nowhere.protect(QStringLiteral("secret")); }), err::StoreUnwritable);
+    EXPECT_EQ(ErrorOf([&] { nowhere.protect(QStringLiteral("secret")); }), kStoreUnwritable);
 }
 
 }  // namespace

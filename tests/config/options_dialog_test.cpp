@@ -22,21 +22,28 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <functional>
+#include <tuple>
 
+#include "addresses/address_rules.h"
 #include "config/configuration.h"
 #include "config/server_settings.h"
+#include "mail/dkim_settings.h"
 #include "platform/error_catalogue.h"
 #include "platform/error_report.h"
 #include "platform/main_window_link.h"
 #include "tests/config/config_fixture.h"
 #include "tests/config/options_values.h"
+#include "tests/support/controls.h"
 #include "tests/support/fakes.h"
+#include "tests/support/keys.h"
 
 namespace kestrom::config::test {
 namespace {
 
+using kestrom::test::Click;
 using kestrom::test::FakeHelpViewer;
 using kestrom::test::FakeUi;
+using kestrom::test::Find;
 using kestrom::test::UiEvent;
 
 const QString kFriendsList = QStringLiteral("Friends");
@@ -62,13 +69,6 @@ public:
     QStringList lists{kFriendsList, kFamily, QStringLiteral("Clients")};
 };
 
-template <typename Widget>
-Widget* Find(const QWidget& dialog, const QString& name) {
-    auto* widget = dialog.findChild<Widget*>(name);
-    EXPECT_NE(widget, nullptr) << name.toStdString();
-    return widget;
-}
-
 QLineEdit* Box(const frmOptions& dialog, int index) {
     return Find<QLineEdit>(dialog, QStringLiteral("txtOpt(%1)").arg(index));
 }
@@ -88,8 +88,6 @@ QString LabelOf(const QWidget& dialog, const QWidget* box) {
     }
     return {};
 }
-
-void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
 
 // Replaces the box's text as a user would.
 void Type(QLineEdit* box, const QString& text) {
@@ -117,18 +115,22 @@ void ClickNode(const frmOptions& dialog, const QString& text) {
     ASSERT_EQ(tree->selectedItems(), QList<QTreeWidgetItem*>{found[0]});
 }
 
-// The text boxes of the Servers and Identity pages and the values they show.
+// The text boxes of the Servers, Identity and Delivery pages and the values
+// they show.
 struct BoxValue {
     int index;
     int page;
     QString OptionsValues::*value;
 };
 const BoxValue kBoxValues[] = {
-    {0, 0, &OptionsValues::smtpHost},     {1, 0, &OptionsValues::pop3Host},
-    {2, 0, &OptionsValues::pop3User},     {3, 0, &OptionsValues::pop3Password},
-    {4, 0, &OptionsValues::nntpHost},     {5, 1, &OptionsValues::fromName},
-    {6, 1, &OptionsValues::fromAddr},     {7, 1, &OptionsValues::replyTo},
-    {8, 1, &OptionsValues::organization},
+    {0, 0, &OptionsValues::smtpHost},        {1, 0, &OptionsValues::pop3Host},
+    {2, 0, &OptionsValues::pop3User},        {3, 0, &OptionsValues::pop3Password},
+    {4, 0, &OptionsValues::nntpHost},        {5, 1, &OptionsValues::fromName},
+    {6, 1, &OptionsValues::fromAddr},        {7, 1, &OptionsValues::replyTo},
+    {8, 1, &OptionsValues::organization},    {20, 4, &OptionsValues::bounceAddress},
+    {21, 4, &OptionsValues::bounceHost},     {23, 4, &OptionsValues::bounceUser},
+    {24, 4, &OptionsValues::bouncePassword}, {25, 4, &OptionsValues::dkimDomain},
+    {26, 4, &OptionsValues::dkimSelector},   {27, 4, &OptionsValues::dkimKeyFile},
 };
 
 void TypeLines(QPlainTextEdit* box, const QString& text) {
@@ -182,7 +184,7 @@ protected:
             body(options);
             return options.result();
         });
-        ShowOptionsDialog(store, ui, help, link);
+        ShowOptionsDialog(store, ui, help, link, addresses::IsMailboxAddress, mail::CheckDkimKey);
     }
 
     int modalsShown() const {
@@ -214,6 +216,15 @@ protected:
         ASSERT_GE(pointers.size(), 2u);
         EXPECT_EQ(pointers.front(), Pointer::Hourglass);
         EXPECT_EQ(pointers.back(), Pointer::Default);
+    }
+
+    // The file dialogs opened since the last clear.
+    std::vector<UiEvent> fileDialogs() const {
+        std::vector<UiEvent> dialogs;
+        for (const UiEvent& e : ui.events) {
+            if (e.kind == UiEvent::Kind::OpenFile) dialogs.push_back(e);
+        }
+        return dialogs;
     }
 
     void removeSection(const QString& section) {
@@ -252,7 +263,7 @@ QString CaptionOf(const QWidget* widget) {
 }
 
 TEST_F(OptionsDialogTest, TheLayoutCarriesEveryCaptionLabelAndFirstState) {
-    frmOptions dialog(store, ui, help, link);
+    frmOptions dialog(store, ui, help, link, addresses::IsMailboxAddress, mail::CheckDkimKey);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Kestrom Options"));
     EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
     EXPECT_GE(dialog.width(), 532);
@@ -261,9 +272,10 @@ TEST_F(OptionsDialogTest, TheLayoutCarriesEveryCaptionLabelAndFirstState) {
     EXPECT_FALSE(dialog.windowFlags() & Qt::WindowMaximizeButtonHint);
 
     auto* tabs = Find<QTabWidget>(dialog, QStringLiteral("vstOpts"));
-    const char* pages[] = {"  Servers    ", "   Identity     ", "  Messages  ", "Subscriptions"};
-    ASSERT_EQ(tabs->count(), 4);
-    for (int page = 0; page < 4; ++page) {
+    const char* pages[] = {"  Servers    ", "   Identity     ", "  Messages  ", "Subscriptions",
+                           "  Delivery  "};
+    ASSERT_EQ(tabs->count(), 5);
+    for (int page = 0; page < 5; ++page) {
         EXPECT_EQ(tabs->tabText(page), QString::fromLatin1(pages[page]));
         EXPECT_EQ(tabs->widget(page),
                   Find<QWidget>(dialog, QStringLiteral("vseTabFace(%1)").arg(page)));
@@ -281,6 +293,14 @@ TEST_F(OptionsDialogTest, TheLayoutCarriesEveryCaptionLabelAndFirstState) {
         {8, "Your &Organization:", false},
         {9, "&POP3 User Name:", false},
         {10, "POP3 Passwor&d:", true},
+        {20, "&Bounce address:", false},
+        {21, "Bounce &mailbox (POP3):", false},
+        {22, "Port:", false},
+        {23, "Bounce &user name:", false},
+        {24, "Bounce pass&word:", true},
+        {25, "Signing &domain:", false},
+        {26, "&Selector:", false},
+        {27, "Private &key file:", false},
     };
     for (const TextBoxCase& c : boxes) {
         QLineEdit* box = Box(dialog, c.index);
@@ -296,6 +316,12 @@ TEST_F(OptionsDialogTest, TheLayoutCarriesEveryCaptionLabelAndFirstState) {
         {"vseFrame(3)", " Custom header "},
         {"vseFrame(4)", " Custom footer "},
         {"vseFrame(5)", " Subscription profiles "},
+        {"vseFrame(6)", " Bounces "},
+        {"vseFrame(7)", " DKIM signature "},
+        {"lblOpts(5)", "Mail that cannot be delivered comes back to the bounce address"},
+        {"lblOpts(6)", "With all three set, every message sent is signed for the domain"},
+        {"cmdKeyBrowse", "Brows&e..."},
+        {"cmdDkimCheck", "C&heck"},
         {"chkOpt(0)", "Show the  \"Test Send\"  dialog before sending an email broadcast"},
         {"lblOpts(0)", "How do you want to handle global \"Remove\" requests?"},
         {"optRemove(0)",
@@ -333,10 +359,14 @@ TEST_F(OptionsDialogTest, TheLayoutCarriesEveryCaptionLabelAndFirstState) {
 
 TEST_F(OptionsDialogTest, EveryPageShowsItsCaptionsWhole) {
     open([&](frmOptions& dialog) {
-        EXPECT_EQ(dialog.size(), QSize(532, 389));
-        for (int page = 0; page < 4; ++page) {
+        // The design's size, a line taller for the warning below the servers.
+        EXPECT_EQ(dialog.width(), 532);
+        EXPECT_GE(dialog.height(), 389);
+        EXPECT_LE(dialog.height(), 389 + 2 * dialog.fontMetrics().height());
+        for (int page = 0; page < 5; ++page) {
             ShowPage(dialog, page);
-            for (const QWidget* widget : dialog.vseTabFace[page]->findChildren<QWidget*>()) {
+            for (const QWidget* widget :
+                 Find<QWidget>(dialog, "vseTabFace", page)->findChildren<QWidget*>()) {
                 if (qobject_cast<const QAbstractButton*>(widget) == nullptr &&
                     qobject_cast<const QLabel*>(widget) == nullptr) {
                     continue;
@@ -350,11 +380,11 @@ TEST_F(OptionsDialogTest, EveryPageShowsItsCaptionsWhole) {
 
 TEST_F(OptionsDialogTest, EmptySectionsShowEmptyBoxesAndTheFirstChoices) {
     open([&](frmOptions& dialog) {
-        EXPECT_EQ(dialog.pos(), QPoint(100 + (1000 - 532) / 2, 80 + (700 - 389) / 2));
+        EXPECT_EQ(dialog.pos(), QPoint(100 + (1000 - 532) / 2, 80 + (700 - dialog.height()) / 2));
         EXPECT_EQ(Shown(dialog), OptionsValues{});
         EXPECT_EQ(Box(dialog, 9)->text(), QString());
         EXPECT_EQ(Box(dialog, 10)->text(), QString());
-        EXPECT_EQ(dialog.vstOpts->currentIndex(), 0);
+        EXPECT_EQ(Find<QTabWidget>(dialog, QStringLiteral("vstOpts"))->currentIndex(), 0);
 
         auto* tree = Find<QTreeWidget>(dialog, QStringLiteral("tvSubscribe"));
         ASSERT_EQ(tree->topLevelItemCount(), 1);
@@ -385,10 +415,10 @@ TEST_F(OptionsDialogTest, AMissingSectionFailsTheLoadAndTheDialogIsNotShown) {
     for (const char* section : {"SMTP", "POP3", "News"}) {
         ui.clear();
         removeSection(QString::fromLatin1(section));
-        ShowOptionsDialog(store, ui, help, link);
+        ShowOptionsDialog(store, ui, help, link, addresses::IsMailboxAddress, mail::CheckDkimKey);
 
         EXPECT_EQ(modalsShown(), 0) << section;
-        expectErrorBox(err::NotFound, QStringLiteral("frmOptions.Form_Load()"));
+        expectErrorBox(kNotFound, QStringLiteral("frmOptions.Form_Load()"));
         ASSERT_FALSE(ui.events.empty());
         EXPECT_EQ(ui.events.back().kind, UiEvent::Kind::Pointer) << section;
         EXPECT_EQ(ui.events.back().pointer, Pointer::Default) << section;
@@ -412,6 +442,7 @@ TEST_F(OptionsDialogTest, OkWritesEveryPageAndTheMarkerButNotTheProfileBoxes) {
     EXPECT_EQ(ReadAllPages(store), Trimmed(Typed()));
     EXPECT_EQ(IsConfigInitialized(store), -1);
     EXPECT_FALSE(fileBytes().contains("pop-Secret-1"));
+    EXPECT_FALSE(fileBytes().contains("bounce-Secret-3"));
     EXPECT_FALSE(store.sectionExists(QStringLiteral("Program/Subscribe/Friends")));
 
     open([&](frmOptions& dialog) {
@@ -455,10 +486,10 @@ TEST_F(OptionsDialogTest, OkThatCannotSaveReportsClosesAndKeepsWhatWasWritten) {
         EXPECT_FALSE(dialog.isVisible());
         expectHourglassAround(dialog);
     });
-    expectErrorBox(err::NotFound, QStringLiteral("cmdOpts_Click()"));
+    expectErrorBox(kNotFound, QStringLiteral("cmdOpts_Click()"));
     EXPECT_EQ(stored(QStringLiteral("SMTP/Organization")).toString(),
               QStringLiteral("Example  Club"));
-    EXPECT_FALSE(stored(QStringLiteral("News/NntpHost")).isValid());
+    EXPECT_EQ(stored(QStringLiteral("News/NntpHost")).toString(), QString());
     EXPECT_FALSE(stored(QStringLiteral("Program/InitConfig")).isValid());
 }
 
@@ -468,7 +499,7 @@ TEST_F(OptionsDialogTest, CommitStoresTheProfileOfTheSelectedList) {
         Type(Box(dialog, 9), QStringLiteral(" anna "));
         Type(Box(dialog, 10), QStringLiteral(" sub-Secret-2 "));
         ui.clear();
-        Click(dialog.cmdSubscribe);
+        Click(dialog, QStringLiteral("cmdSubscribe"));
         expectHourglassAround(dialog);
         EXPECT_EQ(GetSubscribeUser(store, ui, kFriendsList), QStringLiteral("anna"));
         EXPECT_EQ(GetSubscribePwd(store, ui, kFriendsList), QStringLiteral("sub-Secret-2"));
@@ -482,8 +513,9 @@ TEST_F(OptionsDialogTest, CommitStoresTheProfileOfTheSelectedList) {
         EXPECT_EQ(Box(dialog, 10)->text(), QStringLiteral("sub-Secret-2"));
 
         // Moving with the keyboard follows the selection too.
-        QTest::keyClick(dialog.tvSubscribe, Qt::Key_Down);
-        EXPECT_EQ(dialog.tvSubscribe->selectedItems().value(0)->text(0), kFamily);
+        auto* tree = Find<QTreeWidget>(dialog, QStringLiteral("tvSubscribe"));
+        QTest::keyClick(tree, Qt::Key_Down);
+        EXPECT_EQ(tree->selectedItems().value(0)->text(0), kFamily);
         EXPECT_EQ(Box(dialog, 9)->text(), QString());
         Click(Button(dialog, 1));
     });
@@ -500,7 +532,7 @@ TEST_F(OptionsDialogTest, CommitWithAnEmptyUserRemovesTheProfileQuietly) {
         ASSERT_EQ(Box(dialog, 10)->text(), QStringLiteral("pw"));
         for (const QString& user : {QString(), QStringLiteral("   ")}) {
             Type(Box(dialog, 9), user);
-            Click(dialog.cmdSubscribe);
+            Click(dialog, QStringLiteral("cmdSubscribe"));
             EXPECT_EQ(Box(dialog, 10)->text(), QString());
             EXPECT_FALSE(store.sectionExists(QStringLiteral("Program/Subscribe/Friends")));
         }
@@ -509,7 +541,7 @@ TEST_F(OptionsDialogTest, CommitWithAnEmptyUserRemovesTheProfileQuietly) {
         const QByteArray before = fileBytes();
         Type(Box(dialog, 10), QStringLiteral("typed"));
         ui.clear();
-        Click(dialog.cmdSubscribe);
+        Click(dialog, QStringLiteral("cmdSubscribe"));
         EXPECT_EQ(Box(dialog, 10)->text(), QString());
         EXPECT_EQ(fileBytes(), before);
         expectHourglassAround(dialog);
@@ -526,7 +558,7 @@ TEST_F(OptionsDialogTest, CommitOnTheRootOrWithoutASelectionWritesNothing) {
         ShowPage(dialog, 3);
         Type(Box(dialog, 9), QStringLiteral("bob"));
         ui.clear();
-        Click(dialog.cmdSubscribe);
+        Click(dialog, QStringLiteral("cmdSubscribe"));
         const auto boxes = ui.boxes();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text, QStringLiteral("You must select a Mail List before proceeding"));
@@ -541,7 +573,7 @@ TEST_F(OptionsDialogTest, CommitOnTheRootOrWithoutASelectionWritesNothing) {
         EXPECT_EQ(Box(dialog, 10)->text(), QString());
         ui.clear();
         Type(Box(dialog, 9), QStringLiteral("bob"));
-        Click(dialog.cmdSubscribe);
+        Click(dialog, QStringLiteral("cmdSubscribe"));
         expectHourglassAround(dialog);
         EXPECT_TRUE(ui.boxes().empty());
     });
@@ -557,19 +589,19 @@ TEST_F(OptionsDialogTest, AStoreThatFailsAfterLoadingIsReportedByEachHandler) {
 
         ui.clear();
         ClickNode(dialog, kFamily);
-        expectErrorBox(err::StoreUnreadable, QStringLiteral("GetSubscribeProfile()"));
+        expectErrorBox(kStoreUnreadable, QStringLiteral("GetSubscribeProfile()"));
         EXPECT_EQ(Box(dialog, 9)->text(), QStringLiteral("anna"));
         EXPECT_EQ(Box(dialog, 10)->text(), QStringLiteral("pw"));
 
         ui.clear();
-        Click(dialog.cmdSubscribe);
-        expectErrorBox(err::StoreUnwritable, QStringLiteral("Commit changes"));
+        Click(dialog, QStringLiteral("cmdSubscribe"));
+        expectErrorBox(kStoreUnwritable, QStringLiteral("Commit changes"));
         expectHourglassAround(dialog);
         EXPECT_TRUE(dialog.isVisible());
 
         ui.clear();
         Click(Button(dialog, 0));
-        expectErrorBox(err::StoreUnwritable, QStringLiteral("cmdOpts_Click()"));
+        expectErrorBox(kStoreUnwritable, QStringLiteral("cmdOpts_Click()"));
         EXPECT_FALSE(dialog.isVisible());
     });
 }
@@ -577,11 +609,11 @@ TEST_F(OptionsDialogTest, AStoreThatFailsAfterLoadingIsReportedByEachHandler) {
 TEST_F(OptionsDialogTest, HelpShowsTheTopicOfThePageShown) {
     open([&](frmOptions& dialog) {
         Click(Button(dialog, 2));
-        for (int page : {1, 2, 3, 0, 2}) {
+        for (int page : {1, 2, 3, 4, 0, 2}) {
             ShowPage(dialog, page);
             Click(Button(dialog, 2));
         }
-        EXPECT_EQ(help.shown, (std::vector<int>{504, 505, 506, 507, 504, 506}));
+        EXPECT_EQ(help.shown, (std::vector<int>{504, 505, 506, 507, 508, 504, 506}));
         EXPECT_TRUE(ui.boxes().empty());
         EXPECT_TRUE(dialog.isVisible());
 
@@ -644,11 +676,12 @@ TEST_F(OptionsDialogTest, TheMessageBoxesRefuseTextBeyond1024Characters) {
 // that gave the focus does not put the cursor into the selected text.
 TEST_F(OptionsDialogTest, ATextBoxTakingTheFocusSelectsItsWholeText) {
     open([&](frmOptions& dialog) {
-        for (int i = 0; i < 20; ++i) {
+        for (int i = 0; i < 28; ++i) {
             QLineEdit* box = Box(dialog, i);
             // Port boxes take digits only.
-            const QString text =
-                i == 11 || i == 14 || i == 16 ? QStringLiteral("587") : QStringLiteral("some text");
+            const QString text = i == 11 || i == 14 || i == 16 || i == 22
+                                     ? QStringLiteral("587")
+                                     : QStringLiteral("some text");
             box->setText(text);
             box->deselect();
             QFocusEvent focus(QEvent::FocusIn, Qt::MouseFocusReason);
@@ -738,8 +771,363 @@ TEST_F(OptionsDialogTest, TheServersPageCarriesPortsSecurityAndLogins) {
     EXPECT_FALSE(fileBytes().contains("smtp-Secret"));
 }
 
+// OK refuses an address the address rules do not accept, in every box whose
+// address goes out in the messages' headers: nothing is written, the dialog
+// stays with that box in front.
+TEST_F(OptionsDialogTest, OkRefusesAnAddressTheRulesDoNotAccept) {
+    const struct {
+        int box;
+        int page;
+        const char* name;
+    } boxes[] = {{6, 1, "Your Email"},
+                 {7, 1, "Reply-to Address"},
+                 {15, 0, "Remove requests address"},
+                 {20, 4, "Bounce address"}};
+    const char* refused[] = {"owner at lists", "owner@lists", "ann@@example.org",
+                             "Ann <ann@example.org>"};
+    ASSERT_EQ(SaveOptions(store, ui, Typed()), 0);
+    const QByteArray before = fileBytes();
+    for (const auto& b : boxes) {
+        for (const char* address : refused) {
+            open([&](frmOptions& dialog) {
+                ShowPage(dialog, b.page);
+                Type(Box(dialog, b.box), QStringLiteral(" %1 ").arg(QString::fromLatin1(address)));
+                ShowPage(dialog, 2);
+                ui.clear();
+                Click(Button(dialog, 0));
+                const auto said = ui.boxes();
+                ASSERT_EQ(said.size(), 1u) << address;
+                EXPECT_EQ(said[0].text,
+                          QStringLiteral("\"%1\" is not a valid e-mail address. Enter the "
+                                         "address itself in \"%2\", such as name@example.org.")
+                              .arg(QString::fromLatin1(address), QString::fromLatin1(b.name)));
+                EXPECT_EQ(said[0].title, QStringLiteral("Kestrom Options"));
+                EXPECT_EQ(said[0].icon, Icon::Exclamation);
+                EXPECT_EQ(ui.beeps(), 1);
+                EXPECT_TRUE(dialog.isVisible()) << address;
+                EXPECT_EQ(Find<QTabWidget>(dialog, QStringLiteral("vstOpts"))->currentIndex(),
+                          b.page);
+                EXPECT_EQ(dialog.focusWidget(), Box(dialog, b.box)) << address;
+                EXPECT_EQ(Box(dialog, b.box)->selectedText(), Box(dialog, b.box)->text());
+                Click(Button(dialog, 1));
+            });
+            EXPECT_EQ(fileBytes(), before) << b.name << " " << address;
+        }
+    }
+    // An empty box, and an address with blanks around it, are accepted, also
+    // with dots and hyphens the harvesting rules would not take.
+    open([&](frmOptions& dialog) {
+        Type(Box(dialog, 6), QStringLiteral(" list-owner@lists.example.org "));
+        Type(Box(dialog, 7), QString());
+        Click(Button(dialog, 0));
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    EXPECT_EQ(GetServerConnection(store, Server::Smtp).host, QStringLiteral("smtp.example.org"));
+    OptionsValues saved;
+    ASSERT_EQ(GetIdentityOptions(store, saved), 0);
+    EXPECT_EQ(saved.fromAddr, QStringLiteral("list-owner@lists.example.org"));
+    EXPECT_EQ(saved.replyTo, QString());
+}
+
+// A password that would go over the network unencrypted is warned of while
+// it is set; the warning names every such server.
+TEST_F(OptionsDialogTest, APasswordWithSecurityNoneIsWarnedOf) {
+    const struct {
+        const char* what;
+        const char* smtp;  // the password typed
+        int smtpSecurity;
+        const char* pop3;
+        int pop3Security;
+        const char* news;
+        int newsSecurity;
+        const char* warning;  // nullptr: none shown
+    } cases[] = {
+        {"no passwords", "", 0, "", 0, "", 0, nullptr},
+        {"SMTP plain", "pw", 0, "", 0, "", 0, "SMTP password"},
+        {"SMTP over STARTTLS", "pw", 1, "", 0, "", 0, nullptr},
+        {"POP3 plain, SMTP over TLS", "pw", 2, "pw", 0, "", 0, "POP3 password"},
+        {"blanks only", " ", 0, "", 0, "", 0, nullptr},
+        {"two plain", "pw", 0, "", 0, "pw", 0, "SMTP and news passwords"},
+        {"three plain", "pw", 0, "pw", 0, "pw", 0, "SMTP, POP3 and news passwords"},
+    };
+    open([&](frmOptions& dialog) {
+        auto* warning = Find<QLabel>(dialog, QStringLiteral("lblPlainPassword"));
+        ASSERT_NE(warning, nullptr);
+        EXPECT_FALSE(warning->isVisible());
+        const QWidget* page = Find<QWidget>(dialog, "vseTabFace", 0);
+        EXPECT_TRUE(page->isAncestorOf(warning));
+        const QRect before = Box(dialog, 0)->geometry();
+        for (const auto& c : cases) {
+            const std::tuple<int, const char*, int> servers[] = {{13, c.smtp, c.smtpSecurity},
+                                                                 {3, c.pop3, c.pop3Security},
+                                                                 {18, c.news, c.newsSecurity}};
+            for (int i = 0; i < 3; ++i) {
+                const auto& [box, password, security] = servers[i];
+                Find<QComboBox>(dialog, "cboSecurity", i)->setCurrentIndex(security);
+                Type(Box(dialog, box), QString::fromLatin1(password));
+            }
+            EXPECT_EQ(warning->isVisible(), c.warning != nullptr) << c.what;
+            if (c.warning != nullptr) {
+                EXPECT_EQ(warning->text(), QStringLiteral("Security None sends the %1 unencrypted.")
+                                               .arg(QString::fromLatin1(c.warning)))
+                    << c.what;
+                EXPECT_GE(warning->width(), warning->sizeHint().width()) << c.what;
+            }
+            EXPECT_EQ(Box(dialog, 0)->geometry(), before) << c.what;
+        }
+    });
+    // Shown when the dialog opens with such a password stored.
+    ASSERT_EQ(
+        PutServerConnection(
+            store, Server::News,
+            {{}, 119, Security::None, QStringLiteral("reader"), QStringLiteral("news-Secret")}),
+        0);
+    open([&](frmOptions& dialog) {
+        auto* warning = Find<QLabel>(dialog, QStringLiteral("lblPlainPassword"));
+        EXPECT_TRUE(warning->isVisible());
+        EXPECT_EQ(warning->text(),
+                  QStringLiteral("Security None sends the news password unencrypted."));
+    });
+}
+
+// Each choice suggests its standard port while the box shows the standard
+// port of the choice before; a port of the user's own stays.
+TEST_F(OptionsDialogTest, ChoosingASecuritySuggestsItsStandardPort) {
+    const struct {
+        int security;                                    // cboSecurity(n)
+        int port;                                        // txtOpt(n)
+        std::vector<std::pair<int, const char*>> steps;  // choice, port shown after it
+    } servers[] = {
+        {0, 11, {{1, "587"}, {2, "465"}, {0, "25"}, {2, "465"}, {1, "587"}}},
+        {1, 14, {{1, "110"}, {2, "995"}, {1, "110"}}},
+        {2, 16, {{1, "119"}, {2, "563"}, {0, "119"}}},
+        {3, 22, {{1, "110"}, {2, "995"}, {0, "110"}}},
+    };
+    open([&](frmOptions& dialog) {
+        for (const auto& server : servers) {
+            auto* security = Find<QComboBox>(dialog, "cboSecurity", server.security);
+            for (const auto& [choice, port] : server.steps) {
+                security->setCurrentIndex(choice);
+                EXPECT_EQ(Box(dialog, server.port)->text(), QString::fromLatin1(port))
+                    << server.security << " " << choice;
+            }
+            Type(Box(dialog, server.port), QStringLiteral("2525"));
+            security->setCurrentIndex(0);
+            EXPECT_EQ(Box(dialog, server.port)->text(), QStringLiteral("2525"));
+        }
+    });
+}
+
+// The trusted certificates serve every server: a row of their own on the
+// Servers page, outside the servers' frames, with a Browse button.
+TEST_F(OptionsDialogTest, TrustedCertificatesHaveTheirOwnRowWithBrowse) {
+    const QString chosen = QDir::home().filePath(QStringLiteral("certs/Private CA.pem"));
+    open([&](frmOptions& dialog) {
+        QLineEdit* box = Box(dialog, 19);
+        auto* browse = Find<QPushButton>(dialog, QStringLiteral("cmdBrowse"));
+        ASSERT_NE(browse, nullptr);
+        EXPECT_EQ(browse->text(), QStringLiteral("&Browse..."));
+        const QWidget* page = Find<QWidget>(dialog, "vseTabFace", 0);
+        for (const QWidget* control : std::initializer_list<const QWidget*>{box, browse}) {
+            EXPECT_TRUE(page->isAncestorOf(control));
+            for (int frame : {0, 1}) {
+                EXPECT_FALSE(Find<QWidget>(dialog, "vseFrame", frame)->isAncestorOf(control))
+                    << frame;
+            }
+        }
+        const QRect news = Find<QWidget>(dialog, "vseFrame", 1)->geometry();
+        EXPECT_GE(box->mapTo(page, QPoint()).y(), news.bottom());
+
+        ShowPage(dialog, 0);
+        ui.fileNames.push_back(chosen);
+        Click(browse);
+        EXPECT_EQ(box->text(), chosen);
+        ui.fileNames.push_back(QString());  // the dialog cancelled
+        Click(browse);
+        EXPECT_EQ(box->text(), chosen);
+        Click(Button(dialog, 0));
+    });
+    const std::vector<UiEvent> dialogs = fileDialogs();
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(dialogs[0].folder, QDir::homePath());
+    EXPECT_EQ(dialogs[0].filter, QStringLiteral("Certificates (*.pem *.crt);;All files (*)"));
+    // The folder does not exist: home again; a file in a folder that does
+    // exist opens there.
+    EXPECT_EQ(dialogs[1].folder, QDir::homePath());
+    EXPECT_EQ(GetTrustedCertificates(store), chosen);
+
+    ASSERT_EQ(PutTrustedCertificates(store, dir.filePath(QStringLiteral("ca.pem"))), 0);
+    open([&](frmOptions& dialog) { Click(dialog, QStringLiteral("cmdBrowse")); });
+    EXPECT_EQ(ui.events.back().folder, dir.path());
+}
+
+// The Delivery page warns of its own password sent unencrypted, and chooses
+// the key file as the certificates are chosen.
+TEST_F(OptionsDialogTest, TheDeliveryPageWarnsOfItsPlainPasswordAndBrowsesForTheKey) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("keys")));
+    const QString chosen = dir.filePath(QStringLiteral("keys/k2026.pem"));
+    open([&](frmOptions& dialog) {
+        ShowPage(dialog, 4);
+        auto* warning = Find<QLabel>(dialog, QStringLiteral("lblBouncePassword"));
+        EXPECT_TRUE(Find<QWidget>(dialog, "vseTabFace", 4)->isAncestorOf(warning));
+        EXPECT_FALSE(warning->isVisible());
+        const QRect before = Box(dialog, 27)->geometry();
+        Type(Box(dialog, 24), QStringLiteral("bounce-Secret"));
+        EXPECT_TRUE(warning->isVisible());
+        EXPECT_EQ(warning->text(),
+                  QStringLiteral("Security None sends the bounce mailbox password unencrypted."));
+        EXPECT_EQ(Box(dialog, 27)->geometry(), before);
+        EXPECT_TRUE(Find<QLabel>(dialog, QStringLiteral("lblPlainPassword"))->isHidden());
+        Find<QComboBox>(dialog, "cboSecurity", 3)->setCurrentIndex(2);
+        EXPECT_FALSE(warning->isVisible());
+        EXPECT_EQ(Box(dialog, 22)->text(), QStringLiteral("995"));
+
+        ui.fileNames.push_back(chosen);
+        Click(dialog, QStringLiteral("cmdKeyBrowse"));
+        EXPECT_EQ(Box(dialog, 27)->text(), chosen);
+        ui.fileNames.push_back(QString());  // the dialog cancelled
+        Click(dialog, QStringLiteral("cmdKeyBrowse"));
+        EXPECT_EQ(Box(dialog, 27)->text(), chosen);
+        Click(Button(dialog, 0));
+    });
+    const std::vector<UiEvent> dialogs = fileDialogs();
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(dialogs[0].folder, QDir::homePath());
+    EXPECT_EQ(dialogs[0].filter, QStringLiteral("Keys (*.pem *.key *.private);;All files (*)"));
+    EXPECT_EQ(dialogs[1].folder, dir.filePath(QStringLiteral("keys")));
+    EXPECT_EQ(GetDkimValues(store).keyFile, chosen);
+    EXPECT_EQ(GetServerConnection(store, Server::Bounce),
+              (ServerConnection{{}, 995, Security::Tls, {}, QStringLiteral("bounce-Secret")}));
+    EXPECT_FALSE(fileBytes().contains("bounce-Secret"));
+}
+
+// Check shows the record that publishes the key in the box, its name and
+// its text in the strings DNS holds, or why there is none; a record shown
+// before goes, and nothing is stored.
+TEST_F(OptionsDialogTest, CheckShowsTheRecordToPublishOrWhyThereIsNone) {
+    using kestrom::test::MakeKey;
+    const QString rsa = MakeKey(dir.filePath(QStringLiteral("rsa.pem")), QStringLiteral("RSA"));
+    const QString ed =
+        MakeKey(dir.filePath(QStringLiteral("ed25519.pem")), QStringLiteral("ed25519"));
+    const QString ec = MakeKey(dir.filePath(QStringLiteral("ec.pem")), QStringLiteral("EC"));
+    const QString small =
+        MakeKey(dir.filePath(QStringLiteral("small.pem")), QStringLiteral("RSA"), 1024);
+    const QString damaged = dir.filePath(QStringLiteral("damaged.pem"));
+    WriteAll(damaged, ReadAll(rsa).left(600));
+    const QString absent = dir.filePath(QStringLiteral("absent.pem"));
+    const QString rsaRecord = mail::DkimDnsRecord(rsa);
+    ASSERT_GT(rsaRecord.size(), 255);
+    ASSERT_LE(rsaRecord.size(), 510);
+
+    const QString domain = QStringLiteral("example.org");
+    const QString selector = QStringLiteral("k2026");
+    const struct {
+        const char* name;
+        QString domain, selector, key;
+        QString record;  // shown; empty: the box's text instead
+        QString box;
+    } cases[] = {
+        {"RSA, typed with blanks",
+         QStringLiteral(" example.org "),
+         QStringLiteral("k2026 "),
+         u' ' + rsa,
+         QStringLiteral("Name:  k2026._domainkey.example.org\nType:  TXT\nValue: \"%1\" \"%2\"")
+             .arg(rsaRecord.left(255), rsaRecord.mid(255)),
+         {}},
+        {"Ed25519",
+         QStringLiteral("mail.example.org"),
+         QStringLiteral("ed.2026"),
+         ed,
+         QStringLiteral("Name:  ed.2026._domainkey.mail.example.org\nType:  TXT\nValue: \"%1\"")
+             .arg(mail::DkimDnsRecord(ed)),
+         {}},
+        {"a damaged key",
+         domain,
+         selector,
+         damaged,
+         {},
+         QStringLiteral("The DKIM key file \"%1\" holds no readable private key.").arg(damaged)},
+        {"a key file that is not there",
+         domain,
+         selector,
+         absent,
+         {},
+         QStringLiteral("The DKIM key file \"%1\" cannot be read.").arg(absent)},
+        {"an EC key",
+         domain,
+         selector,
+         ec,
+         {},
+         QStringLiteral("The DKIM key in \"%1\" is neither an RSA nor an Ed25519 key.").arg(ec)},
+        {"RSA of 1024 bits",
+         domain,
+         selector,
+         small,
+         {},
+         QStringLiteral("The DKIM key in \"%1\" is an RSA key of 1024 bits; DKIM signing needs at "
+                        "least 2048.")
+             .arg(small)},
+        {"a selector with spaces",
+         domain,
+         QStringLiteral("my key"),
+         rsa,
+         {},
+         QStringLiteral("The DKIM selector \"my key\" is no DNS name: it takes letters, digits and "
+                        "hyphens between dots.")},
+        {"a domain of one label",
+         QStringLiteral("example"),
+         selector,
+         rsa,
+         {},
+         QStringLiteral("The signing domain \"example\" is no DNS name: it takes letters, digits "
+                        "and hyphens between dots.")},
+        {"a key without a selector",
+         domain,
+         {},
+         rsa,
+         {},
+         QStringLiteral("DKIM signing needs the signing domain, the selector and the private key "
+                        "file; the selector is missing.")},
+        {"nothing",
+         {},
+         {},
+         {},
+         {},
+         QStringLiteral("DKIM signing needs the signing domain, the selector and the private key "
+                        "file; all three are missing.")},
+    };
+    open([&](frmOptions& dialog) {
+        ShowPage(dialog, 4);
+        auto* record = Find<QPlainTextEdit>(dialog, QStringLiteral("txtDkimRecord"));
+        ASSERT_NE(record, nullptr);
+        EXPECT_TRUE(record->isReadOnly());
+        for (const auto& c : cases) {
+            Type(Box(dialog, 25), c.domain);
+            Type(Box(dialog, 26), c.selector);
+            Type(Box(dialog, 27), c.key);
+            ui.clear();
+            Click(dialog, QStringLiteral("cmdDkimCheck"));
+            EXPECT_EQ(record->toPlainText(), c.record) << c.name;
+            if (c.record.isEmpty()) {
+                const auto boxes = ui.boxes();
+                ASSERT_EQ(boxes.size(), 1u) << c.name;
+                EXPECT_EQ(boxes[0].text, c.box) << c.name;
+                EXPECT_EQ(boxes[0].title, QStringLiteral("Kestrom Options"));
+                EXPECT_EQ(boxes[0].icon, Icon::Exclamation);
+                EXPECT_EQ(ui.beeps(), 1) << c.name;
+            } else {
+                EXPECT_TRUE(ui.boxes().empty()) << c.name;
+            }
+        }
+        Click(Button(dialog, 1));
+    });
+    EXPECT_TRUE(GetDkimValues(store).isEmpty());
+}
+
 TEST_F(OptionsDialogTest, TheFirstRunQuestionOpensTheDialogAndSavingItEndsTheQuestion) {
-    const auto showOptions = [&] { ShowOptionsDialog(store, ui, help, link); };
+    const auto showOptions = [&] {
+        ShowOptionsDialog(store, ui, help, link, addresses::IsMailboxAddress, mail::CheckDkimKey);
+    };
     ui.answers.push_back(Answer::No);
     GetAppConfig(store, ui, showOptions);
     EXPECT_EQ(modalsShown(), 0);

@@ -42,6 +42,7 @@ TEST_F(OptionsTest, EmptySectionsFillEveryPageWithItsDefaults) {
     EXPECT_EQ(GetServerOptions(store, v), 0);
     EXPECT_EQ(GetIdentityOptions(store, v), 0);
     EXPECT_EQ(GetHeaderOptions(store, v), 0);
+    EXPECT_EQ(GetDeliveryOptions(store, v), 0);
     EXPECT_EQ(v, OptionsValues{});
 }
 
@@ -82,6 +83,9 @@ TEST_F(OptionsTest, AValueThatCannotBeReadIsEmptyAndTheOthersStillRead) {
     plant(QStringLiteral("SMTP/MsgFooter"), Chars(1024));
     plant(QStringLiteral("POP3/Pop3Host"), QStringLiteral("pop.example.org"));
     plant(QStringLiteral("SMTP/FromAddr"), QStringLiteral("ann@example.org"));
+    plant(QStringLiteral("SMTP/DkimSelector"), Chars(128));
+    // A path takes more room than a name.
+    plant(QStringLiteral("SMTP/DkimKeyFile"), u'/' + Chars(300));
     const OptionsValues v = ReadAllPages(store);
     EXPECT_EQ(v.smtpHost, QString());
     EXPECT_EQ(v.pop3Host, QStringLiteral("pop.example.org"));
@@ -89,6 +93,8 @@ TEST_F(OptionsTest, AValueThatCannotBeReadIsEmptyAndTheOthersStillRead) {
     EXPECT_EQ(v.fromAddr, QStringLiteral("ann@example.org"));
     EXPECT_EQ(v.header, QString());
     EXPECT_EQ(v.footer, Chars(1024));
+    EXPECT_EQ(v.dkimSelector, QString());
+    EXPECT_EQ(v.dkimKeyFile, u'/' + Chars(300));
 }
 
 struct MissingSectionCase {
@@ -100,9 +106,9 @@ struct MissingSectionCase {
 
 TEST_F(OptionsTest, AMissingSectionEndsTheReadingWithItsError) {
     const MissingSectionCase cases[] = {
-        {"SMTP", err::NotFound, err::NotFound, err::NotFound},
-        {"POP3", err::NotFound, 0, 0},
-        {"News", err::NotFound, 0, 0},
+        {"SMTP", kNotFound, kNotFound, kNotFound},
+        {"POP3", kNotFound, 0, 0},
+        {"News", kNotFound, 0, 0},
         {"Program", 0, 0, 0},
     };
     for (const MissingSectionCase& c : cases) {
@@ -137,12 +143,19 @@ TEST_F(OptionsTest, SavingWritesEveryPageTrimmedAndEndsTheFirstRun) {
         {"POP3/Pop3Host", QStringLiteral("pop.example.org")},
         {"POP3/Pop3User", QStringLiteral("remover")},
         {"News/NntpHost", QStringLiteral("news.example.org")},
+        {"SMTP/BounceAddr", QStringLiteral("bounces@example.org")},
+        {"SMTP/DkimDomain", QStringLiteral("example.org")},
+        {"SMTP/DkimSelector", QStringLiteral("k2026")},
+        {"SMTP/DkimKeyFile", QStringLiteral("/home/ann/DKIM Keys/k2026.pem")},
+        {"Bounces/BounceHost", QStringLiteral("pop.example.org")},
+        {"Bounces/BounceUser", QStringLiteral("bounces")},
         {"Program/InitConfig", QStringLiteral("1")},
     };
     for (const Expected& e : expected) {
         EXPECT_EQ(stored(QString::fromLatin1(e.key)).toString(), e.text) << e.key;
     }
     EXPECT_FALSE(fileBytes().contains("pop-Secret-1"));
+    EXPECT_FALSE(fileBytes().contains("bounce-Secret-3"));
     EXPECT_EQ(ReadAllPages(store), Trimmed(Typed()));
     EXPECT_EQ(IsConfigInitialized(store), -1);
 }
@@ -180,9 +193,9 @@ struct StopCase {
 
 TEST_F(OptionsTest, SavingStopsAtTheFirstFailureAndKeepsWhatWasWritten) {
     const StopCase cases[] = {
-        {"SMTP", err::NotFound, false, false, false, false},
-        {"POP3", err::NotFound, true, false, false, false},
-        {"News", err::NotFound, true, true, false, false},
+        {"SMTP", kNotFound, false, false, false, false},
+        {"POP3", kNotFound, true, false, false, false},
+        {"News", kNotFound, true, true, false, false},
     };
     for (const StopCase& c : cases) {
         QFile::remove(path);
@@ -192,7 +205,9 @@ TEST_F(OptionsTest, SavingStopsAtTheFirstFailureAndKeepsWhatWasWritten) {
         EXPECT_EQ(stored(QStringLiteral("SMTP/Organization")).isValid(), c.smtpWritten)
             << c.missing;
         EXPECT_EQ(stored(QStringLiteral("POP3/Pop3Passwd")).isValid(), c.pop3Written) << c.missing;
-        EXPECT_EQ(stored(QStringLiteral("News/NntpHost")).isValid(), c.newsWritten) << c.missing;
+        // Installed empty: written when it holds the host.
+        EXPECT_EQ(!stored(QStringLiteral("News/NntpHost")).toString().isEmpty(), c.newsWritten)
+            << c.missing;
         EXPECT_EQ(stored(QStringLiteral("SMTP/MsgHeader")).isValid(), c.headerWritten) << c.missing;
         EXPECT_FALSE(stored(QStringLiteral("Program/InitConfig")).isValid()) << c.missing;
         EXPECT_TRUE(ui.events.empty()) << c.missing;
@@ -206,7 +221,7 @@ TEST_F(OptionsTest, AMarkerThatCannotBeSetIsReportedAfterThePagesAreWritten) {
               QStringLiteral("Bye\nTo leave, write \"Remove\".\n"));
     ASSERT_EQ(ui.events.size(), 2u);
     EXPECT_EQ(ui.events[0].kind, UiEvent::Kind::Beep);
-    EXPECT_EQ(ui.events[1].text, ErrorText(err::NotFound, ErrorDescription(err::NotFound)));
+    EXPECT_EQ(ui.events[1].text, ErrorText(kNotFound, ErrorDescription(kNotFound)));
     EXPECT_EQ(ui.events[1].title, QStringLiteral("PutAppConfig()"));
 }
 
@@ -244,7 +259,7 @@ TEST_F(OptionsTest, AFirstRunCheckThatCannotReadTheStoreShowsTheStandardBox) {
     GetAppConfig(store, ui, [&] { ++shown; });
 
     ASSERT_EQ(ui.events.size(), 4u);
-    const int numbers[] = {err::NotFound, err::StoreUnreadable};
+    const int numbers[] = {kNotFound, kStoreUnreadable};
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(ui.events[2 * i].kind, UiEvent::Kind::Beep);
         EXPECT_EQ(ui.events[2 * i + 1].text, ErrorText(numbers[i], ErrorDescription(numbers[i])));

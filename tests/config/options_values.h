@@ -25,14 +25,22 @@ inline OptionsValues Typed() {
     v.organization = QStringLiteral(" Example  Club ");
     v.header = QStringLiteral("  Dear reader,\nour news: ");
     v.footer = QStringLiteral("Bye\nTo leave, write \"Remove\".\n ");
+    v.bounceAddress = QStringLiteral(" bounces@example.org ");
+    v.bounceHost = QStringLiteral(" pop.example.org ");
+    v.bounceUser = QStringLiteral(" bounces");
+    v.bouncePassword = QStringLiteral(" bounce-Secret-3 ");
+    v.dkimDomain = QStringLiteral(" example.org");
+    v.dkimSelector = QStringLiteral("k2026 ");
+    v.dkimKeyFile = QStringLiteral(" /home/ann/DKIM Keys/k2026.pem ");
     return v;
 }
 
 // What the store gives back for them: blanks gone at both ends only.
 inline OptionsValues Trimmed(OptionsValues v) {
-    for (QString* text :
-         {&v.smtpHost, &v.pop3Host, &v.pop3User, &v.pop3Password, &v.nntpHost, &v.fromName,
-          &v.fromAddr, &v.replyTo, &v.organization, &v.header, &v.footer}) {
+    for (QString* text : {&v.smtpHost, &v.pop3Host, &v.pop3User, &v.pop3Password, &v.nntpHost,
+                          &v.fromName, &v.fromAddr, &v.replyTo, &v.organization, &v.header,
+                          &v.footer, &v.bounceAddress, &v.bounceHost, &v.bounceUser,
+                          &v.bouncePassword, &v.dkimDomain, &v.dkimSelector, &v.dkimKeyFile}) {
         *text = Trim(*text);
     }
     return v;
@@ -43,13 +51,16 @@ inline OptionsValues ReadAllPages(const ConfigStore& store) {
     EXPECT_EQ(GetServerOptions(store, v), 0);
     EXPECT_EQ(GetIdentityOptions(store, v), 0);
     EXPECT_EQ(GetHeaderOptions(store, v), 0);
+    EXPECT_EQ(GetDeliveryOptions(store, v), 0);
     return v;
 }
 
 inline void PrintTo(const OptionsValues& v, std::ostream* os) {
-    const QString texts[] = {v.smtpHost,     v.pop3Host, v.pop3User, v.pop3Password,
-                             v.nntpHost,     v.fromName, v.fromAddr, v.replyTo,
-                             v.organization, v.header,   v.footer};
+    const QString texts[] = {v.smtpHost,     v.pop3Host,   v.pop3User,       v.pop3Password,
+                             v.nntpHost,     v.fromName,   v.fromAddr,       v.replyTo,
+                             v.organization, v.header,     v.footer,         v.bounceAddress,
+                             v.bounceHost,   v.bounceUser, v.bouncePassword, v.dkimDomain,
+                             v.dkimSelector, v.dkimKeyFile};
     *os << "{showTestSend " << v.showTestSend << ", removeOption " << v.removeOption;
     for (const QString& text : texts) *os << ", \"" << text.toStdString() << '"';
     *os << '}';

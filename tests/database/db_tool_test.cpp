@@ -9,12 +9,15 @@
 #include <QTimer>
 
 #include "tests/database/database_fixture.h"
+#include "tests/support/controls.h"
 #include "tests/support/fakes.h"
 
 namespace kestrom::database::test {
 namespace {
 
 using kestrom::test::FakeUi;
+using kestrom::test::Find;
+using kestrom::test::Fire;
 
 class DbToolTest : public DatabaseTest {
 protected:
@@ -22,14 +25,13 @@ protected:
     // returns what the window showed before the tick.
     QString run(int operation) {
         QString label;
-        ui_.modals.push_back([&](QDialog& dialog) {
-            auto& tool = static_cast<frmDBTool&>(dialog);
-            label = tool.findChild<QLabel*>(QStringLiteral("lblDB"))->text();
-            EXPECT_TRUE(tool.findChild<QTimer*>(QStringLiteral("tmrDB"))->isActive());
+        ui_.modals.push_back([&](QDialog& tool) {
+            label = Find<QLabel>(tool, QStringLiteral("lblDB"))->text();
+            EXPECT_TRUE(Find<QTimer>(tool, QStringLiteral("tmrDB"))->isActive());
             EXPECT_EQ(ui_.lastPointer(&tool), Pointer::Hourglass);
-            tool.tmrDB_Timer();
-            EXPECT_FALSE(tool.tmrDB->isActive());
-            progress_ = tool.pbDB->value();
+            Fire(tool, QStringLiteral("tmrDB"));
+            EXPECT_FALSE(Find<QTimer>(tool, QStringLiteral("tmrDB"))->isActive());
+            progress_ = Find<QProgressBar>(tool, QStringLiteral("pbDB"))->value();
             return tool.result();
         });
         frmDBTool tool(*dbs_, operation, ui_, &main_);
@@ -107,7 +109,7 @@ TEST_F(DbToolTest, EscapeDoesNotCloseThePendingTool) {
     tool.show();
     QTest::keyClick(&tool, Qt::Key_Escape);
     EXPECT_TRUE(tool.isVisible());
-    EXPECT_TRUE(tool.tmrDB->isActive());
+    EXPECT_TRUE(Find<QTimer>(tool, QStringLiteral("tmrDB"))->isActive());
 }
 
 }  // namespace

@@ -148,15 +148,33 @@ TEST_F(ListDatabaseTest, OpenTableReservedNamesAndMailLists) {
 TEST(HeldLists, HoldsAddUpAndCompareWithoutCase) {
     Databases dbs(QStringLiteral("/nowhere"));
     EXPECT_FALSE(AnyListHeld(dbs));
-    HoldList(dbs, QStringLiteral(" Friends "));
-    HoldList(dbs, QStringLiteral("friends"));
+    HoldList(dbs, QStringLiteral(" Friends "), ListUse::Import);
+    HoldList(dbs, QStringLiteral("friends"), ListUse::Import);
     EXPECT_TRUE(IsListHeld(dbs, QStringLiteral("FRIENDS")));
     EXPECT_FALSE(IsListHeld(dbs, QStringLiteral("Foes")));
-    ReleaseList(dbs, QStringLiteral("Friends"));
+    ReleaseList(dbs, QStringLiteral("Friends"), ListUse::Import);
     EXPECT_TRUE(IsListHeld(dbs, QStringLiteral("Friends")));
-    ReleaseList(dbs, QStringLiteral("FRIENDS"));
+    ReleaseList(dbs, QStringLiteral("FRIENDS"), ListUse::Import);
     EXPECT_FALSE(AnyListHeld(dbs));
-    ReleaseList(dbs, QStringLiteral("Friends"));  // nothing held: nothing happens
+    ReleaseList(dbs, QStringLiteral("Friends"), ListUse::Import);  // nothing held: nothing happens
+}
+
+// An import's hold and a broadcast's are told apart, and each is let go by
+// its own use only.
+TEST(HeldLists, EachHoldSaysWhatHoldsTheList) {
+    Databases dbs(QStringLiteral("/nowhere"));
+    HoldList(dbs, QStringLiteral("Friends"), ListUse::Import);
+    EXPECT_EQ(ListHeldFor(dbs, QStringLiteral("friends")), ListUse::Import);
+    EXPECT_TRUE(AnyListHeld(dbs, ListUse::Import));
+    EXPECT_FALSE(AnyListHeld(dbs, ListUse::Broadcast));
+    HoldList(dbs, QStringLiteral("FRIENDS"), ListUse::Broadcast);
+    EXPECT_EQ(ListHeldFor(dbs, QStringLiteral("Friends")), ListUse::Broadcast);
+    ReleaseList(dbs, QStringLiteral("Friends"), ListUse::Import);
+    EXPECT_EQ(ListHeldFor(dbs, QStringLiteral("Friends")), ListUse::Broadcast);
+    EXPECT_FALSE(AnyListHeld(dbs, ListUse::Import));
+    ReleaseList(dbs, QStringLiteral("Friends"), ListUse::Broadcast);
+    EXPECT_EQ(ListHeldFor(dbs, QStringLiteral("Friends")), std::nullopt);
+    EXPECT_FALSE(AnyListHeld(dbs));
 }
 
 TEST(IsSystemTable, EngineTablesInAnyCase) {

@@ -8,6 +8,7 @@
 #include "database/remove_requests.h"
 #include "platform/error_catalogue.h"
 #include "tests/database/database_fixture.h"
+#include "tests/support/event_loop.h"
 #include "tests/support/fakes.h"
 
 namespace kestrom::database::test {
@@ -24,6 +25,26 @@ protected:
         return p;
     }
     int count(const QString& sql) { return dbs_->MainDb->scalar(sql).toInt(); }
+
+    // The Address Tool's run, answered until it has ended.
+    int run(AddressToolRun::Operation operation, const QString& address, bool all,
+            const QString& list = {}) {
+        AddressToolRun tool(*dbs_, ui_, clock_);
+        int result = -1;
+        QObject::connect(&tool, &AddressToolRun::finished,
+                         [&](int status, const QString&) { result = status; });
+        tool.start({operation, address, all, list});
+        EXPECT_TRUE(kestrom::test::WaitUntil([&] { return result != -1; }));
+        EXPECT_FALSE(tool.isRunning());
+        EXPECT_FALSE(dbs_->workspace.inBatch());
+        return result;
+    }
+    int add(const QString& address, bool all, const QString& list = {}) {
+        return run(AddressToolRun::Operation::Add, address, all, list);
+    }
+    int remove(const QString& address, bool all, const QString& list = {}) {
+        return run(AddressToolRun::Operation::Remove, address, all, list);
+    }
 
     FakeUi ui_;
     FakeClock clock_;
@@ -220,30 +241,22 @@ TEST_F(MailListsTest, AddingToAllListsSkipsThoseThatHoldIt) {
     makeList(QStringLiteral("C"), {});
     dbs_->ListDb->execute(QStringLiteral("CREATE TABLE MSysObjects (x)"));
     clock_.date = QDate(2026, 1, 2);
-    EXPECT_EQ(AddAddressToLists(*dbs_, ui_, clock_, QStringLiteral("joe@example.com"), true, {}),
-              0);
+    EXPECT_EQ(add(QStringLiteral("joe@example.com"), true), 0);
     EXPECT_EQ(addresses(QStringLiteral("A")), QStringList{QStringLiteral("Joe@Example.com")});
     EXPECT_EQ(addresses(QStringLiteral("B")), QStringList{QStringLiteral("joe@example.com")});
     EXPECT_EQ(addresses(QStringLiteral("C")), QStringList{QStringLiteral("joe@example.com")});
     for (const char* list : {"A", "B", "C"}) {
         EXPECT_EQ(properties(QString::fromLatin1(list)).modified, QDate(2026, 1, 2)) << list;
     }
-    EXPECT_EQ(AddAddressToLists(*dbs_, ui_, clock_, QStringLiteral("no address"), true, {}),
-              err::NotValid);
+    EXPECT_EQ(add(QStringLiteral("no address"), true), err::NotValid);
 
     // One list: already there (any case), no address, added.
-    EXPECT_EQ(AddAddressToLists(*dbs_, ui_, clock_, QStringLiteral("JOE@example.com"), false,
-                                QStringLiteral("A")),
+    EXPECT_EQ(add(QStringLiteral("JOE@example.com"), false, QStringLiteral("A")),
               err::AlreadyExists);
-    EXPECT_EQ(
-        AddAddressToLists(*dbs_, ui_, clock_, QStringLiteral("nobody"), false, QStringLiteral("A")),
-        err::NotValid);
-    EXPECT_EQ(AddAddressToLists(*dbs_, ui_, clock_, QStringLiteral("ann@example.com"), false,
-                                QStringLiteral(" A ")),
-              0);
+    EXPECT_EQ(add(QStringLiteral("nobody"), false, QStringLiteral("A")), err::NotValid);
+    EXPECT_EQ(add(QStringLiteral("ann@example.com"), false, QStringLiteral(" A ")), 0);
     EXPECT_EQ(properties(QStringLiteral("A")).count, 2);
-    EXPECT_EQ(AddAddressToLists(*dbs_, ui_, clock_, QStringLiteral("ann@example.com"), false,
-                                QStringLiteral("Missing")),
+    EXPECT_EQ(add(QStringLiteral("ann@example.com"), false, QStringLiteral("Missing")),
               err::TableNotFound);
     EXPECT_TRUE(ui_.boxes().empty());
 }
@@ -254,12 +267,10 @@ TEST_F(MailListsTest, AddingToAllListsSkipsThoseThatHoldIt) {
 TEST_F(MailListsTest, AFailedLookupIsReportedAsItsError) {
     makeList(QStringLiteral("A"), {});
     dbs_->ListDb->execute(QStringLiteral("CREATE TABLE Odd (name TEXT)"));
-    EXPECT_EQ(AddAddressToLists(*dbs_, ui_, clock_, QStringLiteral("joe@example.com"), false,
-                                QStringLiteral("Odd")),
+    EXPECT_EQ(add(QStringLiteral("joe@example.com"), false, QStringLiteral("Odd")),
               err::ItemNotFound);
     // All lists: the lists before the failing one keep the address.
-    EXPECT_EQ(AddAddressToLists(*dbs_, ui_, clock_, QStringLiteral("joe@example.com"), true, {}),
-              err::ItemNotFound);
+    EXPECT_EQ(add(QStringLiteral("joe@example.com"), true), err::ItemNotFound);
     EXPECT_EQ(addresses(QStringLiteral("A")), QStringList{QStringLiteral("joe@example.com")});
 }
 
@@ -268,9 +279,7 @@ TEST_F(MailListsTest, RemovingFromAllListsStoresOneRemoveRequest) {
              {QStringLiteral("joe@example.com"), QStringLiteral("ann@example.com")});
     makeList(QStringLiteral("B"), {QStringLiteral("JOE@example.com")});
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(RemoveAddressFromLists(*dbs_, ui_, clock_, QStringLiteral(" joe@example.com "),
-                                         true, {}),
-                  0);
+        EXPECT_EQ(remove(QStringLiteral(" joe@example.com "), true, {}), 0);
     }
     EXPECT_EQ(addresses(QStringLiteral("A")), QStringList{QStringLiteral("ann@example.com")});
     EXPECT_TRUE(addresses(QStringLiteral("B")).isEmpty());
@@ -279,17 +288,11 @@ TEST_F(MailListsTest, RemovingFromAllListsStoresOneRemoveRequest) {
 
     // From the selected list only: no remove request; an address the list
     // lacks changes nothing.
-    EXPECT_EQ(RemoveAddressFromLists(*dbs_, ui_, clock_, QStringLiteral("ann@example.com"), false,
-                                     QStringLiteral("A")),
-              0);
-    EXPECT_EQ(RemoveAddressFromLists(*dbs_, ui_, clock_, QStringLiteral("zed@example.com"), false,
-                                     QStringLiteral("A")),
-              0);
+    EXPECT_EQ(remove(QStringLiteral("ann@example.com"), false, QStringLiteral("A")), 0);
+    EXPECT_EQ(remove(QStringLiteral("zed@example.com"), false, QStringLiteral("A")), 0);
     EXPECT_TRUE(addresses(QStringLiteral("A")).isEmpty());
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Remove")), 1);
-    EXPECT_EQ(
-        RemoveAddressFromLists(*dbs_, ui_, clock_, QStringLiteral("no-dot@example"), true, {}),
-        err::NotValid);
+    EXPECT_EQ(remove(QStringLiteral("no-dot@example"), true), err::NotValid);
 }
 
 TEST_F(MailListsTest, RemoveRequestForOneList) {
@@ -305,6 +308,63 @@ TEST_F(MailListsTest, RemoveRequestForOneList) {
     EXPECT_EQ(PutRemoveRequest(*dbs_, ui_, clock_, QStringLiteral("Missing"),
                                QStringLiteral("joe@example.com")),
               err::TableNotFound);
+}
+
+// A run ended at once, as its window closes, changes nothing more and
+// reports nothing; the next run starts afresh.
+TEST_F(MailListsTest, ACancelledAddressToolRunEndsWithoutAWord) {
+    makeList(QStringLiteral("A"), {});
+    makeList(QStringLiteral("B"), {});
+    AddressToolRun tool(*dbs_, ui_, clock_);
+    int finished = 0;
+    QObject::connect(&tool, &AddressToolRun::finished, [&] { ++finished; });
+    tool.start({AddressToolRun::Operation::Add, QStringLiteral("joe@example.com"), true, {}});
+    ASSERT_TRUE(tool.isRunning());
+    ASSERT_TRUE(dbs_->workspace.inBatch());
+    tool.cancel();
+    EXPECT_FALSE(tool.isRunning());
+    EXPECT_FALSE(dbs_->workspace.inBatch());
+    kestrom::test::RunEventsFor(50);
+    EXPECT_EQ(finished, 0);
+    EXPECT_TRUE(addresses(QStringLiteral("A")).isEmpty());
+
+    tool.start({AddressToolRun::Operation::Add, QStringLiteral("joe@example.com"), true, {}});
+    ASSERT_TRUE(kestrom::test::WaitUntil([&] { return finished == 1; }));
+    EXPECT_EQ(addresses(QStringLiteral("B")), QStringList{QStringLiteral("joe@example.com")});
+}
+
+TEST_F(MailListsTest, AnAddressToolRunOnClosedFilesReportsTheirError) {
+    ASSERT_EQ(CloseDatabases(*dbs_), 0);
+    for (const bool all : {true, false}) {
+        EXPECT_EQ(add(QStringLiteral("joe@example.com"), all, QStringLiteral("A")),
+                  err::ObjectNotSet)
+            << all;
+        EXPECT_EQ(remove(QStringLiteral("joe@example.com"), all, QStringLiteral("A")),
+                  err::ObjectNotSet)
+            << all;
+    }
+}
+
+// A list whose import or filter run was killed has a table but no
+// properties row; the repair gives it the row SetProperties would have
+// written and leaves the other rows alone.
+TEST_F(MailListsTest, ListsWithoutAPropertiesRowGetOne) {
+    makeList(QStringLiteral("Kept"), {QStringLiteral("ann@example.com")});
+    clock_.date = QDate(2026, 1, 2);
+    SetProperties(*dbs_, ui_, clock_, QStringLiteral("kept"));
+    makeList(QStringLiteral("Orphan"),
+             {QStringLiteral("a@example.com"), QStringLiteral("b@example.com")});
+    dbs_->ListDb->execute(QStringLiteral("CREATE TABLE MSysObjects (x)"));
+    clock_.date = QDate(2026, 3, 4);
+    RepairListProperties(*dbs_, ui_, clock_);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM ListProperties")), 2);
+    const ListProperties orphan = properties(QStringLiteral("Orphan"));
+    EXPECT_EQ(orphan.count, 2);
+    EXPECT_EQ(orphan.created, QDate(2026, 3, 4));
+    EXPECT_EQ(orphan.modified, QDate(2026, 3, 4));
+    EXPECT_EQ(orphan.sent, 0);
+    EXPECT_EQ(properties(QStringLiteral("Kept")).modified, QDate(2026, 1, 2));
+    EXPECT_TRUE(ui_.boxes().empty());
 }
 
 }  // namespace

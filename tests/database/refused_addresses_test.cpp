@@ -80,9 +80,9 @@ TEST_F(RefusedAddressesTest, RemovedFromEveryListAtOnce) {
 
 // While an import or a broadcast reads a list, nothing is removed.
 TEST_F(RefusedAddressesTest, NothingIsRemovedWhileAListIsHeld) {
-    database::HoldList(*dbs_, QStringLiteral("Others"));
+    HoldList(*dbs_, QStringLiteral("Others"), ListUse::Import);
     EXPECT_EQ(RemoveRefusedFromLists(*dbs_, fakes_.ui, fakes_.clock, refused()), kListsBusy);
-    database::ReleaseList(*dbs_, QStringLiteral("Others"));
+    database::ReleaseList(*dbs_, QStringLiteral("Others"), ListUse::Import);
     EXPECT_EQ(addresses(QStringLiteral("Clients")).size(), 2);
 }
 

@@ -26,6 +26,7 @@ struct PathCase {
 const PathCase kPaths[] = {
     {kInternetNews, {0, 1, 2, 3, 4, 5}},
     {kExternalDataSource, {0, 1, 10, 6, 7, 4, 5}},
+    {kDirectoryServer, {0, 1, 11, 12, 13, 14, 4, 5}},
     {kSubscriptions, {0, 1, 9, 5}},
     {kTextFile, {0, 1, 8, 4, 5}},
 };
@@ -53,7 +54,6 @@ protected:
         }
         ASSERT_EQ(page(), target);
     }
-    void tick() { QMetaObject::invokeMethod(wizard_->tmrNet, "timeout"); }
     bool buttonsEnabled(bool enabled) {
         for (int i = 0; i < 3; ++i) {
             if (button(i)->isEnabled() != enabled) return false;
@@ -79,7 +79,7 @@ TEST_F(ImportWizardTest, NextAndBackFollowThePageTablesOfEveryImportType) {
             next();
             ASSERT_EQ(page(), c.pages[i]) << "Next from " << from;
             if (page() != kResultsPage) {
-                EXPECT_TRUE(button(0)->isEnabled());
+                EXPECT_TRUE(QTest::qWaitFor([this] { return button(0)->isEnabled(); }));
             }
         }
         // A harvest or a download has ended before its buttons come back.
@@ -95,20 +95,6 @@ TEST_F(ImportWizardTest, NextAndBackFollowThePageTablesOfEveryImportType) {
         EXPECT_TRUE(fakes_.ui.boxes().empty()) << boxTexts().front().toStdString();
         closeWizard();
     }
-}
-
-TEST_F(ImportWizardTest, DirectoryServerIsComingSoonAndStaysOnTheTypePage) {
-    open();
-    next();
-    chooseType(kDirectoryServer);
-    next();
-    EXPECT_EQ(page(), kTypePage);
-    const auto& events = fakes_.ui.events;
-    ASSERT_GE(events.size(), 2u);
-    EXPECT_EQ(events[events.size() - 2].kind, UiEvent::Kind::Beep);
-    EXPECT_EQ(lastBox().text, QStringLiteral("Directory Server Import via LDAP coming soon..."));
-    EXPECT_EQ(lastBox().title, QStringLiteral("Mail List Import Wizard"));
-    EXPECT_EQ(lastBox().icon, Icon::Information);
 }
 
 // Each check that keeps the user on a page beeps and shows its message.
@@ -166,24 +152,71 @@ TEST_F(ImportWizardTest, ChecksKeepThePageWithTheirMessages) {
          QStringLiteral("Kestrom Import")},
         {"no table chosen", kExternalDataSource, kTablesPage,
          [](ImportWizardTest& t) {
-             t.stubs_[kExternalDataSource]->failPage = kFieldsPage;
-             t.stubs_[kExternalDataSource]->failWith = 999;
+             t.odbc_->failAt = QStringLiteral("list fields");
+             t.odbc_->failWith = 999;
          },
          QStringLiteral("You must select a Table before proceeding."),
          QStringLiteral("Kestrom Import")},
         {"no data sources", kExternalDataSource, kTypePage,
          [](ImportWizardTest& t) {
-             t.stubs_[kExternalDataSource]->failPage = kDataSourcesPage;
-             t.stubs_[kExternalDataSource]->failWith = 9998;
+             t.odbc_->failAt = QStringLiteral("list sources");
+             t.odbc_->failWith = 9998;
          },
          QStringLiteral("There are no External Data Sources listed in the ODBC data source "
                         "files. If you think\nyou have received this message in error, notify "
                         "your System Administrator."),
          QStringLiteral("Mail List Import Wizard")},
+        {"no group chosen", kInternetNews, kNewsGroupsPage,
+         [](ImportWizardTest& t) {
+             t.find<QListWidget>(Indexed("lstImport", 0))->clearSelection();
+         },
+         QStringLiteral("You must select one or more News groups before proceeding."),
+         QStringLiteral("Mail List Import Wizard")},
+        {"no directory server", kDirectoryServer, kDirServerPage,
+         [](ImportWizardTest& t) { t.find<QLineEdit>(QStringLiteral("txtLdapHost"))->clear(); },
+         QStringLiteral("A valid Directory Server name or IP address is required"),
+         QStringLiteral("Connect Error")},
+        {"a port that is no number", kDirectoryServer, kDirServerPage,
+         [](ImportWizardTest& t) {
+             t.find<QLineEdit>(QStringLiteral("txtLdapPort"))->setText(QStringLiteral("38a9"));
+         },
+         QStringLiteral("The port must be a number from 1 to 65535; leave it empty for the "
+                        "standard port."),
+         QStringLiteral("Mail List Import Wizard")},
+        {"a bind name without its password", kDirectoryServer, kDirServerPage,
+         [](ImportWizardTest& t) {
+             t.find<QLineEdit>(QStringLiteral("txtLdapUser"))
+                 ->setText(QStringLiteral("cn=reader,dc=example,dc=com"));
+         },
+         QStringLiteral("The bind name needs its password. Leave both empty to search the "
+                        "directory anonymously."),
+         QStringLiteral("Mail List Import Wizard")},
+        {"no search base", kDirectoryServer, kDirBasePage,
+         [](ImportWizardTest& t) {
+             t.find<QLineEdit>(QStringLiteral("txtLdapBase"))->setText(QStringLiteral("  "));
+         },
+         QStringLiteral("You must supply a Search Base before proceeding. Click on \"Browse\" to "
+                        "list the directory's naming contexts."),
+         QStringLiteral("Mail List Import Wizard")},
+        {"an address attribute with a blank", kDirectoryServer, kDirAttributePage,
+         [](ImportWizardTest& t) {
+             t.find<QLineEdit>(QStringLiteral("txtLdapAttr"))->setText(QStringLiteral("e mail"));
+         },
+         QStringLiteral("\"e mail\" is not the name of an attribute."),
+         QStringLiteral("Mail List Import Wizard")},
+        {"a filter attribute with a blank", kDirectoryServer, kDirFilterPage,
+         [](ImportWizardTest& t) {
+             t.find<QComboBox>(Indexed("cboLdapField", 0))->setEditText(QStringLiteral("cn"));
+             t.find<QComboBox>(Indexed("cboLdapField", 1))
+                 ->setEditText(QStringLiteral("given name"));
+         },
+         QStringLiteral("The attribute \"given name\" of filter row 2 is not the name of an "
+                        "attribute."),
+         QStringLiteral("Mail List Import Wizard")},
         {"a failed preparation", kExternalDataSource, kDataSourcesPage,
          [](ImportWizardTest& t) {
-             t.stubs_[kExternalDataSource]->failPage = kTablesPage;
-             t.stubs_[kExternalDataSource]->failWith = 3026;
+             t.odbc_->failAt = QStringLiteral("list tables");
+             t.odbc_->failWith = 3026;
          },
          QStringLiteral("Error 3026: Not enough space on disk."),
          QStringLiteral("vstImport_Switch()")},
@@ -219,13 +252,18 @@ TEST_F(ImportWizardTest, AMissingSourceFieldEmptiesTheFilterClause) {
     find<QListWidget>(Indexed("lstImport", 3))->clearSelection();
     next();
     EXPECT_EQ(page(), kFieldsPage);
-    EXPECT_TRUE(wizard_->FilterClause.isEmpty());
 
     satisfy(kFieldsPage);
     next();
     EXPECT_EQ(page(), kTargetPage);
-    EXPECT_EQ(wizard_->FilterClause, QStringLiteral("WHERE Contacts IS NOT NULL"));
-    EXPECT_EQ(wizard_->SourceField, QStringLiteral("Contacts"));
+    satisfy(kTargetPage);
+    next();
+    next();  // the import
+    ASSERT_TRUE(waitForDone());
+    EXPECT_EQ(odbc_->lastRequest.conditions.text, QStringLiteral("WHERE Contacts IS NOT NULL"));
+    EXPECT_EQ(odbc_->lastRequest.field, QStringLiteral("Contacts"));
+    EXPECT_EQ(odbc_->lastRequest.table, QStringLiteral("Contacts"));
+    EXPECT_EQ(odbc_->lastRequest.dataSource, QStringLiteral("Contacts"));
 }
 
 // A source that has reported its failure itself: the page stays without a
@@ -234,18 +272,20 @@ TEST_F(ImportWizardTest, AReportedDataSourceFailureRefusesQuietlyAndListsAgain) 
     open();
     walkTo(kExternalDataSource, kTypePage);
     chooseType(kExternalDataSource);
-    StubSource& odbc = *stubs_[kExternalDataSource];
-    odbc.failPage = kDataSourcesPage;
-    odbc.failWith = 9999;
+    odbc_->failAt = QStringLiteral("list sources");
+    odbc_->failWith = 9999;
     next();
     EXPECT_EQ(page(), kTypePage);
     EXPECT_TRUE(fakes_.ui.boxes().empty());
-    EXPECT_FALSE(wizard_->DataSourcesListed);
 
-    odbc.failPage = -1;
+    odbc_->failAt.clear();
     next();
     EXPECT_EQ(page(), kDataSourcesPage);
-    EXPECT_EQ(odbc.names().count(QStringLiteral("prepare")), 2);
+    EXPECT_EQ(odbc_->names().count(QStringLiteral("list sources")), 2);
+    // Listed now: not again on the next visit.
+    back();
+    next();
+    EXPECT_EQ(odbc_->names().count(QStringLiteral("list sources")), 2);
 }
 
 // Pages 3, 6 and 10 are prepared once; page 6 again after another data
@@ -268,29 +308,58 @@ TEST_F(ImportWizardTest, PagesArePreparedOnceOrAsOftenAsTheirSourceNeeds) {
     EXPECT_EQ(sources->currentRow(), 1);
     next();
 
-    std::vector<int> prepared;
-    for (const auto& call : stubs_[kExternalDataSource]->calls) {
-        if (call.what == u"prepare") prepared.push_back(call.page);
-    }
-    EXPECT_EQ(prepared, (std::vector<int>{10, 6, 7, 7, 6}));
+    QStringList prepared = odbc_->names();
+    prepared.removeAll(QStringLiteral("unload"));
+    EXPECT_EQ(prepared, (QStringList{QStringLiteral("list sources"), QStringLiteral("list tables"),
+                                     QStringLiteral("list fields"), QStringLiteral("list fields"),
+                                     QStringLiteral("list tables")}));
+    EXPECT_EQ(odbc_->calls.back().detail, QStringLiteral("1"));
 }
 
-TEST_F(ImportWizardTest, AnUnknownNewsServerIsReportedAndTheButtonsComeBack) {
+// The group list is asked for once while the wizard is open, and again
+// after an attempt that failed.
+TEST_F(ImportWizardTest, TheGroupPageIsPreparedUntilItsListHasLoaded) {
+    open();
+    news_->loadFails = true;
+    walkTo(kInternetNews, kNewsGroupsPage);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return buttonsEnabled(true); }));
+    EXPECT_EQ(find<QListWidget>(Indexed("lstImport", 0))->count(), 0);
+    back();
+    news_->loadFails = false;
+    next();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return buttonsEnabled(true); }));
+    EXPECT_EQ(find<QListWidget>(Indexed("lstImport", 0))->count(), 2);
+    back();
+    next();
+    EXPECT_EQ(news_->names().count(QStringLiteral("load")), 2);
+    EXPECT_EQ(find<QListWidget>(Indexed("lstImport", 0))->count(), 2);
+}
+
+// A harvest that could not start says why and gives the buttons back;
+// Next then asks for it again.
+TEST_F(ImportWizardTest, AHarvestThatDidNotStartGivesTheButtonsBack) {
     open();
     walkTo(kInternetNews, kTargetPage);
-    StubSource& news = *stubs_[kInternetNews];
-    news.failPage = kResultsPage;
-    news.failWith = 11001;
-    news.endAtOnce = false;
+    news_->harvestFailure =
+        ImportFailure{KestromError(11001, QStringLiteral("unknown")),
+                      QStringLiteral("Kestrom Import"), QStringLiteral("not known")};
     satisfy(kTargetPage);
     next();
     EXPECT_EQ(page(), kResultsPage);
-    EXPECT_EQ(lastBox().text, QStringLiteral("News Server  \"news.example.com\"  is not known to "
-                                             "your \nInternet Domain Name Service."));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return buttonsEnabled(true); }));
+    EXPECT_EQ(lastBox().text, QStringLiteral("not known"));
     EXPECT_EQ(lastBox().title, QStringLiteral("Kestrom Import"));
-    EXPECT_FALSE(wizard_->tmrNet->isActive());
-    EXPECT_TRUE(buttonsEnabled(true));
+    EXPECT_FALSE(netTimer()->isActive());
+    EXPECT_EQ(button(1)->text(), QStringLiteral("&Next >"));
     EXPECT_EQ(fakes_.ui.lastPointer(wizard_.data()), Pointer::Default);
+    EXPECT_EQ(news_->lastHarvest.groups, QStringList{QStringLiteral("Contacts")});
+    EXPECT_EQ(news_->lastHarvest.server.host, QStringLiteral("news.example.com"));
+
+    news_->harvestFailure.reset();
+    next();
+    ASSERT_TRUE(waitForDone());
+    EXPECT_EQ(news_->names().count(QStringLiteral("harvest")), 2);
+    EXPECT_FALSE(database::IsListHeld(*dbs_, QStringLiteral("Imported")));
 }
 
 // The sixteenth tick reports the time-out; the counter is never reset, so a
@@ -298,12 +367,12 @@ TEST_F(ImportWizardTest, AnUnknownNewsServerIsReportedAndTheButtonsComeBack) {
 TEST_F(ImportWizardTest, TheNewsConnectionTimesOutAtTheSixteenthTick) {
     open();
     walkTo(kInternetNews, kTargetPage);
-    stubs_[kInternetNews]->endAtOnce = false;
+    news_->endAtOnce = false;
     satisfy(kTargetPage);
     next();
     ASSERT_EQ(page(), kResultsPage);
-    EXPECT_TRUE(wizard_->tmrNet->isActive());
-    EXPECT_EQ(wizard_->tmrNet->interval(), 1000);
+    EXPECT_TRUE(netTimer()->isActive());
+    EXPECT_EQ(netTimer()->interval(), 1000);
     EXPECT_TRUE(buttonsEnabled(false));
     EXPECT_TRUE(results(9)->isVisible());
     EXPECT_EQ(results(9)->text(), QStringLiteral("Newsgroup: "));
@@ -319,9 +388,12 @@ TEST_F(ImportWizardTest, TheNewsConnectionTimesOutAtTheSixteenthTick) {
                              "re-dialing, then run the Import Mail List Wizard again.\n"
                              "You should also make sure that the server name on the\n"
                              "Options->Servers Tab is valid."));
-    EXPECT_FALSE(wizard_->tmrNet->isActive());
+    EXPECT_FALSE(netTimer()->isActive());
+    // The connection was closed first, and the buttons are back.
+    EXPECT_EQ(news_->names().last(), QStringLiteral("timed out"));
+    EXPECT_TRUE(buttonsEnabled(true));
 
-    wizard_->tmrNet->start();
+    netTimer()->start();
     tick();
     EXPECT_EQ(fakes_.ui.boxes().size(), 2u);
 }
@@ -332,9 +404,7 @@ TEST_F(ImportWizardTest, ASubscriptionDownloadRunsOnTheSourcesOwnTicks) {
               0);
     open();
     walkTo(kSubscriptions, kSubscriptionPage);
-    StubSource& subscriptions = *stubs_[kSubscriptions];
-    subscriptions.endAtOnce = false;
-    subscriptions.ownTimer = true;
+    subscriptions_->endAtOnce = false;
     EXPECT_EQ(find<QComboBox>(QStringLiteral("cboSubscribe"))->currentText(),
               QStringLiteral("Club News"));
     next();
@@ -342,29 +412,34 @@ TEST_F(ImportWizardTest, ASubscriptionDownloadRunsOnTheSourcesOwnTicks) {
     EXPECT_EQ(results(9)->text(), QStringLiteral("Subscription List: "));
     EXPECT_EQ(results(10)->text(), QStringLiteral("Club News"));
     EXPECT_TRUE(results(10)->isVisible());
-    EXPECT_EQ(wizard_->tmrNet->interval(), 1);
+    EXPECT_EQ(netTimer()->interval(), 1);
     EXPECT_TRUE(buttonsEnabled(false));
-    EXPECT_EQ(wizard_->TargetListName, QStringLiteral("Club_News"));
+    EXPECT_EQ(subscriptions_->lastRequest.profile, QStringLiteral("Club News"));
     EXPECT_TRUE(tables().contains(QStringLiteral("Club_News")));
     EXPECT_TRUE(database::IsListHeld(*dbs_, QStringLiteral("club_news")));
 
-    tick();
-    EXPECT_EQ(subscriptions.ticks, 1);
-    EXPECT_EQ(wizard_->TickCount, 0);
+    // The ticks are the download's, not the news connection's time-out.
+    for (int i = 0; i < 20; ++i) tick();
+    EXPECT_EQ(subscriptions_->ticks, 20);
+    EXPECT_TRUE(fakes_.ui.boxes().empty());
 }
 
-// While a news conversation runs the Switch handler neither checks nor
-// prepares.
-TEST_F(ImportWizardTest, ABusySourceLeavesPageChangesUnchecked) {
+// While a news conversation runs the wizard takes no command: the page
+// stays, neither checked nor prepared.
+TEST_F(ImportWizardTest, ABusySourceLeavesTheWizardAlone) {
     open();
     walkTo(kInternetNews, kNewsServerPage);
     find<QLineEdit>(Indexed("txtImport", 0))->clear();
-    stubs_[kInternetNews]->busy = true;
-    stubs_[kInternetNews]->calls.clear();
+    news_->busy = true;
+    news_->calls.clear();
     next();
-    EXPECT_EQ(page(), kNewsGroupsPage);
+    back();
+    EXPECT_EQ(page(), kNewsServerPage);
     EXPECT_TRUE(fakes_.ui.boxes().empty());
-    EXPECT_TRUE(stubs_[kInternetNews]->calls.empty());
+    EXPECT_TRUE(news_->calls.empty());
+    QTest::keyClick(wizard_, Qt::Key_Escape);
+    EXPECT_FALSE(wizard_.isNull());
+    EXPECT_TRUE(wizard_->isVisible());
 }
 
 TEST_F(ImportWizardTest, LeavingTheServerPageSavesTheTrimmedNameEvenWhenEmpty) {
@@ -377,6 +452,8 @@ TEST_F(ImportWizardTest, LeavingTheServerPageSavesTheTrimmedNameEvenWhenEmpty) {
     server->setText(QStringLiteral("  news.example.com "));
     next();
     EXPECT_EQ(config::GetNewsHost(*store_), QStringLiteral("news.example.com"));
+    EXPECT_EQ(news_->calls.front().detail, QStringLiteral("news.example.com"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return button(0)->isEnabled(); }));
     back();
     server->clear();
     back();
@@ -427,8 +504,13 @@ TEST_F(ImportWizardTest, TheFieldsPageOffersAdvancedOptionsOnceAFieldIsClicked) 
     QTest::mouseClick(fields->viewport(), Qt::LeftButton, {}, row.center());
     EXPECT_TRUE(advanced->isEnabled());
     fakes_.ui.clear();
+    QString shown;
+    fakes_.ui.modals.push_back([&](QDialog& d) {
+        shown = d.objectName();
+        return 0;
+    });
     QTest::mouseClick(advanced, Qt::LeftButton);
-    EXPECT_EQ(stubs_[kExternalDataSource]->names().back(), QStringLiteral("advanced"));
+    EXPECT_EQ(shown, QStringLiteral("frmOdbcOpts"));
     EXPECT_EQ(fakes_.ui.lastPointer(wizard_.data()), Pointer::Default);
 
     back();
@@ -444,7 +526,7 @@ TEST_F(ImportWizardTest, ClosingUnloadsEverySourceAndStoresANewTargetsProperties
     QTest::mouseClick(button(2), Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(wizard_.isNull());
-    EXPECT_EQ(unloads_, 3);
+    EXPECT_EQ(unloads_, 4);
     EXPECT_FALSE(database::AnyListHeld(*dbs_));
     EXPECT_EQ(storedCount(QStringLiteral("Imported")), 0);
     EXPECT_EQ(main_->rebuilds, rebuilds + 1);
@@ -456,7 +538,7 @@ TEST_F(ImportWizardTest, EscapeIsTheCancelButton) {
     QTest::keyClick(wizard_, Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(wizard_.isNull());
-    EXPECT_EQ(unloads_, 3);
+    EXPECT_EQ(unloads_, 4);
 }
 
 TEST_F(ImportWizardTest, GoingBackFromTheResultsPageClosesTheTargetList) {
@@ -497,7 +579,8 @@ TEST_F(ImportWizardTest, TheWizardIsCentredOverTheMainWindowWithItsPages) {
                              "window."));
     // Internet News is chosen at start once its import is there.
     EXPECT_TRUE(find<QRadioButton>(Indexed("optImportType", kInternetNews))->isChecked());
-    EXPECT_EQ(wizard_->TextDelimiter, QString(QChar(u'\0')));
+    EXPECT_TRUE(find<QRadioButton>(Indexed("optDelim", 5))->isChecked());
+    EXPECT_FALSE(find<QLineEdit>(QStringLiteral("txtDelim"))->isEnabled());
 }
 
 // The launcher: one wizard at a time, the options of imports still to come
@@ -514,7 +597,6 @@ TEST_F(ImportWizardTest, TheLauncherKeepsOneWizardWithTheImportsThatAreThere) {
         EXPECT_EQ(find<QRadioButton>(Indexed("optImportType", type))->isEnabled(), there) << type;
     }
     EXPECT_TRUE(find<QRadioButton>(Indexed("optImportType", kInternetNews))->isChecked());
-    EXPECT_EQ(first.ImportType, kInternetNews);
 
     launcher.Close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

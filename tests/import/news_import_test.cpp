@@ -1,8 +1,6 @@
 // The Internet News import in the real wizard, driven by its controls: a
 // real INN server for the main path, a scripted peer for the faults; real
 // database files and settings.
-#include "import/news_import.h"
-
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -13,7 +11,6 @@
 #include "config/server_settings.h"
 #include "database/mail_lists.h"
 #include "import/news_session.h"
-#include "import/news_windows.h"
 #include "net/nntp_client.h"
 #include "platform/window_helpers.h"
 #include "tests/import/wizard_fixture.h"
@@ -48,15 +45,11 @@ class NewsImportTest : public WizardTest {
 protected:
     // The wizard with the program's own sources.
     void openWizard() {
-        wizard_ = new frmImport(context(), ImportWizardLauncher::StandardImportSources());
-        wizard_->show();
-        wizard_->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(wizard_));
-        news().client().setTimeout(3s);
+        ImportSources s = realSources();
+        session_ = static_cast<NewsSession*>(s.news.get());
+        open(std::move(s));
     }
-    NewsImportSource& news() const {
-        return *static_cast<NewsImportSource*>(wizard_->Source(kInternetNews));
-    }
+    NewsSession& news() const { return *session_; }
     void useServer(quint16 port) {
         config::ServerConnection c;
         c.port = port;
@@ -89,7 +82,7 @@ protected:
     }
     // The import has ended and the server has said goodbye.
     bool harvestEnds() {
-        return waitForDone() && WaitUntil([&] { return news().session().step() == kNewsIdle; });
+        return waitForDone() && WaitUntil([&] { return news().step() == kNewsIdle; });
     }
     // The buttons are back and nothing of the news import runs.
     bool settled() {
@@ -130,11 +123,20 @@ protected:
         next();
         ASSERT_EQ(page(), kResultsPage);
     }
+    // The stored group alpha.one chosen and harvested into a new list.
+    void harvestAlphaOne() {
+        storeGroups({QStringLiteral("alpha.one")});
+        openWizard();
+        toGroupPage(kLocal, false);
+        ASSERT_TRUE(settled());
+        clickGroup(QStringLiteral("alpha.one"));
+        toResults(QStringLiteral("Posters"));
+    }
     QStringList figures() const {
         return {results(4)->text(), results(5)->text(), results(6)->text(), results(7)->text()};
     }
     bool progressWindowShown() const {
-        const auto* getNews = wizard_->findChild<frmGetNews*>();
+        const auto* getNews = wizard_->findChild<QDialog*>(QStringLiteral("frmGetNews"));
         return getNews != nullptr && getNews->isVisible();
     }
     // The one box shown since the last clear, as "title: text", after its beep.
@@ -143,7 +145,8 @@ protected:
         if (boxes.size() != 1) return QStringLiteral("%1 boxes").arg(boxes.size());
         return boxes[0].title + QStringLiteral(": ") + boxes[0].text;
     }
-    void tick() { QMetaObject::invokeMethod(wizard_->tmrNet, "timeout"); }
+
+    NewsSession* session_ = nullptr;
 };
 
 // ---------------------------------------------------------------------------
@@ -180,7 +183,7 @@ TEST_F(NewsImportTest, DownloadTheGroupsPickTwoAndHarvestTheirPosters) {
     EXPECT_TRUE(fakes_.ui.boxes().empty()) << onlyBox().toStdString();
     EXPECT_FALSE(progressWindowShown());
     EXPECT_FALSE(find<QCheckBox>(QStringLiteral("chkGetList"))->isChecked());
-    EXPECT_FALSE(wizard_->tmrNet->isActive());
+    EXPECT_FALSE(netTimer()->isActive());
     const QStringList shown = shownGroups();
     EXPECT_TRUE(shown.contains(kFirst) && shown.contains(kSecond))
         << shown.join(u' ').toStdString();
@@ -280,13 +283,39 @@ TEST_F(NewsImportTest, AFailedConnectionGivesTheButtonsBack) {
         EXPECT_EQ(fakes_.ui.events[0].kind, UiEvent::Kind::Beep);
         EXPECT_EQ(page(), c.page);
         EXPECT_FALSE(progressWindowShown());
-        EXPECT_FALSE(wizard_->tmrNet->isActive());
+        EXPECT_FALSE(netTimer()->isActive());
         EXPECT_EQ(fakes_.ui.lastPointer(wizard_.data()), Pointer::Default);
         back();
         EXPECT_EQ(page(), c.page == kResultsPage ? kTargetPage : kNewsServerPage);
         EXPECT_FALSE(database::AnyListHeld(*dbs_));
         closeWizard();
     }
+}
+
+// A connection that drops in the middle of a group keeps the senders that
+// came; the page says the harvest was cut short and what reached the list.
+TEST_F(NewsImportTest, ADroppedConnectionKeepsWhatCameAndSaysTheHarvestWasCutShort) {
+    const NewsReplies replies = {
+        {"GROUP alpha.one", {"211 2 1 2 alpha.one\r\n"}},
+        {"OVER 1-2",
+         {"224 follows\r\n1\tHi\tAnn <ann@example.com>\td\t<1@x>\t\t1\t1\r\n2\tHi\tBob <bob@ex",
+          true}},
+    };
+    ScriptedPeer peer(NewsReader(replies));
+    useServer(peer.port());
+    harvestAlphaOne();
+    ASSERT_TRUE(harvestEnds());
+    EXPECT_EQ(onlyBox(), QStringLiteral("News1_Done(): Error 10054: The news server closed the "
+                                        "connection."));
+    EXPECT_EQ(addresses(QStringLiteral("Posters")), QStringList{QStringLiteral("ann@example.com")});
+    EXPECT_EQ(figures(), (QStringList{QStringLiteral("1"), QStringLiteral("0"),
+                                      QStringLiteral("0.00"), QStringLiteral("1")}));
+    EXPECT_EQ(find<QLabel>(Indexed("vseWizLabel", 6))->text(),
+              QStringLiteral("The harvest was cut short. Total addresses imported before it "
+                             "stopped: 1. Click on Done to return to the Kestrom main window."));
+    EXPECT_EQ(storedCount(QStringLiteral("Posters")), 1);
+    EXPECT_TRUE(buttonsEnabled());
+    EXPECT_EQ(button(1)->text(), QStringLiteral("&Done"));
 }
 
 // After a failed connection on the results page, Next tries the harvest
@@ -333,14 +362,22 @@ TEST_F(NewsImportTest, AServerThatNeverGreetsTimesOutOnceAndTheButtonsComeBack) 
         "make sure that the server name on the\nOptions->Servers Tab is valid.");
     openWizard();
     toGroupPage(kLocal, true);
-    EXPECT_TRUE(wizard_->tmrNet->isActive());
-    EXPECT_EQ(wizard_->tmrNet->interval(), 1000);
+    EXPECT_TRUE(netTimer()->isActive());
+    EXPECT_EQ(netTimer()->interval(), 1000);
     for (int i = 0; i < 15; ++i) tick();
     EXPECT_TRUE(fakes_.ui.boxes().empty());
     EXPECT_TRUE(buttonsDisabled());
+    // The connection closes before the message shows: nothing it reports
+    // late can add a box.
+    int stepAtMessage = -1;
+    fakes_.ui.onEvent = [&](const UiEvent& e) {
+        if (e.kind == UiEvent::Kind::Box) stepAtMessage = news().step();
+    };
     tick();
+    fakes_.ui.onEvent = nullptr;
+    EXPECT_EQ(stepAtMessage, kNewsIdle);
     EXPECT_EQ(onlyBox(), timeout);
-    EXPECT_FALSE(wizard_->tmrNet->isActive());
+    EXPECT_FALSE(netTimer()->isActive());
     EXPECT_FALSE(news().Busy());
     EXPECT_TRUE(buttonsEnabled());
     EXPECT_FALSE(progressWindowShown());
@@ -390,8 +427,11 @@ TEST_F(NewsImportTest, ClosingTheWizardDuringAHarvestLeavesNothingOpen) {
     const int rebuilds = main_->rebuilds;
     next();
     ASSERT_EQ(page(), kResultsPage);
+    // Bob's line has come and was taken over; the rest of the reply never
+    // comes.
     ASSERT_TRUE(WaitUntil([&] {
-        return results(10)->text() == u"second.group" && news().session().step() == kNewsFetching;
+        return results(10)->text() == u"second.group" && news().step() == kNewsFetching &&
+               results(4)->text() == u"2";
     }));
     EXPECT_TRUE(buttonsDisabled());
     // Escape is Cancel, and like it does nothing while the harvest runs.
@@ -404,8 +444,10 @@ TEST_F(NewsImportTest, ClosingTheWizardDuringAHarvestLeavesNothingOpen) {
     EXPECT_TRUE(fakes_.ui.boxes().empty()) << onlyBox().toStdString();
     EXPECT_FALSE(database::AnyListHeld(*dbs_));
     EXPECT_FALSE(dbs_->workspace.inBatch());
-    EXPECT_EQ(addresses(QStringLiteral("Posters")), QStringList{QStringLiteral("ann@example.com")});
-    EXPECT_EQ(storedCount(QStringLiteral("Posters")), 1);
+    // What arrived before the close stays.
+    EXPECT_EQ(addresses(QStringLiteral("Posters")),
+              (QStringList{QStringLiteral("ann@example.com"), QStringLiteral("bob@example.com")}));
+    EXPECT_EQ(storedCount(QStringLiteral("Posters")), 2);
     EXPECT_EQ(main_->rebuilds, rebuilds + 1);
     EXPECT_TRUE(WaitUntil([&] { return closedByClient.load(); }, 2000));
 }
@@ -418,14 +460,9 @@ TEST_F(NewsImportTest, GoingBackFromTheResultsPageAndForwardHarvestsAgain) {
     replies.push_back({"QUIT", {""}});  // no goodbye
     ScriptedPeer peer(NewsReader(replies));
     useServer(peer.port());
-    storeGroups({QStringLiteral("alpha.one")});
-    openWizard();
-    toGroupPage(kLocal, false);
-    ASSERT_TRUE(settled());
-    clickGroup(QStringLiteral("alpha.one"));
-    toResults(QStringLiteral("Posters"));
+    harvestAlphaOne();
     ASSERT_TRUE(waitForDone());
-    ASSERT_EQ(news().session().step(), kNewsQuitting);
+    ASSERT_EQ(news().step(), kNewsQuitting);
 
     back();
     EXPECT_EQ(page(), kTargetPage);

@@ -1,12 +1,14 @@
 // The Internet News import as the wizard drives it: the group list download,
 // the stored list, and the harvest, against a real INN server and, for the
-// faults, a scripted peer; with the real client and real database files.
+// faults, a scripted peer or a scripted component; with the real client and
+// real database files.
 #include "import/news_session.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 #include <atomic>
+#include <deque>
 
 #include "config/config_store.h"
 #include "config/server_settings.h"
@@ -31,69 +33,59 @@ using test::servers::NewsReplies;
 using test::servers::PeerConnection;
 using test::servers::ScriptedPeer;
 
-// The wizard's side, recorded.
-class Pages final : public NewsWizardPages {
+// What the session reports, as the wizard would take it: failures shown
+// as their boxes, the rest recorded.
+class Recorder {
 public:
-    explicit Pages(test::FakeUi& ui) : ui_(ui) {}
-
-    void SetWizardButtons(bool enabled) override {
-        buttons = enabled;
-        log << QStringLiteral("buttons %1").arg(enabled);
+    Recorder(NewsSession& session, Ui& ui) {
+        QObject::connect(&session, &NewsImport::connecting, [this](bool on) { connecting = on; });
+        QObject::connect(&session, &NewsImport::downloadStarted, [this] {
+            getNews = true;
+            ++getNewsShown;
+        });
+        QObject::connect(&session, &NewsImport::downloadProgress, [this](int server, int added) {
+            serverGroups = server;
+            newGroups = added;
+        });
+        QObject::connect(&session, &NewsImport::loadStarted, [this] {
+            getNews = false;
+            defNews = true;
+        });
+        QObject::connect(&session, &NewsImport::loadProgress,
+                         [this](int percent) { lastPercent = percent; });
+        QObject::connect(&session, &NewsImport::groupsLoaded,
+                         [this](const QStringList& names) { groups = names; });
+        QObject::connect(&session, &NewsImport::groupListEnded,
+                         [this, &ui](bool ok, const std::optional<ImportFailure>& failure) {
+                             if (failure) ReportFailure(ui, *failure);
+                             getNews = defNews = false;
+                             loaded = ok;
+                             ++listEnds;
+                         });
+        QObject::connect(&session, &NewsImport::groupStarted,
+                         [this](const QString& name) { visits << name; });
+        QObject::connect(&session, &NewsImport::notice,
+                         [&ui](const ImportFailure& failure) { ReportFailure(ui, failure); });
+        QObject::connect(&session, &ImportSource::countersChanged,
+                         [this](const ImportCounters& shown) { counters = shown; });
+        QObject::connect(&session, &ImportSource::finished, [this, &ui](const ImportOutcome& o) {
+            if (o.failure) ReportFailure(ui, *o.failure);
+            outcome = o;
+            ++ends;
+        });
     }
-    void SetWizardStage(int stage) override { log << QStringLiteral("stage %1").arg(stage); }
-    void SetNetTimer(bool enabled) override { timer = enabled; }
-    // The wizard's count: the tick given by timeoutTick times out.
-    bool CountNetTick(const std::function<void()>& beforeMessage) override {
-        if (++ticks < timeoutTick) return false;
-        timer = false;
-        beforeMessage();
-        ui_.messageBox(QStringLiteral("timed out"), QStringLiteral("wizard"), Icon::Exclamation);
-        return true;
-    }
-    void ReportUnknownHost() override {
-        ui_.beep();
-        ui_.messageBox(QStringLiteral("unknown host"), QStringLiteral("wizard"), Icon::Exclamation);
-        buttons = true;
-        timer = false;
-    }
-    void ShowGroupList(const QStringList& shown) override { groups = shown; }
-    void UncheckGetList() override { log << QStringLiteral("uncheck"); }
-    void ShowCounters(const ImportCounters& shown) override { counters = shown; }
-    void ShowNewsgroupLabel() override { log << QStringLiteral("label"); }
-    void ShowNewsgroup(const QString& name) override { log << QStringLiteral("group ") + name; }
-    void EndImport() override {
-        ++ends;
-        log << QStringLiteral("end");
-    }
 
-    bool buttons = true;
-    bool timer = false;
-    int ticks = 0;
-    int timeoutTick = 16;
-    int ends = 0;
-    QStringList groups;
-    ImportCounters counters;
-    QStringList log;
-
-private:
-    Ui& ui_;
-};
-
-class Progress final : public NewsProgress {
-public:
-    void ShowGetNews() override { getNews = true, ++getNewsShown; }
-    void ShowGetNewsCounts(int server, int added) override {
-        serverGroups = server;
-        newGroups = added;
-    }
-    void CloseGetNews() override { getNews = false; }
-    void ShowDefNews() override { defNews = true, ++defNewsShown; }
-    void SetDefNewsProgress(int percent) override { lastPercent = percent; }
-    void CloseDefNews() override { defNews = false; }
-
+    bool connecting = false;
     bool getNews = false, defNews = false;
-    int getNewsShown = 0, defNewsShown = 0;
+    int getNewsShown = 0;
     int serverGroups = 0, newGroups = 0, lastPercent = -1;
+    QStringList groups;
+    bool loaded = false;
+    int listEnds = 0;
+    QStringList visits;
+    ImportCounters counters;
+    ImportOutcome outcome;
+    int ends = 0;
 };
 
 class NewsSessionTest : public ::testing::Test {
@@ -104,15 +96,22 @@ protected:
         ASSERT_EQ(database::OpenDatabases(*dbs_), 0);
         store_ = std::make_unique<config::ConfigStore>(folder_.filePath(QStringLiteral("k.conf")));
         store_->EnsureInstalledSections();
-        client_.setTimeout(3s);
-        session_ = std::make_unique<NewsSession>(*dbs_, *store_, ports_.ui, nullptr, client_,
-                                                 pages_, progress_);
+        renew();
     }
     void TearDown() override {
-        session_->Cancel();
+        recorder_.reset();
         session_.reset();
+        recordsetTarget_.reset();
         database::CloseTable(target_);
         database::CloseDatabases(*dbs_);
+    }
+    // A fresh session over a fresh client.
+    void renew() {
+        recorder_.reset();
+        auto client = std::make_unique<net::NntpClient>();
+        client->setTimeout(3s);
+        session_ = std::make_unique<NewsSession>(*dbs_, ports_.ui, std::move(client));
+        recorder_ = std::make_unique<Recorder>(*session_, ports_.ui);
     }
 
     void useServer(quint16 port, config::Security security = config::Security::None) {
@@ -121,32 +120,35 @@ protected:
         c.security = security;
         ASSERT_EQ(config::PutServerConnection(*store_, config::Server::News, c), 0);
     }
-    // Downloads the server's list and waits until the buttons are back.
-    void download(const QString& host = QStringLiteral("127.0.0.1")) {
-        session_->PrepareGroupPage(true, QStringLiteral("  ") + host + QStringLiteral(" "));
-        EXPECT_FALSE(pages_.buttons);
-        EXPECT_TRUE(settled()) << "step " << session_->step();
+    ServerEndpoint server(const QString& host = QStringLiteral("127.0.0.1")) {
+        ServerEndpoint s = config::GetNewsServer(*store_);
+        s.host = host;
+        return s;
     }
-    bool settled() {
-        return WaitUntil([&] { return session_->step() == kNewsIdle && pages_.buttons; });
+    // Asks for the group list and waits until the attempt has ended.
+    void loadGroups(bool download, const QString& host = QStringLiteral("127.0.0.1")) {
+        const int before = recorder_->listEnds;
+        session_->LoadGroups({server(host), download});
+        EXPECT_TRUE(WaitUntil([&] {
+            return recorder_->listEnds > before && session_->step() == kNewsIdle;
+        })) << "step "
+            << session_->step();
     }
-    // Chooses the groups in this order and harvests them into a new list.
-    void harvest(const QStringList& chosen, const QString& host = QStringLiteral("127.0.0.1")) {
-        std::vector<int> selected;
-        for (const QString& name : chosen) {
-            const int row = static_cast<int>(session_->groups().indexOf(name));
-            ASSERT_GE(row, 0) << name.toStdString();
-            selected.push_back(row);
-            session_->order().Follow(selected, row, false);
-        }
+    void download(const QString& host = QStringLiteral("127.0.0.1")) { loadGroups(true, host); }
+    void openPosters() {
+        if (target_) return;
         database::CreateMailListTable(*dbs_->ListDb, QStringLiteral("Posters"));
         ASSERT_EQ(database::OpenTable(*dbs_, target_, QStringLiteral("Posters"), false), 0);
         recordsetTarget_ =
             std::make_unique<database::RecordsetTarget>(dbs_->workspace, *target_, ports_.clock);
-        const int endsBefore = pages_.ends;
-        session_->StartHarvest(host, *recordsetTarget_);
+    }
+    // Harvests the groups in this order into the list Posters.
+    void harvest(const QStringList& chosen, const QString& host = QStringLiteral("127.0.0.1")) {
+        openPosters();
+        const int endsBefore = recorder_->ends;
+        session_->Harvest({server(host), chosen}, *recordsetTarget_);
         EXPECT_TRUE(WaitUntil([&] {
-            return pages_.ends > endsBefore && session_->step() == kNewsIdle;
+            return recorder_->ends > endsBefore && session_->step() == kNewsIdle;
         })) << "step "
             << session_->step();
     }
@@ -171,10 +173,8 @@ protected:
     std::unique_ptr<database::Databases> dbs_;
     std::unique_ptr<config::ConfigStore> store_;
     test::FakePorts ports_;
-    net::NntpClient client_;
-    Pages pages_{ports_.ui};
-    Progress progress_;
     std::unique_ptr<NewsSession> session_;
+    std::unique_ptr<Recorder> recorder_;
     std::unique_ptr<database::Recordset> target_;
     std::unique_ptr<database::RecordsetTarget> recordsetTarget_;
 };
@@ -212,33 +212,26 @@ TEST_F(NewsSessionTest, DownloadStoresTheServersGroupsOnceAndShowsTheStoredList)
     for (const QString& g : {kAlpha, kBeta, kLongGroup.left(63)})
         EXPECT_TRUE(first.contains(g)) << g.toStdString();
     EXPECT_FALSE(first.contains(kLongGroup));
-    EXPECT_EQ(progress_.serverGroups, first.size());
-    EXPECT_EQ(progress_.newGroups, first.size());
-    EXPECT_EQ(progress_.getNewsShown, 1);
-    EXPECT_FALSE(progress_.getNews);
-    EXPECT_FALSE(progress_.defNews);
-    EXPECT_EQ(progress_.lastPercent, 100);
+    const Recorder& r = *recorder_;
+    EXPECT_EQ(r.serverGroups, first.size());
+    EXPECT_EQ(r.newGroups, first.size());
+    EXPECT_EQ(r.getNewsShown, 1);
+    EXPECT_FALSE(r.getNews);
+    EXPECT_FALSE(r.defNews);
+    EXPECT_EQ(r.lastPercent, 100);
     QStringList sorted = first;
     SortGroupNames(sorted);
-    EXPECT_EQ(pages_.groups, sorted);
-    EXPECT_EQ(session_->groups(), sorted);
-    EXPECT_TRUE(session_->GroupListLoaded());
-    EXPECT_TRUE(pages_.log.contains(QStringLiteral("uncheck")));
-    EXPECT_FALSE(pages_.timer);
+    EXPECT_EQ(r.groups, sorted);
+    EXPECT_TRUE(r.loaded);
+    EXPECT_FALSE(r.connecting);
     EXPECT_EQ(ports_.ui.lastPointer(nullptr), Pointer::Default);
 
-    // The page is prepared once while the wizard is open.
-    session_->PrepareGroupPage(true, QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(progress_.getNewsShown, 1);
-
     // A second download of the same server adds none and counts all as known.
-    NewsSession again(*dbs_, *store_, ports_.ui, nullptr, client_, pages_, progress_);
-    session_->Cancel();
-    again.PrepareGroupPage(true, QStringLiteral("127.0.0.1"));
-    EXPECT_TRUE(WaitUntil([&] { return again.step() == kNewsIdle && pages_.buttons; }));
+    renew();
+    download();
     EXPECT_EQ(stored(), first);
-    EXPECT_EQ(progress_.serverGroups, first.size());
-    EXPECT_EQ(progress_.newGroups, 0);
+    EXPECT_EQ(recorder_->serverGroups, first.size());
+    EXPECT_EQ(recorder_->newGroups, 0);
 }
 
 // Two groups chosen B then A are harvested B first; every article counts as
@@ -248,24 +241,20 @@ TEST_F(NewsSessionTest, HarvestVisitsTheChosenGroupsInOrderAndCounts) {
     InnServer& inn = Inn();
     ASSERT_TRUE(inn.isRunning()) << inn.error().toStdString();
     useServer(inn.port());
-    download();
     harvest({kBeta, kAlpha});
     EXPECT_TRUE(ports_.ui.boxes().empty()) << onlyBox().toStdString();
     EXPECT_EQ(harvested(),
               (QStringList{QStringLiteral("jorg@example.org"), QStringLiteral("ann@example.com"),
                            QStringLiteral("joe@example.com"), QStringLiteral("mary@example.net")}));
-    EXPECT_EQ(pages_.counters.addressesFound, 6);
-    EXPECT_EQ(pages_.counters.duplicateOrIllegal, 2);  // the spammer and the cross-post
-    EXPECT_EQ(pages_.counters.totalImported, 4);
-    EXPECT_EQ(DuplicatesPercentage(pages_.counters), QStringLiteral("33.33"));
-    const QStringList visits = pages_.log.filter(QStringLiteral("group "));
-    EXPECT_EQ(visits,
-              (QStringList{QStringLiteral("group ") + kBeta, QStringLiteral("group ") + kAlpha}));
-    EXPECT_EQ(pages_.ends, 1);
-    // The buttons stay off from the start of the harvest to its end.
-    const qsizetype start = pages_.log.lastIndexOf(QStringLiteral("stage 0"));
-    ASSERT_GE(start, 0);
-    EXPECT_FALSE(pages_.log.mid(start).contains(QStringLiteral("buttons 1")));
+    const ImportOutcome& o = recorder_->outcome;
+    EXPECT_EQ(o.end, ImportEnd::Completed);
+    EXPECT_EQ(o.counters.addressesFound, 6);
+    EXPECT_EQ(o.counters.duplicateOrIllegal, 2);  // the spammer and the cross-post
+    EXPECT_EQ(o.counters.totalImported, 4);
+    EXPECT_EQ(DuplicatesPercentage(o.counters), QStringLiteral("33.33"));
+    EXPECT_EQ(recorder_->counters.totalImported, 4);
+    EXPECT_EQ(recorder_->visits, (QStringList{kBeta, kAlpha}));
+    EXPECT_EQ(recorder_->ends, 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -273,9 +262,9 @@ TEST_F(NewsSessionTest, HarvestVisitsTheChosenGroupsInOrderAndCounts) {
 
 const QByteArray kList = "215 list\r\nalpha.one 3 1 y\r\nbeta.two 2 1 y\r\n.\r\n";
 
-// A failed connect or a refusal reports itself once, closes the progress
-// window and gives the buttons back.
-TEST_F(NewsSessionTest, FailedConnectsAndRefusalsGiveTheButtonsBack) {
+// A failed connect or a refusal reports itself once and ends the attempt:
+// the group list is not loaded, and a harvest has not started.
+TEST_F(NewsSessionTest, FailedConnectsAndRefusalsEndTheAttempt) {
     const struct {
         const char* name;
         QString host;
@@ -288,7 +277,9 @@ TEST_F(NewsSessionTest, FailedConnectsAndRefusalsGiveTheButtonsBack) {
                         "connection."),
          true},
         {"unknown host", QStringLiteral("no-such-host.invalid"), nullptr,
-         QStringLiteral("wizard: unknown host"), true},
+         QStringLiteral("Kestrom Import: News Server  \"no-such-host.invalid\"  is not known to "
+                        "your \nInternet Domain Name Service."),
+         true},
         {"502 greeting", QStringLiteral("127.0.0.1"), NewsReader({}, "502 go away\r\n"),
          QStringLiteral("Contacting News Server...: You do not have permission to access News "
                         "host  \"127.0.0.1\"."),
@@ -309,16 +300,23 @@ TEST_F(NewsSessionTest, FailedConnectsAndRefusalsGiveTheButtonsBack) {
         if (c.script) peer = std::make_unique<ScriptedPeer>(c.script);
         useServer(peer ? peer->port() : test::servers::FreePort());
         ports_.ui.clear();
-        session_ = std::make_unique<NewsSession>(*dbs_, *store_, ports_.ui, nullptr, client_,
-                                                 pages_, progress_);
+        renew();
         download(c.host);
         EXPECT_EQ(onlyBox(), c.box);
         EXPECT_EQ(ports_.ui.beeps(), c.beep ? 1 : 0);
-        EXPECT_FALSE(progress_.getNews);
-        EXPECT_FALSE(pages_.timer);
-        EXPECT_FALSE(session_->GroupListLoaded());
-        EXPECT_EQ(ports_.ui.lastPointer(nullptr), Pointer::Default);
+        EXPECT_FALSE(recorder_->getNews);
+        EXPECT_FALSE(recorder_->connecting);
+        EXPECT_FALSE(recorder_->loaded);
+        EXPECT_FALSE(session_->Busy());
     }
+    // On the results page the same ends a harvest before it started.
+    ScriptedPeer refusing(NewsReader({}, "502 go away\r\n"));
+    useServer(refusing.port());
+    ports_.ui.clear();
+    harvest({QStringLiteral("alpha.one")});
+    EXPECT_EQ(recorder_->outcome.end, ImportEnd::NotStarted);
+    EXPECT_EQ(ports_.ui.boxes().size(), 1u);
+    EXPECT_FALSE(session_->Busy());
 }
 
 // The whole lines that came before a dropped connection are stored; the
@@ -335,23 +333,20 @@ TEST_F(NewsSessionTest, ConnectionDroppedInTheGroupListKeepsWhatCame) {
               (QStringList{QStringLiteral("first.group"), QStringLiteral("second.group")}));
     EXPECT_EQ(onlyBox(), QStringLiteral("News1_Done(): Error 10054: The news server closed the "
                                         "connection."));
-    EXPECT_FALSE(session_->GroupListLoaded());
-    EXPECT_FALSE(progress_.getNews);
+    EXPECT_FALSE(recorder_->loaded);
+    EXPECT_FALSE(recorder_->getNews);
 
     ports_.ui.clear();
     download();
     EXPECT_TRUE(ports_.ui.boxes().empty()) << onlyBox().toStdString();
     EXPECT_EQ(stored().size(), 4);
-    EXPECT_TRUE(session_->GroupListLoaded());
+    EXPECT_TRUE(recorder_->loaded);
 }
 
 // Groups that vanished, have no articles or an empty range yield nothing and
 // the harvest goes on; the senders' odd forms are handled by the address rules.
 TEST_F(NewsSessionTest, HarvestPassesOverEmptyAndVanishedGroups) {
     const NewsReplies replies = {
-        {"LIST ACTIVE",
-         {"215 list\r\ngone.group 5 1 y\r\nempty.group 0 1 y\r\nsparse.group 9 8 y\r\n"
-          "full.group 3 1 y\r\n.\r\n"}},
         {"GROUP gone.group", {"411 no such group\r\n"}},
         {"GROUP empty.group", {"211 0 1 0 empty.group\r\n"}},
         {"GROUP sparse.group", {"211 2 8 9 sparse.group\r\n"}},
@@ -366,71 +361,82 @@ TEST_F(NewsSessionTest, HarvestPassesOverEmptyAndVanishedGroups) {
     };
     ScriptedPeer peer(NewsReader(replies));
     useServer(peer.port());
-    download();
     harvest({QStringLiteral("gone.group"), QStringLiteral("empty.group"),
              QStringLiteral("sparse.group"), QStringLiteral("full.group")});
     EXPECT_TRUE(ports_.ui.boxes().empty()) << onlyBox().toStdString();
     EXPECT_EQ(harvested(), (QStringList{QStringLiteral("andre@example.com"),
                                         QStringLiteral("ann@example.com")}));
-    EXPECT_EQ(pages_.counters.addressesFound, 3);
-    EXPECT_EQ(pages_.counters.duplicateOrIllegal, 1);
-    EXPECT_EQ(pages_.counters.totalImported, 2);
-    EXPECT_EQ(pages_.ends, 1);
+    const ImportCounters& c = recorder_->outcome.counters;
+    EXPECT_EQ(c.addressesFound, 3);
+    EXPECT_EQ(c.duplicateOrIllegal, 1);
+    EXPECT_EQ(c.totalImported, 2);
+    EXPECT_EQ(recorder_->ends, 1);
     const QByteArrayList requests = test::servers::NewsRequests(peer);
     EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
                             [](const QByteArray& r) { return r.startsWith("GROUP "); }),
               4);
 }
 
-TEST_F(NewsSessionTest, ConnectionDroppedInTheArticleDataEndsTheImportWithWhatCame) {
+// A connection dropped in a group's article data keeps the senders of the
+// lines that came, says so, and ends the harvest cut short.
+TEST_F(NewsSessionTest, ConnectionDroppedInTheArticleDataKeepsWhatCame) {
     const NewsReplies replies = {
-        {"LIST ACTIVE", {"215 list\r\nfirst.group 2 1 y\r\nsecond.group 1 1 y\r\n.\r\n"}},
         {"GROUP first.group", {"211 1 1 1 first.group\r\n"}},
         {"OVER 1-1", {"224 follows\r\n1\tHi\tAnn <ann@example.com>\td\t<1@x>\t\t1\t1\r\n.\r\n"}},
-        {"GROUP second.group", {"211 2 1 2 second.group\r\n"}},
-        {"OVER 1-2", {"224 follows\r\n1\tHi\tBob <bob@exam", true}},
+        {"GROUP second.group", {"211 3 1 3 second.group\r\n"}},
+        {"OVER 1-3",
+         {"224 follows\r\n1\tHi\tBob <bob@example.com>\td\t<1@x>\t\t1\t1\r\n"
+          "2\tHi\tCy <cy@example.com>\td\t<2@x>\t\t1\t1\r\n3\tHi\tDee <dee@exam",
+          true}},
+        {"GROUP third.group", {"211 1 1 1 third.group\r\n"}},
     };
     ScriptedPeer peer(NewsReader(replies));
     useServer(peer.port());
-    download();
-    harvest({QStringLiteral("first.group"), QStringLiteral("second.group")});
+    harvest({QStringLiteral("first.group"), QStringLiteral("second.group"),
+             QStringLiteral("third.group")});
     EXPECT_EQ(onlyBox(), QStringLiteral("News1_Done(): Error 10054: The news server closed the "
                                         "connection."));
-    EXPECT_EQ(harvested(), QStringList{QStringLiteral("ann@example.com")});
-    EXPECT_EQ(pages_.counters.totalImported, 1);
-    EXPECT_EQ(pages_.ends, 1);
+    EXPECT_EQ(harvested(),
+              (QStringList{QStringLiteral("ann@example.com"), QStringLiteral("bob@example.com"),
+                           QStringLiteral("cy@example.com")}));
+    const ImportOutcome& o = recorder_->outcome;
+    EXPECT_EQ(o.end, ImportEnd::Failed);
+    EXPECT_EQ(o.counters.addressesFound, 3);
+    EXPECT_EQ(o.counters.totalImported, 3);
+    EXPECT_EQ(recorder_->visits,
+              (QStringList{QStringLiteral("first.group"), QStringLiteral("second.group")}));
+    EXPECT_EQ(recorder_->ends, 1);
     EXPECT_EQ(session_->step(), kNewsIdle);
 }
 
 // When the wizard's connection time-out runs out while connecting, the
-// connection closes before the message shows (nothing the component reports
-// late can add a box), and everything is given back.
-TEST_F(NewsSessionTest, ConnectionTimeoutClosesTheConnectionBeforeItsMessage) {
+// connection closes at once and nothing is reported later.
+TEST_F(NewsSessionTest, ATimeOutWhileConnectingClosesTheConnectionQuietly) {
     std::atomic<bool> clientClosed{false};
     ScriptedPeer peer([&](PeerConnection& c, int) {
         c.readLine(3000);  // never greets
         clientClosed = !c.isOpen();
     });
     useServer(peer.port());
-    int stepAtMessage = -1;
-    ports_.ui.onEvent = [&](const test::UiEvent& e) {
-        if (e.kind == test::UiEvent::Kind::Box) stepAtMessage = session_->step();
-    };
-    session_->PrepareGroupPage(true, QStringLiteral("127.0.0.1"));
-    ASSERT_TRUE(pages_.timer);
-    for (int tick = 0; tick < 15; ++tick) session_->tmrNet_Timer();
-    EXPECT_TRUE(ports_.ui.boxes().empty());
+    session_->LoadGroups({server(), true});
+    EXPECT_TRUE(recorder_->connecting);
     EXPECT_EQ(session_->step(), kNewsConnecting);
-    session_->tmrNet_Timer();
-    EXPECT_EQ(onlyBox(), QStringLiteral("wizard: timed out"));
-    EXPECT_EQ(stepAtMessage, kNewsIdle);
-    EXPECT_TRUE(pages_.buttons);
-    EXPECT_FALSE(pages_.timer);
-    EXPECT_FALSE(progress_.getNews);
-    EXPECT_FALSE(session_->GroupListLoaded());
-    EXPECT_EQ(ports_.ui.lastPointer(nullptr), Pointer::Default);
+    EXPECT_TRUE(session_->TimedOut());
+    EXPECT_EQ(session_->step(), kNewsIdle);
+    EXPECT_FALSE(session_->Busy());
+    EXPECT_FALSE(session_->TimedOut());
     EXPECT_TRUE(WaitUntil([&] { return clientClosed.load(); }, 2000));
-    ports_.ui.onEvent = nullptr;
+    EXPECT_TRUE(ports_.ui.boxes().empty());
+    EXPECT_EQ(recorder_->listEnds, 0);
+
+    // A harvest that times out may be asked for again.
+    openPosters();
+    session_->Harvest({server(), {QStringLiteral("alpha.one")}}, *recordsetTarget_);
+    EXPECT_TRUE(session_->Busy());
+    EXPECT_TRUE(session_->TimedOut());
+    EXPECT_FALSE(session_->Busy());
+    test::RunEventsFor(100);
+    EXPECT_EQ(recorder_->ends, 0);
 }
 
 TEST_F(NewsSessionTest, StoredListIsLoadedWhenNotDownloading) {
@@ -438,41 +444,33 @@ TEST_F(NewsSessionTest, StoredListIsLoadedWhenNotDownloading) {
         dbs_->MainDb->execute(QStringLiteral("INSERT INTO DefaultNewsGroups VALUES (?1)"),
                               {QString::fromLatin1(g)});
     }
-    session_->PrepareGroupPage(false, QString());
-    EXPECT_FALSE(pages_.buttons);
-    EXPECT_TRUE(progress_.defNews);
-    ASSERT_TRUE(settled());
-    EXPECT_EQ(pages_.groups,
+    session_->LoadGroups({server(), false});
+    EXPECT_TRUE(recorder_->defNews);
+    EXPECT_TRUE(session_->Busy());
+    ASSERT_TRUE(WaitUntil([&] { return recorder_->listEnds == 1; }));
+    EXPECT_EQ(recorder_->groups,
               (QStringList{QStringLiteral("alt.test"), QStringLiteral("comp.lang.c")}));
-    EXPECT_FALSE(progress_.defNews);
-    EXPECT_EQ(progress_.getNewsShown, 0);
-    EXPECT_TRUE(session_->GroupListLoaded());
+    EXPECT_FALSE(recorder_->defNews);
+    EXPECT_EQ(recorder_->getNewsShown, 0);
+    EXPECT_TRUE(recorder_->loaded);
     EXPECT_TRUE(ports_.ui.boxes().empty());
-
-    // Next with no group chosen says so.
-    EXPECT_FALSE(session_->CheckGroupsChosen());
-    EXPECT_EQ(onlyBox(), QStringLiteral("Mail List Import Wizard: You must select one or more "
-                                        "News groups before proceeding."));
-    session_->order().Follow({1}, 1, true);
-    EXPECT_TRUE(session_->CheckGroupsChosen());
 }
 
-TEST_F(NewsSessionTest, StoredListThatCannotBeLoadedIsReportedTwiceAndGivesTheButtonsBack) {
+TEST_F(NewsSessionTest, StoredListThatCannotBeLoadedIsReportedTwice) {
     dbs_->MainDb->execute(QStringLiteral("DROP TABLE DefaultNewsGroups"));
-    session_->PrepareGroupPage(false, QString());
-    ASSERT_TRUE(settled());
+    loadGroups(false);
     const auto boxes = ports_.ui.boxes();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].title, QStringLiteral("GetDefNewsList()"));
     EXPECT_EQ(boxes[1].title, QStringLiteral("vstImport_Switch()"));
     EXPECT_EQ(boxes[1].text, boxes[0].text);
-    EXPECT_FALSE(session_->GroupListLoaded());
-    EXPECT_FALSE(progress_.defNews);
+    EXPECT_FALSE(recorder_->loaded);
+    EXPECT_FALSE(recorder_->defNews);
 }
 
 // Closing the wizard in the middle stops the conversation at once: nothing
 // is reported, what was taken over stays, and nothing comes late.
-TEST_F(NewsSessionTest, CancelStopsWhateverRunsWithoutAWord) {
+TEST_F(NewsSessionTest, UnloadStopsWhateverRunsWithoutAWord) {
     const NewsReplies replies = {
         {"LIST ACTIVE", {"215 list\r\nfirst.group 2 1 y\r\nsecond.group 1 1 y\r\n"}},
         {"GROUP first.group", {"211 2 1 2 first.group\r\n"}},
@@ -480,29 +478,145 @@ TEST_F(NewsSessionTest, CancelStopsWhateverRunsWithoutAWord) {
     };
     ScriptedPeer peer(NewsReader(replies));
     useServer(peer.port());
-    session_->PrepareGroupPage(true, QStringLiteral("127.0.0.1"));
-    ASSERT_TRUE(WaitUntil([&] { return progress_.serverGroups == 2; }));
-    session_->Cancel();
+    session_->LoadGroups({server(), true});
+    ASSERT_TRUE(WaitUntil([&] { return recorder_->serverGroups == 2; }));
+    EXPECT_FALSE(session_->Unload());
     EXPECT_EQ(session_->step(), kNewsIdle);
     EXPECT_EQ(stored(),
               (QStringList{QStringLiteral("first.group"), QStringLiteral("second.group")}));
-    EXPECT_FALSE(pages_.timer);
 
     // The harvest of a group whose data never ends.
-    const std::vector<int> rows = {0};
-    database::CreateMailListTable(*dbs_->ListDb, QStringLiteral("Posters"));
-    ASSERT_EQ(database::OpenTable(*dbs_, target_, QStringLiteral("Posters"), false), 0);
-    database::RecordsetTarget target(dbs_->workspace, *target_, ports_.clock);
-    NewsSession harvesting(*dbs_, *store_, ports_.ui, nullptr, client_, pages_, progress_);
-    // The stored list gives the harvest its group names.
-    harvesting.PrepareGroupPage(false, QString());
-    ASSERT_TRUE(WaitUntil([&] { return harvesting.GroupListLoaded(); }));
-    harvesting.order().Follow(rows, 0, true);
-    harvesting.StartHarvest(QStringLiteral("127.0.0.1"), target);
-    ASSERT_TRUE(WaitUntil([&] { return harvesting.step() == kNewsFetching; }));
-    harvesting.Cancel();
-    EXPECT_EQ(harvesting.step(), kNewsIdle);
-    EXPECT_FALSE(WaitUntil([&] { return pages_.ends > 0 || !ports_.ui.boxes().empty(); }, 300));
+    openPosters();
+    session_->Harvest({server(), {QStringLiteral("first.group")}}, *recordsetTarget_);
+    ASSERT_TRUE(WaitUntil([&] { return session_->step() == kNewsFetching; }));
+    EXPECT_TRUE(session_->Unload());
+    EXPECT_EQ(session_->step(), kNewsIdle);
+    EXPECT_FALSE(dbs_->workspace.inBatch());
+    EXPECT_FALSE(WaitUntil([&] { return recorder_->ends > 0 || !ports_.ui.boxes().empty(); }, 300));
+}
+
+// A list that never ends stops at the limit with a message; what was
+// stored up to it is kept and shown, and the lines waiting in the component
+// stay few all along.
+TEST_F(NewsSessionTest, AGroupListThatNeverEndsStopsAtTheLimit) {
+    std::atomic<bool> clientClosed{false};
+    ScriptedPeer peer([&](PeerConnection& c, int) {
+        c.send("200 ready\r\n");
+        for (;;) {
+            const QByteArray command = c.readLine(5000);
+            if (command.isNull()) return;
+            if (command != "LIST ACTIVE") {
+                c.send("500 What?\r\n");
+                continue;
+            }
+            c.send("215 list follows\r\n");
+            for (int i = 1; c.isOpen(); ++i) {
+                QByteArray chunk;
+                for (int j = 0; j < 500; ++j, ++i)
+                    chunk += "endless." + QByteArray::number(i) + " 1 1 y\r\n";
+                c.send(chunk);
+            }
+            clientClosed = true;
+            return;
+        }
+    });
+    useServer(peer.port());
+    constexpr int kLimit = 20000;
+    session_->setGroupListLimit(kLimit);
+    int mostWaiting = 0;
+    QObject::connect(&session_->news(), &net::NewsTransport::DataReady, [&] {
+        mostWaiting =
+            std::max(mostWaiting, session_->news().GroupCount() - recorder_->serverGroups);
+    });
+    download();
+    EXPECT_EQ(onlyBox(),
+              QStringLiteral("Contacting News Server...: The news server's list has more than "
+                             "20,000 groups. The first 20,000 are kept in the default list of "
+                             "News Groups."));
+    EXPECT_EQ(stored().size(), kLimit);
+    EXPECT_TRUE(recorder_->loaded);
+    EXPECT_EQ(recorder_->groups.size(), kLimit);
+    EXPECT_LE(mostWaiting, 10000);
+    EXPECT_TRUE(WaitUntil([&] { return clientClosed.load(); }, 5000));
+}
+
+// A component that hands the senders on as they arrive: they are taken over
+// as they come and may be forgotten, and a connection that drops keeps what
+// came.
+class ArrivingSenders final : public net::NewsTransport {
+public:
+    void setServer(const net::ServerSettings& server) override { host_ = server.host; }
+    QString host() const override { return host_; }
+    void Connect() override { later(0); }
+    void RequestGroupList() override {}
+    int GroupCount() const override { return 0; }
+    QString Groups(int) const override { return {}; }
+    void DiscardGroups(int) override {}
+    void setGroup(const QString&) override {}
+    void SelectGroup() override { later(0); }
+    void FetchArticleData() override {}
+    bool FetchRefused() const override { return false; }
+    int ItemCount() const override { return discarded_ + static_cast<int>(items_.size()); }
+    QString Item(int i) const override {
+        const int at = i - 1 - discarded_;
+        return at >= 0 && at < static_cast<int>(items_.size()) ? items_[static_cast<size_t>(at)]
+                                                               : QString();
+    }
+    void DiscardItems(int position) override {
+        while (discarded_ < position && !items_.empty()) {
+            items_.pop_front();
+            ++discarded_;
+        }
+    }
+    void Quit() override { later(0); }
+    void Abort() override {}
+
+    void arrive(int from, int count) {
+        for (int i = from; i < from + count; ++i) {
+            items_.push_back(QStringLiteral("Poster <p%1@example.com>").arg(i));
+        }
+        mostKept = std::max(mostKept, static_cast<int>(items_.size()));
+        Q_EMIT ItemsReady();
+    }
+    void end(int status) { Q_EMIT Done(status); }
+
+    int mostKept = 0;
+
+private:
+    void later(int status) {
+        QTimer::singleShot(0, this, [this, status] { Q_EMIT Done(status); });
+    }
+    QString host_;
+    std::deque<QString> items_;
+    int discarded_ = 0;
+};
+
+TEST_F(NewsSessionTest, SendersAreTakenOverAsTheyArriveAndKeptWhenTheConnectionDrops) {
+    auto component = std::make_unique<ArrivingSenders>();
+    ArrivingSenders& news = *component;
+    session_ = std::make_unique<NewsSession>(*dbs_, ports_.ui, std::move(component));
+    recorder_ = std::make_unique<Recorder>(*session_, ports_.ui);
+    openPosters();
+    session_->Harvest({server(), {QStringLiteral("big.group")}}, *recordsetTarget_);
+    ASSERT_TRUE(WaitUntil([&] { return session_->step() == kNewsFetching; }));
+    constexpr int kArrivals = 30, kEach = 1000;
+    for (int a = 0; a < kArrivals; ++a) {
+        news.arrive(a * kEach, kEach);
+        test::RunEventsFor(1);
+    }
+    EXPECT_GT(recorder_->counters.totalImported, 0);
+    EXPECT_EQ(recorder_->ends, 0);
+    news.end(err::ConnectionReset);
+    ASSERT_TRUE(WaitUntil([&] { return recorder_->ends == 1; }));
+    const ImportOutcome& o = recorder_->outcome;
+    EXPECT_EQ(o.end, ImportEnd::Failed);
+    EXPECT_EQ(o.counters.addressesFound, kArrivals * kEach);
+    EXPECT_EQ(o.counters.totalImported, kArrivals * kEach);
+    EXPECT_EQ(harvested().size(), kArrivals * kEach);
+    EXPECT_LE(news.mostKept, 10000);
+    ASSERT_TRUE(o.failure.has_value());
+    EXPECT_EQ(o.failure->error.number(), err::ConnectionReset);
+    EXPECT_FALSE(dbs_->workspace.inBatch());
 }
 
 // A list of 100,000 groups: each is stored once, and the lines waiting to be
@@ -536,13 +650,12 @@ TEST_F(NewsSessionTest, HundredThousandGroupsAreEachStoredOnce) {
     useServer(peer.port());
     // Seen before the session takes the new lines over.
     int mostWaiting = 0;
-    QObject::connect(&client_, &net::NewsTransport::DataReady, [&] {
-        mostWaiting = std::max(mostWaiting, client_.GroupCount() - progress_.serverGroups);
+    QObject::connect(&session_->news(), &net::NewsTransport::DataReady, [&] {
+        mostWaiting =
+            std::max(mostWaiting, session_->news().GroupCount() - recorder_->serverGroups);
     });
-    session_ = std::make_unique<NewsSession>(*dbs_, *store_, ports_.ui, nullptr, client_, pages_,
-                                             progress_);
-    session_->PrepareGroupPage(true, QStringLiteral("127.0.0.1"));
-    ASSERT_TRUE(WaitUntil([&] { return session_->step() == kNewsIdle && pages_.buttons; }, 120000));
+    session_->LoadGroups({server(), true});
+    ASSERT_TRUE(WaitUntil([&] { return recorder_->listEnds == 1; }, 120000));
     EXPECT_TRUE(ports_.ui.boxes().empty()) << onlyBox().toStdString();
     EXPECT_EQ(
         dbs_->MainDb->scalar(QStringLiteral("SELECT count(*) FROM DefaultNewsGroups")).toInt(),
@@ -552,9 +665,9 @@ TEST_F(NewsSessionTest, HundredThousandGroupsAreEachStoredOnce) {
             ->scalar(QStringLiteral("SELECT count(DISTINCT group_name) FROM DefaultNewsGroups"))
             .toInt(),
         kGroups);
-    EXPECT_EQ(progress_.serverGroups, kGroups);
-    EXPECT_EQ(progress_.newGroups, kGroups);
-    EXPECT_EQ(pages_.groups.size(), kGroups);
+    EXPECT_EQ(recorder_->serverGroups, kGroups);
+    EXPECT_EQ(recorder_->newGroups, kGroups);
+    EXPECT_EQ(recorder_->groups.size(), kGroups);
     EXPECT_GT(mostWaiting, 0);
     EXPECT_LE(mostWaiting, kGroups / 10);
 }

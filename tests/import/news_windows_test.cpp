@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include "tests/support/controls.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/fakes.h"
 
@@ -59,8 +60,8 @@ TEST_F(NewsWindowsTest, GetNewsShowsBothCountsFromZero) {
         EXPECT_EQ(label->text(), QString::fromLatin1(l.text)) << l.name;
     }
     windows_.ShowGetNewsCounts(120000, 35);
-    EXPECT_EQ(w->lblGetNews[3]->text(), QStringLiteral("120000"));
-    EXPECT_EQ(w->lblGetNews[1]->text(), QStringLiteral("35"));
+    EXPECT_EQ(test::Find<QLabel>(*w, "lblGetNews", 3)->text(), QStringLiteral("120000"));
+    EXPECT_EQ(test::Find<QLabel>(*w, "lblGetNews", 1)->text(), QStringLiteral("35"));
 
     QPointer<frmGetNews> closed = w;
     windows_.CloseGetNews();
@@ -76,7 +77,7 @@ TEST_F(NewsWindowsTest, DefNewsShowsProgressUnderTheHourglassAndCannotBeClosedBy
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Loading News Groups..."));
     EXPECT_FALSE(w->windowFlags() & Qt::WindowCloseButtonHint);
-    EXPECT_EQ(w->lblMessage->text(),
+    EXPECT_EQ(test::Find<QLabel>(*w, QStringLiteral("lblMessage"))->text(),
               QStringLiteral("Retrieving the default list of News Groups. Please wait..."));
     ExpectCentred(*w, owner_);
     EXPECT_EQ(ui_.lastPointer(w), Pointer::Hourglass);

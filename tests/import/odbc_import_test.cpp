@@ -196,7 +196,7 @@ TEST(OdbcImport, FoundIsTheRowCountFirstAndTheRecognisedValuesAtTheEnd) {
     FakeUi ui;
     std::vector<ImportCounters> painted;
     OdbcImportRun run(*c, Table(QStringLiteral("contacts")), QStringLiteral("email"),
-                      DefaultClause(QStringLiteral("email")), target, counters, ui,
+                      DefaultClause(QStringLiteral("email")), target, counters,
                       [&] { painted.push_back(counters); });
     ASSERT_TRUE(run.Step());
     // Ten rows hold a value; the count is known before the first is read.
@@ -213,7 +213,7 @@ TEST(OdbcImport, FoundIsTheRowCountFirstAndTheRecognisedValuesAtTheEnd) {
     ASSERT_FALSE(painted.empty());
     EXPECT_EQ(painted.front().addressesFound, 10);
     EXPECT_EQ(painted.back().addressesFound, 8);
-    EXPECT_TRUE(ui.events.empty());
+    EXPECT_FALSE(run.failure().has_value());
 }
 
 TEST(OdbcImport, IntoARealMailListInsideABatch) {
@@ -301,26 +301,16 @@ TEST(OdbcImport, HostileNamesAreQuotedAndRunNothingElse) {
     EXPECT_EQ(c->count(QStringLiteral("SELECT COUNT(*) FROM contacts"), {}), 11);
 }
 
-TEST(OdbcImport, ListingFieldsResetsTheFilterAndSetsTheSourceTable) {
+TEST(OdbcImport, ListingFieldsSetsTheSourceTable) {
     OdbcImportState state;
     state.connection = ConnectContacts();
     ASSERT_EQ(GetOdbcTables(*state.connection, state.tables), 0);
     EXPECT_TRUE(TableLabels(state.tables).contains(QStringLiteral("contacts")));
-    state.filterRows[2] =
-        Row(QStringLiteral("name"), QStringLiteral("Contains"), QStringLiteral("x"));
-    state.filterClause = DefaultClause(QStringLiteral("name"));
     FakeUi ui;
     EXPECT_EQ(ListOdbcFields(state, QStringLiteral("  "), ui), kNoTableChosen);
     EXPECT_EQ(ListOdbcFields(state, QStringLiteral(" contacts "), ui), 0);
     EXPECT_EQ(state.fields, kContactFields);
     EXPECT_EQ(state.sourceTable.label, QStringLiteral("contacts"));
-    EXPECT_TRUE(state.filterRows == FilterRows{});
-    EXPECT_TRUE(state.filterClause.isEmpty());
-    SetDefaultClause(state, QStringLiteral("email"));
-    EXPECT_EQ(state.filterClause.text, QStringLiteral("WHERE email IS NOT NULL"));
-    state.filterClause.text = QStringLiteral("WHERE email IS NOT NULL AND age = '1'");
-    SetDefaultClause(state, QStringLiteral("email"));
-    EXPECT_EQ(state.filterClause.text, QStringLiteral("WHERE email IS NOT NULL AND age = '1'"));
     EXPECT_TRUE(ui.events.empty());
 }
 
@@ -486,7 +476,7 @@ TEST_F(OdbcImportPostgres, ALostConnectionEndsTheRunWithOneBox) {
     ImportCounters counters;
     FakeUi ui;
     OdbcImportRun run(*c, PgTable(QStringLiteral("many")), QStringLiteral("email"),
-                      DefaultClause(QStringLiteral("email")), target, counters, ui);
+                      DefaultClause(QStringLiteral("email")), target, counters);
     ASSERT_TRUE(run.Step());
     ASSERT_TRUE(run.Step());
     EXPECT_EQ(counters.addressesFound, 5000);
@@ -494,6 +484,8 @@ TEST_F(OdbcImportPostgres, ALostConnectionEndsTheRunWithOneBox) {
         "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'reader';")));
     int steps = 0;
     while (run.Step()) ASSERT_LT(++steps, 5000);
+    ASSERT_TRUE(run.failure().has_value());
+    ReportFailure(ui, *run.failure());
     EXPECT_EQ(run.status(), err::OdbcConnectFailed) << ui.boxes()[0].text.toStdString();
     EXPECT_LT(target.added.size(), 5000);
     const auto boxes = ui.boxes();

@@ -19,10 +19,12 @@
 #include "platform/window_helpers.h"
 #include "tests/import/wizard_fixture.h"
 #include "tests/servers/odbc_sources.h"
+#include "tests/support/controls.h"
 
 namespace kestrom::import::test {
 namespace {
 
+using kestrom::test::Find;
 using kestrom::test::UiEvent;
 using kestrom::test::servers::IniEntries;
 using kestrom::test::servers::kSqliteDriver;
@@ -81,6 +83,37 @@ const QString kPostgresName = QStringLiteral("Wizard Postgres");
 IniEntries SqliteEntries() { return SqliteSource(SqliteFile()); }
 IniEntries PostgresEntries() { return PostgresServer::shared().source(); }
 
+// The program's data source import, with what the wizard asked of it kept.
+class RecordedDataSource final : public DataSourceImport {
+public:
+    explicit RecordedDataSource(std::unique_ptr<DataSourceImport> real) : real_(std::move(real)) {
+        connect(real_.get(), &ImportSource::countersChanged, this, &ImportSource::countersChanged);
+        connect(real_.get(), &ImportSource::finished, this, &ImportSource::finished);
+    }
+    int ListDataSources(QStringList& names) override {
+        ++listings;
+        return real_->ListDataSources(names);
+    }
+    int ListTables(int source, QWidget* window, QStringList& tables) override {
+        return real_->ListTables(source, window, tables);
+    }
+    int ListFields(const QString& table, QStringList& fields) override {
+        return real_->ListFields(table, fields);
+    }
+    void Start(const DataSourceRequest& request, database::RecordsetTarget& target) override {
+        last = request;
+        real_->Start(request, target);
+    }
+    bool Busy() const override { return real_->Busy(); }
+    bool Unload() override { return real_->Unload(); }
+
+    int listings = 0;
+    DataSourceRequest last;
+
+private:
+    std::unique_ptr<DataSourceImport> real_;
+};
+
 // One row of the filter dialog as the user fills it in.
 struct Typed {
     QString field;
@@ -114,8 +147,11 @@ protected:
     // The wizard with the real data source import, its type chosen.
     void openAtTypePage() {
         ImportSources s = sources();
-        stubs_[kExternalDataSource] = nullptr;
-        s[kExternalDataSource] = std::make_unique<OdbcImportSource>();
+        odbc_ = nullptr;
+        auto recorded = std::make_unique<RecordedDataSource>(
+            std::make_unique<OdbcImportSource>(dbs_->workspace, fakes_.ui));
+        recorded_ = recorded.get();
+        s.dataSource = std::move(recorded);
         open(std::move(s));
         next();
         chooseType(kExternalDataSource);
@@ -166,16 +202,24 @@ protected:
     }
     static int fill(frmOdbcOpts& d, const std::vector<Typed>& rows) {
         for (size_t r = 0; r < rows.size(); ++r) {
-            TypeInto(*d.cboFields[r]->lineEdit(), rows[r].field);
-            TypeInto(*d.cboOps[r]->lineEdit(), rows[r].op);
-            TypeInto(*d.txtValue[r], rows[r].value);
+            const int i = static_cast<int>(r);
+            TypeInto(*Find<QComboBox>(d, "cboFields", i)->lineEdit(), rows[r].field);
+            TypeInto(*Find<QComboBox>(d, "cboOps", i)->lineEdit(), rows[r].op);
+            TypeInto(*Find<QLineEdit>(d, "txtValue", i), rows[r].value);
             if (r > 0 && !rows[r].connector.isEmpty()) {
-                TypeInto(*d.cboAndOr[r - 1]->lineEdit(), rows[r].connector);
+                TypeInto(*Find<QComboBox>(d, "cboAndOr", i - 1)->lineEdit(), rows[r].connector);
             }
         }
-        QTest::mouseClick(d.cmdOpts[0], Qt::LeftButton);
+        return done(d);
+    }
+    static int done(frmOdbcOpts& d) {
+        QTest::mouseClick(Find<QPushButton>(d, "cmdOpts", 0), Qt::LeftButton);
         return d.result();
     }
+    // "Total addresses imported" is no longer 0.
+    bool rowsCame() const { return results(7)->text() != u"0"; }
+
+    RecordedDataSource* recorded_ = nullptr;
     // Next on the results page, then the end of the run.
     void run() {
         next();
@@ -218,23 +262,25 @@ TEST_F(OdbcWizardTest, AFilteredTableGoesIntoANewMailList) {
         EXPECT_FALSE(find<QPushButton>(QStringLiteral("cmdAdv"))->isEnabled());
         pick(Indexed("lstImport", 3), QStringLiteral("email"));
         advanced([](frmOdbcOpts& d) {
-            EXPECT_EQ(d.cboFields[0]->count(), 3);
+            EXPECT_EQ(Find<QComboBox>(d, "cboFields", 0)->count(), 3);
             return fill(
                 d, {{QStringLiteral("city"), QStringLiteral("Equals"), QStringLiteral("Oslo")}});
         });
         // Opened again, the dialog shows the rows it was left with.
         advanced([](frmOdbcOpts& d) {
-            EXPECT_EQ(d.cboFields[0]->currentText(), QStringLiteral("city"));
-            EXPECT_EQ(d.txtValue[0]->text(), QStringLiteral("Oslo"));
-            QTest::mouseClick(d.cmdOpts[0], Qt::LeftButton);
-            return d.result();
+            EXPECT_EQ(Find<QComboBox>(d, "cboFields", 0)->currentText(), QStringLiteral("city"));
+            EXPECT_EQ(Find<QLineEdit>(d, "txtValue", 0)->text(), QStringLiteral("Oslo"));
+            return done(d);
         });
-        EXPECT_EQ(wizard_->FilterClause,
-                  QStringLiteral("WHERE email IS NOT NULL AND city = 'Oslo'"));
         toResults(c.list);
         EXPECT_EQ(button(1)->text(), QStringLiteral("&Next >"));
         const int rebuilds = main_->rebuilds;
         run();
+        EXPECT_EQ(recorded_->last.conditions.text,
+                  QStringLiteral("WHERE email IS NOT NULL AND city = 'Oslo'"));
+        EXPECT_EQ(recorded_->last.dataSource, c.source);
+        EXPECT_EQ(recorded_->last.table, QStringLiteral("members"));
+        EXPECT_EQ(recorded_->last.field, QStringLiteral("email"));
 
         EXPECT_EQ(addresses(c.list),
                   (QStringList{QStringLiteral("ann@example.com"), QStringLiteral("bob@example.com"),
@@ -247,7 +293,7 @@ TEST_F(OdbcWizardTest, AFilteredTableGoesIntoANewMailList) {
                   QStringLiteral("Operation completed. Click on Done to return to the Kestrom "
                                  "main window."));
         for (int i = 0; i < 3; ++i) EXPECT_TRUE(button(i)->isEnabled()) << i;
-        EXPECT_TRUE(wizard_->DataSourceImportDone);
+        EXPECT_EQ(button(1)->text(), QStringLiteral("&Done"));
         EXPECT_EQ(storedCount(c.list), 3);
         EXPECT_EQ(main_->rebuilds, rebuilds + 1);
         EXPECT_FALSE(database::AnyListHeld(*dbs_));
@@ -301,7 +347,6 @@ TEST_F(OdbcWizardTest, BackFromTheResultsRunsAgainAndBackToTheFieldsForgetsTheFi
 
     back();
     EXPECT_EQ(page(), kTargetPage);
-    EXPECT_FALSE(wizard_->DataSourceImportDone);
     EXPECT_EQ(button(1)->text(), QStringLiteral("&Next >"));
     next();
     EXPECT_EQ(figures(), QStringList(4, QStringLiteral("0")));
@@ -312,17 +357,15 @@ TEST_F(OdbcWizardTest, BackFromTheResultsRunsAgainAndBackToTheFieldsForgetsTheFi
     back();
     back();
     ASSERT_EQ(page(), kFieldsPage);
-    EXPECT_TRUE(wizard_->FilterClause.isEmpty());
     pick(Indexed("lstImport", 3), QStringLiteral("email"));
     advanced([](frmOdbcOpts& d) {
-        EXPECT_EQ(d.cboFields[0]->currentText(), QString());
-        EXPECT_EQ(d.txtValue[0]->text(), QString());
-        QTest::mouseClick(d.cmdOpts[0], Qt::LeftButton);
-        return d.result();
+        EXPECT_EQ(Find<QComboBox>(d, "cboFields", 0)->currentText(), QString());
+        EXPECT_EQ(Find<QLineEdit>(d, "txtValue", 0)->text(), QString());
+        return done(d);
     });
     toResults(QStringLiteral("Members"));
-    EXPECT_EQ(wizard_->FilterClause, QStringLiteral("WHERE email IS NOT NULL"));
     run();
+    EXPECT_EQ(recorded_->last.conditions.text, QStringLiteral("WHERE email IS NOT NULL"));
     // Every row with an address field: carl and grete are new.
     EXPECT_EQ(figures(), Figures(6, 4, "66.67", 2));
     EXPECT_EQ(addresses(QStringLiteral("Members")).size(), 5);
@@ -345,8 +388,8 @@ TEST_F(OdbcWizardTest, LeavingTheFieldsWithoutAFieldDropsTheFilter) {
     EXPECT_EQ(lastBox().text, QStringLiteral("You must select a Source Field before proceeding."));
     pick(Indexed("lstImport", 3), QStringLiteral("email"));
     toResults(QStringLiteral("Everyone"));
-    EXPECT_EQ(wizard_->FilterClause, QStringLiteral("WHERE email IS NOT NULL"));
     run();
+    EXPECT_EQ(recorded_->last.conditions.text, QStringLiteral("WHERE email IS NOT NULL"));
     EXPECT_EQ(figures(), Figures(6, 1, "16.67", 5));
 }
 
@@ -412,7 +455,6 @@ TEST_F(OdbcWizardTest, AFailedConnectionKeepsTheDataSourcesPage) {
             EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Error 3151: ")))
                 << boxes[0].text.toStdString();
             EXPECT_EQ(fakes_.ui.beeps(), 1);
-            EXPECT_TRUE(wizard_->DataSourcesListed);
         } else {
             EXPECT_TRUE(boxes.empty()) << boxes[0].text.toStdString();
             const auto& events = fakes_.ui.events;
@@ -421,10 +463,15 @@ TEST_F(OdbcWizardTest, AFailedConnectionKeepsTheDataSourcesPage) {
             });
             ASSERT_NE(dialog, events.end());
             EXPECT_EQ(dialog->text, QStringLiteral("Open Data Source"));
-            // Listed again the next time the page is entered.
-            EXPECT_FALSE(wizard_->DataSourcesListed);
         }
         EXPECT_EQ(fakes_.ui.lastPointer(wizard_.data()), Pointer::Default);
+        // Listed again the next time the page is entered after a file dialog
+        // that failed, and not after a failure that was reported.
+        const int listings = recorded_->listings;
+        back();
+        next();
+        ASSERT_EQ(page(), kDataSourcesPage);
+        EXPECT_EQ(recorded_->listings, listings + (c.box ? 0 : 1));
     }
     fakes_.ui.clear();
     pick(QStringLiteral("lstDataSource"), kSqliteName);
@@ -451,9 +498,15 @@ TEST_F(OdbcWizardTest, ATableDroppedAfterTheListIsAnInvalidDataSource) {
     const auto boxes = fakes_.ui.boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].title, QStringLiteral("Invalid Data Source"));
-    EXPECT_TRUE(wizard_->SourceTable.isEmpty());
-    EXPECT_FALSE(wizard_->DataSourcesListed);
+    EXPECT_TRUE(entries(Indexed("lstImport", 3)).isEmpty());
     EXPECT_EQ(fakes_.ui.lastPointer(wizard_.data()), Pointer::Default);
+    // The data sources are listed again on the next visit.
+    const int listings = recorded_->listings;
+    back();
+    back();
+    next();
+    EXPECT_EQ(page(), kDataSourcesPage);
+    EXPECT_EQ(recorded_->listings, listings + 1);
 }
 
 // Closing the window during a long run stops it: what went in stays and is
@@ -489,7 +542,7 @@ TEST_F(OdbcWizardTest, ClosingTheWindowDuringARunLeavesNothingOpen) {
         next();
         // Once the first rows are in, between two slices of the run.
         std::function<void()> closeOnceRowsCame = [&] {
-            if (wizard_->Counters.totalImported == 0) {
+            if (!rowsCame()) {
                 QTimer::singleShot(0, closeOnceRowsCame);
                 return;
             }
@@ -526,7 +579,7 @@ TEST_F(OdbcWizardTest, AFailedLookupEndsTheRunWithItsError) {
     toResults(QStringLiteral("Doomed"));
     next();
     std::function<void()> dropOnceRowsCame = [&] {
-        if (wizard_->Counters.totalImported == 0) {
+        if (!rowsCame()) {
             QTimer::singleShot(0, dropOnceRowsCame);
             return;
         }
@@ -539,8 +592,13 @@ TEST_F(OdbcWizardTest, AFailedLookupEndsTheRunWithItsError) {
     EXPECT_EQ(boxes[0].title, QStringLiteral("GetOdbcImport()"));
     EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Error "))) << boxes[0].text.toStdString();
     // Only the row whose lookup failed may have been counted.
-    EXPECT_LE(wizard_->Counters.duplicateOrIllegal, 1);
-    EXPECT_LT(wizard_->Counters.totalImported, kManyRows);
+    EXPECT_LE(figures()[1].toInt(), 1);
+    EXPECT_LT(figures()[3].toInt(), kManyRows);
+    // The page says the import failed, and what reached the list.
+    EXPECT_EQ(find<QLabel>(Indexed("vseWizLabel", 6))->text(),
+              QStringLiteral("The import failed. Total addresses imported before it stopped: %1. "
+                             "Click on Done to return to the Kestrom main window.")
+                  .arg(figures()[3]));
     EXPECT_FALSE(dbs_->workspace.inBatch());
 }
 

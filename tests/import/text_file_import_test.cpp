@@ -15,6 +15,7 @@
 
 #include "database/list_database.h"
 #include "platform/window_helpers.h"
+#include "tests/import/small_disk.h"
 #include "tests/import/wizard_fixture.h"
 
 namespace kestrom::import::test {
@@ -126,6 +127,14 @@ TEST_F(TextFileImportTest, EachDelimiterKindCutsItsCandidates) {
          {QStringLiteral("a@example.com"), QStringLiteral("b@example.net"),
           QStringLiteral("c@example.org"), QStringLiteral("d@example.info")},
          4},
+        // The mark at the start of a file saved as UTF-8 does not stick to
+        // the first address.
+        {"a byte-order mark",
+         1,
+         "",
+         "\xEF\xBB\xBFjohn@example.com,mary@example.net\n",
+         {john, mary},
+         2},
         {"UTF-8 names",
          5,
          "",
@@ -172,7 +181,7 @@ TEST_F(TextFileImportTest, CountsTheRunAndCountsASecondRunAsDuplicates) {
               QStringLiteral("Operation completed. Click on Done to return to the Kestrom main "
                              "window."));
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(button(i)->isEnabled()) << i;
-    EXPECT_TRUE(wizard_->TextImportDone);
+    EXPECT_EQ(button(1)->text(), QStringLiteral("&Done"));
     EXPECT_EQ(storedCount(QStringLiteral("Imported")), 2);
     EXPECT_EQ(main_->rebuilds, rebuilds + 1);
     EXPECT_FALSE(database::AnyListHeld(*dbs_));
@@ -182,9 +191,11 @@ TEST_F(TextFileImportTest, CountsTheRunAndCountsASecondRunAsDuplicates) {
 
     back();
     EXPECT_EQ(page(), kTargetPage);
-    EXPECT_FALSE(wizard_->TextImportDone);
     next();
     EXPECT_EQ(button(1)->text(), QStringLiteral("&Next >"));
+    EXPECT_EQ(find<QLabel>(Indexed("vseWizLabel", 6))->text(),
+              QStringLiteral("Kestrom is now ready to complete the Import operation. Please click "
+                             "on Next to continue."));
     EXPECT_EQ(figures(), (QStringList(4, QStringLiteral("0"))));
     run();
     EXPECT_EQ(figures(), (QStringList{QStringLiteral("3"), QStringLiteral("4"),
@@ -364,6 +375,54 @@ TEST_F(TextFileImportTest, AnAddressTooLongForTheListIsCountedAndTheScanGoesOn) 
     EXPECT_TRUE(fakes_.ui.boxes().empty());
 }
 
+// A disk that fills during the run, at a commit of the batch in the middle
+// of the run or at its last: one error box, and the counters say what
+// reached the list.
+TEST_F(TextFileImportTest, AFullDiskGivesOneErrorAndCountsWhatTheListHolds) {
+    const QString input = manyAddresses(QStringLiteral("many.txt"), 20000);
+    const struct {
+        const char* what;
+        bool commitEveryWrite;
+    } cases[] = {{"a commit in the middle", true}, {"the last commit", false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString data = folder_.filePath(QStringLiteral("small%1").arg(++n));
+        std::unique_ptr<SmallDisk> disk;
+        if (!InFileSizeChild()) {
+            disk = std::make_unique<SmallDisk>(data, 256 * 1024);
+            if (!disk->mounted()) {
+                EXPECT_TRUE(PassesWithFileSizeLimit(256 * 1024));
+                return;
+            }
+        }
+        moveData(data);
+        prepare(input);
+        if (c.commitEveryWrite) {
+            auto now = std::make_shared<std::chrono::steady_clock::time_point>();
+            dbs_->workspace.setTimeSource([now] { return *now += std::chrono::seconds(1); });
+        }
+        if (InFileSizeChild()) LimitFileSizes();
+        run();
+        const auto boxes = fakes_.ui.boxes();
+        ASSERT_EQ(boxes.size(), 1u) << boxTexts().back().toStdString();
+        EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Error ")))
+            << boxes[0].text.toStdString();
+        EXPECT_FALSE(dbs_->workspace.inBatch());
+        const QStringList list = addresses(QStringLiteral("Imported"));
+        EXPECT_LT(list.size(), 20000);
+        EXPECT_EQ(figures()[3], QString::number(list.size()));
+        EXPECT_EQ(find<QLabel>(Indexed("vseWizLabel", 6))->text(),
+                  QStringLiteral("The import failed. Total addresses imported before it stopped: "
+                                 "%1. Click on Done to return to the Kestrom main window.")
+                      .arg(list.size()));
+        fakes_.ui.clear();
+        closeWizard();
+        main_.reset();
+        database::CloseDatabases(*dbs_);
+    }
+}
+
 // Truncated between two slices of the run: the scan ends where the file
 // now ends, and the list, the counters and the stored count agree.
 TEST_F(TextFileImportTest, AFileThatShrinksWhileReadEndsCleanly) {
@@ -396,22 +455,62 @@ TEST_F(TextFileImportTest, AFailedLookupEndsTheScanWithItsError) {
     EXPECT_EQ(figures()[1], QStringLiteral("0"));
 }
 
+// Cancel, by its button or by Escape, stops the run between two slices:
+// what went in stays and is counted, and the page says the import was
+// cancelled.
+TEST_F(TextFileImportTest, CancelStopsTheRunAndKeepsWhatWentIn) {
+    const QString path = manyAddresses(QStringLiteral("many.txt"), 20000);
+    const struct {
+        const char* what;
+        std::function<void(TextFileImportTest&)> cancel;
+    } ways[] = {
+        {"the button",
+         [](TextFileImportTest& t) { QTest::mouseClick(t.button(2), Qt::LeftButton); }},
+        {"Escape", [](TextFileImportTest& t) { QTest::keyClick(t.wizard_, Qt::Key_Escape); }},
+    };
+    int n = 0;
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        const QString list = QStringLiteral("List%1").arg(++n);
+        prepare(path, 5, {}, list);
+        const int rebuilds = main_->rebuilds;
+        bool onlyCancel = false;
+        next();
+        QTimer::singleShot(0, [&] {
+            onlyCancel =
+                button(2)->isEnabled() && !button(0)->isEnabled() && !button(1)->isEnabled();
+            way.cancel(*this);
+        });
+        waitForEnd();
+        EXPECT_TRUE(onlyCancel);
+        ASSERT_FALSE(wizard_.isNull());
+        const QStringList added = addresses(list);
+        EXPECT_GT(added.size(), 0);
+        EXPECT_LT(added.size(), 20000);
+        EXPECT_EQ(figures()[3], QString::number(added.size()));
+        EXPECT_EQ(storedCount(list), added.size());
+        EXPECT_EQ(find<QLabel>(Indexed("vseWizLabel", 6))->text(),
+                  QStringLiteral("The import was cancelled. Total addresses imported before it "
+                                 "stopped: %1. Click on Done to return to the Kestrom main "
+                                 "window.")
+                      .arg(added.size()));
+        EXPECT_EQ(main_->rebuilds, rebuilds + 1);
+        EXPECT_FALSE(database::AnyListHeld(*dbs_));
+        EXPECT_FALSE(dbs_->workspace.inBatch());
+        EXPECT_TRUE(fakes_.ui.boxes().empty());
+        for (int i = 0; i < 3; ++i) EXPECT_TRUE(button(i)->isEnabled()) << i;
+        closeWizard();
+    }
+}
+
 // The run answers events between its slices; closing the window then stops
 // it, keeps what went in and stores the count.
 TEST_F(TextFileImportTest, ClosingTheWindowDuringARunStopsIt) {
     prepare(manyAddresses(QStringLiteral("many.txt"), 20000));
     const int rebuilds = main_->rebuilds;
-    bool cancelDisabled = false;
     next();
-    QTimer::singleShot(0, [&] {
-        cancelDisabled = !button(2)->isEnabled();
-        QTest::mouseClick(button(2), Qt::LeftButton);
-        QTest::keyClick(wizard_, Qt::Key_Escape);
-        EXPECT_TRUE(wizard_->isVisible());
-        wizard_->close();
-    });
+    QTimer::singleShot(0, [&] { wizard_->close(); });
     EXPECT_TRUE(QTest::qWaitFor([&] { return wizard_.isNull(); }, 60000));
-    EXPECT_TRUE(cancelDisabled);
     const QStringList list = addresses(QStringLiteral("Imported"));
     EXPECT_GT(list.size(), 0);
     EXPECT_LT(list.size(), 20000);
@@ -425,7 +524,7 @@ TEST_F(TextFileImportTest, ClosingTheWindowDuringARunStopsIt) {
 // Asking for the wizard again while it runs brings the same one to the
 // front; its run goes on to the end.
 TEST_F(TextFileImportTest, ASecondWizardDuringARunIsTheSameOne) {
-    ImportWizardLauncher launcher(context(), [this] { return sources(); });
+    ImportWizardLauncher launcher(context(), [this](const ImportContext&) { return sources(); });
     wizard_ = &launcher.Show();
     next();
     chooseType(kTextFile);

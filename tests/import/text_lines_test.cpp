@@ -65,6 +65,32 @@ TEST(TextLineReader, GivesEachByteItsOwnCode) {
     EXPECT_EQ(read.lines[0], QStringLiteral("caf\u00e9 \u00ff\u0080"));
 }
 
+// A UTF-8 byte-order mark at the start of the device is no text of the
+// first line; anywhere else its bytes are characters like any others.
+TEST(TextLineReader, SkipsAByteOrderMarkAtTheStart) {
+    struct Case {
+        QByteArray bytes;
+        QStringList lines;
+    };
+    const QString mark = QStringLiteral("\u00ef\u00bb\u00bf");
+    const Case cases[] = {
+        {"\xEF\xBB\xBF"
+         "a@example.com\nb",
+         {QStringLiteral("a@example.com"), QStringLiteral("b")}},
+        {"\xEF\xBB\xBF", {}},
+        {"\xEF\xBB\xBF\r\nb", {QString(), QStringLiteral("b")}},
+        {"a\n\xEF\xBB\xBF"
+         "b",
+         {QStringLiteral("a"), mark + u'b'}},
+        {"\xEF\xBB", {QStringLiteral("\u00ef\u00bb")}},
+    };
+    for (const Case& c : cases) {
+        const Read read = ReadAll(c.bytes);
+        EXPECT_EQ(read.lines, c.lines) << c.bytes.toHex().constData();
+        EXPECT_EQ(read.last, Status::End) << c.bytes.toHex().constData();
+    }
+}
+
 TEST(TextLineReader, StopsAtALineTooLongOrANul) {
     EXPECT_EQ(ReadAll(QByteArray(10, 'x') + "\r\n", 10).last, Status::End);
     EXPECT_EQ(ReadAll(QByteArray(11, 'x') + "\r\n", 10).last, Status::TooLong);

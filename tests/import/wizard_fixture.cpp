@@ -6,7 +6,9 @@
 
 #include "config/configuration.h"
 #include "database/mail_list_table.h"
+#include "import/news_session.h"
 #include "import/text_file_import.h"
+#include "net/nntp_client.h"
 #include "platform/error_catalogue.h"
 #include "platform/kestrom_error.h"
 #include "platform/window_helpers.h"
@@ -37,75 +39,101 @@ void FakeMainWindow::GetMailListTree(QListWidget& list) {
 }
 
 // ---------------------------------------------------------------------------
-// StubSource
+// The scripted sources
 
-void StubSource::Attach(frmImport&) { calls.push_back({QStringLiteral("attach")}); }
-
-bool StubSource::LeavePage(int oldPage, int newPage) {
-    calls.push_back({QStringLiteral("leave"), oldPage, newPage});
-    return true;
+QStringList StubCalls::names() const {
+    QStringList out;
+    for (const Call& c : calls) out << c.what;
+    return out;
 }
 
-bool StubSource::PreparePage(int page) {
-    calls.push_back({QStringLiteral("prepare"), page});
-    if (page == failPage) {
-        if (failWith != 0) Raise(failWith);
-        return false;
-    }
-    QListWidget* list = nullptr;
-    switch (page) {
-        case kNewsGroupsPage:
-            list = form()->lstImport[0];
-            break;
-        case kDataSourcesPage:
-            list = form()->lstDataSource;
-            break;
-        case kTablesPage:
-            list = form()->lstImport[2];
-            break;
-        case kFieldsPage:
-            list = form()->lstImport[3];
-            break;
-        default:
-            break;
-    }
-    if (list != nullptr) {
-        list->clear();
-        list->addItems(entries);
-    }
-    return true;
+void StubNews::LoadGroups(const GroupListRequest& request) {
+    record(QStringLiteral("load"), request.server.host);
+    // A real source answers later, from its own events.
+    QTimer::singleShot(0, this, [this] {
+        if (!loadFails) Q_EMIT groupsLoaded(entries);
+        Q_EMIT groupListEnded(!loadFails, std::nullopt);
+    });
 }
 
-void StubSource::StartResults() {
-    calls.push_back({QStringLiteral("start")});
-    if (failPage == kResultsPage && failWith != 0) Raise(failWith);
-    running = !endAtOnce;
-    // A real source ends later, from its own events; the stage the wizard
-    // sets after this call comes first then.
-    if (endAtOnce) {
-        QTimer::singleShot(0, form(), [f = form()] { f->EndImport(); });
+void StubNews::Harvest(const NewsHarvestRequest& request, database::RecordsetTarget&) {
+    record(QStringLiteral("harvest"), request.groups.join(u' '));
+    lastHarvest = request;
+    running = true;
+    if (harvestFailure) {
+        QTimer::singleShot(0, this, [this] {
+            running = false;
+            Q_EMIT finished({ImportEnd::NotStarted, {}, harvestFailure});
+        });
+    } else if (endAtOnce) {
+        QTimer::singleShot(0, this, [this] {
+            running = false;
+            Q_EMIT finished({});
+        });
     }
 }
 
-void StubSource::Run() { calls.push_back({QStringLiteral("run")}); }
-
-void StubSource::NetTimer() {
-    ++ticks;
-    if (!ownTimer) ImportSource::NetTimer();
-}
-
-bool StubSource::Unload() {
-    calls.push_back({QStringLiteral("unload")});
-    if (unloads != nullptr) ++*unloads;
+bool StubNews::TimedOut() {
+    record(QStringLiteral("timed out"));
     const bool was = running;
     running = false;
     return was;
 }
 
-QStringList StubSource::names() const {
-    QStringList out;
-    for (const Call& c : calls) out << c.what;
-    return out;
+int StubDataSource::answer(const QString& call, QStringList& list) {
+    list = entries;
+    if (call != failAt) return 0;
+    list.clear();
+    return failWith;
+}
+
+int StubDataSource::ListDataSources(QStringList& names) {
+    record(QStringLiteral("list sources"));
+    return answer(QStringLiteral("list sources"), names);
+}
+
+int StubDataSource::ListTables(int source, QWidget*, QStringList& tables) {
+    record(QStringLiteral("list tables"), QString::number(source));
+    return answer(QStringLiteral("list tables"), tables);
+}
+
+int StubDataSource::ListFields(const QString& table, QStringList& fields) {
+    record(QStringLiteral("list fields"), table);
+    return answer(QStringLiteral("list fields"), fields);
+}
+
+void StubDataSource::Start(const DataSourceRequest& request, database::RecordsetTarget&) {
+    record(QStringLiteral("start"), request.table);
+    lastRequest = request;
+    QTimer::singleShot(0, this, [this] { Q_EMIT finished({}); });
+}
+
+void StubDirectory::ListNamingContexts(const ServerEndpoint& server) {
+    record(QStringLiteral("list contexts"), server.host);
+    QTimer::singleShot(0, this,
+                       [this] { Q_EMIT listed(DirectoryList::NamingContexts, entries, {}); });
+}
+
+void StubDirectory::ListAttributes(const DirectoryRequest& request) {
+    record(QStringLiteral("list attributes"), request.base);
+    QTimer::singleShot(0, this, [this] { Q_EMIT listed(DirectoryList::Attributes, entries, {}); });
+}
+
+void StubDirectory::Start(const DirectoryRequest& request, database::RecordsetTarget&) {
+    record(QStringLiteral("start"), request.base);
+    lastRequest = request;
+    QTimer::singleShot(0, this, [this] { Q_EMIT finished({}); });
+}
+
+void StubSubscriptions::Start(const SubscriptionRequest& request, database::RecordsetTarget&) {
+    record(QStringLiteral("start"), request.profile);
+    lastRequest = request;
+    running = true;
+    if (!endAtOnce) return;
+    QTimer::singleShot(0, this, [this] {
+        running = false;
+        Q_EMIT finished({});
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -129,14 +157,35 @@ void WizardTest::TearDown() {
 }
 
 ImportSources WizardTest::sources() {
-    ImportSources s = ImportWizardLauncher::StandardImportSources();
-    for (int type : {kInternetNews, kExternalDataSource, kSubscriptions}) {
-        auto stub = std::make_unique<StubSource>();
-        stub->entries = {QStringLiteral("Contacts"), QStringLiteral("email")};
-        stub->unloads = &unloads_;
-        stubs_[type] = stub.get();
-        s[type] = std::move(stub);
-    }
+    ImportSources s = ImportWizardLauncher::StandardImportSources(context());
+    const QStringList entries = {QStringLiteral("Contacts"), QStringLiteral("email")};
+    auto news = std::make_unique<StubNews>();
+    news->entries = entries;
+    news->unloads = &unloads_;
+    news_ = news.get();
+    s.news = std::move(news);
+    auto odbc = std::make_unique<StubDataSource>();
+    odbc->entries = entries;
+    odbc->unloads = &unloads_;
+    odbc_ = odbc.get();
+    s.dataSource = std::move(odbc);
+    auto subscriptions = std::make_unique<StubSubscriptions>();
+    subscriptions->unloads = &unloads_;
+    subscriptions_ = subscriptions.get();
+    s.subscriptions = std::move(subscriptions);
+    auto directory = std::make_unique<StubDirectory>();
+    directory->entries = entries;
+    directory->unloads = &unloads_;
+    directory_ = directory.get();
+    s.directory = std::move(directory);
+    return s;
+}
+
+ImportSources WizardTest::realSources() {
+    ImportSources s = ImportWizardLauncher::StandardImportSources(context());
+    auto client = std::make_unique<net::NntpClient>();
+    client->setTimeout(std::chrono::seconds(3));
+    s.news = std::make_unique<NewsSession>(*dbs_, fakes_.ui, std::move(client));
     return s;
 }
 
@@ -157,6 +206,10 @@ frmImport& WizardTest::open(ImportSources s) {
 QPushButton* WizardTest::button(int index) const {
     return find<QPushButton>(Indexed("cmdWiz", index));
 }
+
+void WizardTest::tick() const { QMetaObject::invokeMethod(netTimer(), "timeout"); }
+
+QTimer* WizardTest::netTimer() const { return find<QTimer>(QStringLiteral("tmrNet")); }
 
 QLabel* WizardTest::results(int index) const { return find<QLabel>(Indexed("lblResults", index)); }
 
@@ -182,6 +235,11 @@ void WizardTest::satisfy(int p) {
         case kNewsServerPage:
             find<QLineEdit>(Indexed("txtImport", 0))->setText(QStringLiteral("news.example.com"));
             break;
+        case kNewsGroupsPage:
+            // The list comes from the source's events.
+            EXPECT_TRUE(QTest::qWaitFor([this] { return button(1)->isEnabled(); }));
+            select(Indexed("lstImport", 0));
+            break;
         case kDataSourcesPage:
             select(QStringLiteral("lstDataSource"));
             break;
@@ -196,6 +254,17 @@ void WizardTest::satisfy(int p) {
             break;
         case kTextFilePage:
             find<QLineEdit>(QStringLiteral("txtImpFile"))->setText(textFile_);
+            break;
+        case kDirServerPage:
+            find<QLineEdit>(QStringLiteral("txtLdapHost"))->setText(QStringLiteral("127.0.0.1"));
+            break;
+        case kDirBasePage:
+            find<QLineEdit>(QStringLiteral("txtLdapBase"))
+                ->setText(QStringLiteral("dc=example,dc=com"));
+            break;
+        case kDirAttributePage:
+            // The attributes come from the source's events.
+            EXPECT_TRUE(QTest::qWaitFor([this] { return button(1)->isEnabled(); }));
             break;
         default:
             break;
@@ -226,6 +295,15 @@ void WizardTest::closeWizard() {
     if (wizard_) wizard_->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(wizard_.isNull());
+}
+
+void WizardTest::moveData(const QString& folder) {
+    closeWizard();
+    main_.reset();
+    database::CloseDatabases(*dbs_);
+    dbs_ = std::make_unique<database::Databases>(folder);
+    ASSERT_EQ(database::OpenDatabases(*dbs_), 0);
+    main_ = std::make_unique<FakeMainWindow>(*dbs_);
 }
 
 QString WizardTest::writeFile(const QString& name, const QByteArray& bytes) {

@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <set>
@@ -51,42 +52,100 @@ private:
     database::Databases& dbs_;
 };
 
-// A source of an import type still to come, scripted by the test: it
-// records its calls and answers as told.
-class StubSource final : public ImportSource {
-public:
+// What a scripted source was asked, in order.
+struct StubCalls {
     struct Call {
         QString what;
-        int page = -1;
-        int newPage = -1;
+        QString detail;  // the table or page asked for, if any
     };
-
-    void Attach(frmImport& form) override;
-    bool LeavePage(int oldPage, int newPage) override;
-    bool PreparePage(int page) override;
-    void StartResults() override;
-    void Run() override;
-    void NetTimer() override;
-    bool Busy() const override { return busy; }
-    void AdvancedOptions() override { calls.push_back({QStringLiteral("advanced")}); }
-    bool Unload() override;
-
-    QStringList names() const;
-
     std::vector<Call> calls;
-    // Entries its preparation puts into the page's list (data sources,
-    // tables, fields).
+    QStringList names() const;
+    void record(const QString& what, const QString& detail = {}) {
+        calls.push_back({what, detail});
+    }
+    // What Unload does: recorded, counted, and the run, if any, stopped.
+    bool unload(bool& running) {
+        record(QStringLiteral("unload"));
+        if (unloads != nullptr) ++*unloads;
+        const bool was = running;
+        running = false;
+        return was;
+    }
+    int* unloads = nullptr;  // counts Unload calls across sources
+};
+
+// The news import, scripted: the group list is `entries`; a harvest ends at
+// once unless told not to, and fails to start with `harvestFailure`.
+class StubNews final : public NewsImport, public StubCalls {
+public:
+    void LoadGroups(const GroupListRequest& request) override;
+    void Harvest(const NewsHarvestRequest& request, database::RecordsetTarget& target) override;
+    bool TimedOut() override;
+    bool Busy() const override { return busy || running; }
+    bool Unload() override { return unload(running); }
+
     QStringList entries;
-    // The page whose preparation fails, with this error (0: refused quietly).
-    int failPage = -1;
-    int failWith = 0;
-    // The results page ends the import at once, as a finished harvest does.
+    bool loadFails = false;
     bool endAtOnce = true;
-    bool ownTimer = false;  // ticks of tmrNet are the source's own
+    std::optional<ImportFailure> harvestFailure;
     bool busy = false;
     bool running = false;
+    NewsHarvestRequest lastHarvest;
+};
+
+// The data source import, scripted: every list is `entries`; the call
+// named `failAt` answers `failWith`; an import ends at once.
+class StubDataSource final : public DataSourceImport, public StubCalls {
+public:
+    int ListDataSources(QStringList& names) override;
+    int ListTables(int source, QWidget* window, QStringList& tables) override;
+    int ListFields(const QString& table, QStringList& fields) override;
+    void Start(const DataSourceRequest& request, database::RecordsetTarget& target) override;
+    bool Busy() const override { return false; }
+    bool Unload() override {
+        bool running = false;
+        return unload(running);
+    }
+
+    QStringList entries;
+    QString failAt;
+    int failWith = 0;
+    DataSourceRequest lastRequest;
+
+private:
+    int answer(const QString& call, QStringList& list);
+};
+
+// The directory import, scripted: every listing answers `entries`, an
+// import ends at once.
+class StubDirectory final : public DirectoryImport, public StubCalls {
+public:
+    void ListNamingContexts(const ServerEndpoint& server) override;
+    void ListAttributes(const DirectoryRequest& request) override;
+    void Start(const DirectoryRequest& request, database::RecordsetTarget& target) override;
+    bool Busy() const override { return false; }
+    bool Unload() override {
+        bool running = false;
+        return unload(running);
+    }
+
+    QStringList entries;
+    DirectoryRequest lastRequest;
+};
+
+// The subscription download, scripted: it ends at once unless told not
+// to, counting the ticks it gets meanwhile.
+class StubSubscriptions final : public SubscriptionImport, public StubCalls {
+public:
+    void Start(const SubscriptionRequest& request, database::RecordsetTarget& target) override;
+    void Tick() override { ++ticks; }
+    bool Busy() const override { return running; }
+    bool Unload() override { return unload(running); }
+
+    bool endAtOnce = true;
+    bool running = false;
     int ticks = 0;
-    int* unloads = nullptr;  // counts Unload calls across sources
+    SubscriptionRequest lastRequest;
 };
 
 // A wizard over real database files and settings in a temporary folder,
@@ -97,9 +156,11 @@ protected:
     void TearDown() override;
 
 public:  // for the cases of a table, which get the fixture as an argument
-    // The stubs of the news, data source and subscription imports; the
-    // text file import is the real one.
+    // The stubs of the news, data source, directory and subscription
+    // imports; the text file import is the real one.
     ImportSources sources();
+    // The program's own sources; the news client answers within 3 s.
+    ImportSources realSources();
     ImportContext context();
     frmImport& open();
     // The wizard over the given sources.
@@ -111,6 +172,9 @@ public:  // for the cases of a table, which get the fixture as an argument
         EXPECT_NE(widget, nullptr) << name.toStdString();
         return widget;
     }
+    // A tick of tmrNet, as its timer would give it.
+    void tick() const;
+    QTimer* netTimer() const;
     QPushButton* button(int index) const;
     QLabel* results(int index) const;
     int page() const;
@@ -133,6 +197,9 @@ public:  // for the cases of a table, which get the fixture as an argument
     // Closes the wizard and lets its deletion happen.
     void closeWizard();
 
+    // The databases move to a fresh data folder below the given one.
+    void moveData(const QString& folder);
+
     QString writeFile(const QString& name, const QByteArray& bytes);
     void makeList(const QString& name, const QStringList& addresses);
     QStringList addresses(const QString& list);
@@ -151,7 +218,10 @@ public:  // for the cases of a table, which get the fixture as an argument
     kestrom::test::FakePorts fakes_;
     std::unique_ptr<FakeMainWindow> main_;
     QPointer<frmImport> wizard_;
-    std::array<StubSource*, kImportTypes> stubs_{};
+    StubNews* news_ = nullptr;
+    StubDataSource* odbc_ = nullptr;
+    StubSubscriptions* subscriptions_ = nullptr;
+    StubDirectory* directory_ = nullptr;
     int unloads_ = 0;
     QString textFile_;  // a small file of addresses for the text import
 };

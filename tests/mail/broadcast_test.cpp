@@ -34,12 +34,6 @@ ScriptedPeer::Script Silent() {
     return [](PeerConnection& c, int) { c.readLine(3000); };
 }
 
-QStringList Numbered(const char* pattern, int count) {
-    QStringList out;
-    for (int i = 0; i < count; ++i) out << QString::fromLatin1(pattern).arg(i);
-    return out;
-}
-
 class BroadcastTest : public SendFixture {
 protected:
     // The share of recipients the server took, as the progress window shows
@@ -69,14 +63,6 @@ protected:
         b.SendCurrentMessage();
         EXPECT_TRUE(WaitUntil([&] { return !b.IsBusy() && progressWindow() == nullptr; }))
             << boxes().join(u'\n').toStdString();
-    }
-
-    QString file(const QString& name, const QByteArray& bytes) {
-        const QString path = folder_.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return path;
     }
 };
 

@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -12,9 +11,11 @@
 #include <random>
 #include <set>
 
+#include "mail/dkim_settings.h"
 #include "mail/message_assembly.h"
 #include "mail/wire_message.h"
 #include "platform/kestrom_error.h"
+#include "tests/mail/dkim_fixture.h"
 
 namespace kestrom::mail::test {
 namespace {
@@ -28,15 +29,6 @@ void WriteAll(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
     f.write(bytes);
-}
-
-QByteArray OpenSsl(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral("openssl"), args);
-    const bool done = p.waitForFinished(120000);
-    EXPECT_TRUE(done && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
-        << args.join(u' ').toStdString() << ": " << p.readAllStandardError().toStdString();
-    return p.readAllStandardOutput();
 }
 
 // 0, or the number of the error the action raised; its text in `text`.
@@ -83,11 +75,8 @@ class DkimSignerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         folder_ = new QTemporaryDir;
-        OpenSsl({QStringLiteral("genpkey"), QStringLiteral("-algorithm"), QStringLiteral("RSA"),
-                 QStringLiteral("-pkeyopt"), QStringLiteral("rsa_keygen_bits:2048"),
-                 QStringLiteral("-out"), Path(QStringLiteral("rsa.pem"))});
-        OpenSsl({QStringLiteral("genpkey"), QStringLiteral("-algorithm"), QStringLiteral("ed25519"),
-                 QStringLiteral("-out"), Path(QStringLiteral("ed25519.pem"))});
+        MakeKey(Path(QStringLiteral("rsa.pem")), QStringLiteral("RSA"));
+        MakeKey(Path(QStringLiteral("ed25519.pem")), QStringLiteral("ed25519"));
     }
     static void TearDownTestSuite() { delete folder_; }
     static QString Path(const QString& name) { return folder_->filePath(name); }
@@ -111,17 +100,9 @@ protected:
     // served in place of DNS.
     static QStringList Verify(const std::vector<const DkimSigner*>& signers,
                               const QStringList& files) {
-        QByteArray records;
-        for (const DkimSigner* s : signers)
-            records += s->DnsName().toLatin1() + '\t' + s->DnsRecord().toLatin1() + '\n';
-        const QString recordFile = Path(QStringLiteral("records.txt"));
-        WriteAll(recordFile, records);
-        QProcess p;
-        p.start(QStringLiteral("/usr/bin/python3"),
-                QStringList{QStringLiteral(DKIM_VERIFY), recordFile} + files);
-        EXPECT_TRUE(p.waitForFinished(120000));
-        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-        return QString::fromLatin1(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        DkimRecords records;
+        for (const DkimSigner* s : signers) records.emplace_back(s->DnsName(), s->DnsRecord());
+        return DkimVerdicts(records, files, Path(QStringLiteral("records.txt")));
     }
 
     static inline QTemporaryDir* folder_ = nullptr;
@@ -288,12 +269,8 @@ TEST_F(DkimSignerTest, KeysAndNamesAreCheckedFirst) {
         return path;
     };
     const QString shortRsa =
-        made("short.pem",
-             {QStringLiteral("genpkey"), QStringLiteral("-algorithm"), QStringLiteral("RSA"),
-              QStringLiteral("-pkeyopt"), QStringLiteral("rsa_keygen_bits:1024")});
-    const QString ec = made(
-        "ec.pem", {QStringLiteral("genpkey"), QStringLiteral("-algorithm"), QStringLiteral("EC"),
-                   QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:P-256")});
+        MakeKey(Path(QStringLiteral("short.pem")), QStringLiteral("RSA"), 1024);
+    const QString ec = MakeKey(Path(QStringLiteral("ec.pem")), QStringLiteral("EC"));
     const QString pub = made("public.pem", {QStringLiteral("pkey"), QStringLiteral("-in"), rsa,
                                             QStringLiteral("-pubout")});
     const QString locked = made(
@@ -368,6 +345,24 @@ TEST_F(DkimSignerTest, KeysAndNamesAreCheckedFirst) {
     QString text;
     EXPECT_EQ(ErrorOf([&] { signer.Sign(Path(QStringLiteral("absent.eml"))); }, &text), 57);
     EXPECT_TRUE(text.contains(QStringLiteral("absent.eml")));
+}
+
+// DNS holds a TXT record as strings of at most 255 characters each.
+TEST(TxtStringsTest, CutsTheRecordIntoStringsOf255AtMost) {
+    const struct {
+        qsizetype length;
+        std::vector<qsizetype> pieces;
+    } cases[] = {{0, {}}, {1, {1}}, {255, {255}}, {256, {255, 1}}, {600, {255, 255, 90}}};
+    for (const auto& c : cases) {
+        QString text;
+        for (qsizetype i = 0; i < c.length; ++i)
+            text += QChar(static_cast<char16_t>(u'a' + i % 26));
+        const QStringList strings = TxtStrings(text);
+        std::vector<qsizetype> sizes;
+        for (const QString& s : strings) sizes.push_back(s.size());
+        EXPECT_EQ(sizes, c.pieces) << c.length;
+        EXPECT_EQ(strings.join(QString()), text) << c.length;
+    }
 }
 
 }  // namespace

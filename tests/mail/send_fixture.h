@@ -1,12 +1,21 @@
 #pragma once
 
+#include <QDialog>
 #include <QMainWindow>
+#include <QProgressBar>
 #include <QTest>
 
 #include "mail/broadcast.h"
 #include "tests/mail/run_fixture.h"
 
 namespace kestrom::mail::test {
+
+// The pattern's "%1" numbered from 0: "friend%1@example.net".
+inline QStringList Numbered(const char* pattern, int count) {
+    QStringList out;
+    for (int i = 0; i < count; ++i) out << QString::fromLatin1(pattern).arg(i);
+    return out;
+}
 
 // The main window as the sending windows see it.
 class FakeSendHost final : public SendHost {
@@ -48,9 +57,37 @@ protected:
         for (const auto& b : fakes_.ui.boxes()) out << b.title + u'|' + b.text;
         return out;
     }
+    // A file of the test's own folder with the bytes; its path.
+    QString file(const QString& name, const QByteArray& bytes) {
+        const QString path = folder_.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+
     // The progress window while it is there.
     QDialog* progressWindow() const {
         return host_.window.findChild<QDialog*>(QStringLiteral("frmSend"));
+    }
+
+    // The test window starts on its third tick; then it talks to the server
+    // (and is given up on the watchdog's fourteenth tick when silent).
+    int runTestSend(QDialog& test, bool silent = false) {
+        EXPECT_EQ(test.windowTitle(), QStringLiteral("Send..."));
+        EXPECT_NE(test.findChild<QProgressBar*>(QStringLiteral("pbSend")), nullptr);
+        test.show();
+        timers_.fire(QStringLiteral("tmrNet"), 2);
+        EXPECT_TRUE(test.isVisible());
+        timers_.fire(QStringLiteral("tmrNet"));
+        if (silent) {
+            EXPECT_TRUE(WaitUntil([&] { return timers_.anyActive(QStringLiteral("tmrNet")); }));
+            timers_.fire(QStringLiteral("tmrNet"), 13);
+            EXPECT_TRUE(test.isVisible());
+            timers_.fire(QStringLiteral("tmrNet"));
+        }
+        EXPECT_TRUE(WaitUntil([&] { return !test.isVisible(); }));
+        return test.result();
     }
 
     FakeSendHost host_;

@@ -47,25 +47,6 @@ protected:
         host_.lists = {QStringLiteral("Friends")};
         setSmtp("ShowTestSend", QStringLiteral(" 1"));
     }
-
-    // The test window starts on its third tick; then it talks to the server
-    // (and is given up on the watchdog's fourteenth tick when silent).
-    int runTestSend(QDialog& test, bool silent = false) {
-        EXPECT_EQ(test.windowTitle(), QStringLiteral("Send..."));
-        EXPECT_NE(test.findChild<QProgressBar*>(QStringLiteral("pbSend")), nullptr);
-        test.show();
-        timers_.fire(QStringLiteral("tmrNet"), 2);
-        EXPECT_TRUE(test.isVisible());
-        timers_.fire(QStringLiteral("tmrNet"));
-        if (silent) {
-            EXPECT_TRUE(WaitUntil([&] { return timers_.anyActive(QStringLiteral("tmrNet")); }));
-            timers_.fire(QStringLiteral("tmrNet"), 13);
-            EXPECT_TRUE(test.isVisible());
-            timers_.fire(QStringLiteral("tmrNet"));
-        }
-        EXPECT_TRUE(WaitUntil([&] { return !test.isVisible(); }));
-        return test.result();
-    }
 };
 
 // A test send that succeeds, then Cancel: one message to the trimmed test
@@ -357,8 +338,11 @@ TEST_F(SendWindowsTest, RemoveProcessingWaitsForAnImportOrABroadcast) {
         const char* what;
         std::function<void()> hold, release;
     } holders[] = {
-        {"an import", [&] { database::HoldList(*dbs_, QStringLiteral("Friends")); },
-         [&] { database::ReleaseList(*dbs_, QStringLiteral("Friends")); }},
+        {"an import",
+         [&] { database::HoldList(*dbs_, QStringLiteral("Friends"), database::ListUse::Import); },
+         [&] {
+             database::ReleaseList(*dbs_, QStringLiteral("Friends"), database::ListUse::Import);
+         }},
         {"a broadcast", [&] { b.SendCurrentMessage(); }, [&] { b.Cancel(); }},
     };
     for (const auto& h : holders) {

@@ -381,7 +381,10 @@ TEST_F(LdapClientTest, CancelEndsARunAndStopsItsValues) {
 TEST(LdapClientServerTest, AServerThatStopsMidSearchEndsItWithWhatCame) {
     for (int signal : {SIGTERM, SIGKILL, SIGSTOP}) {
         SCOPED_TRACE(signal);
-        SlapdServer server({.tls = false, .crowd = 3000});
+        // More than the client reads ahead of its reader (four batches of
+        // 1000), so the stop always lands in the middle, however slow the
+        // reader is.
+        SlapdServer server({.tls = false, .crowd = 12000});
         ASSERT_TRUE(server.isRunning()) << server.output().toStdString();
         Recorder recorder;
         LdapSearch request = Request(server.port(), SlapdServer::kCrowd);
@@ -399,7 +402,7 @@ TEST(LdapClientServerTest, AServerThatStopsMidSearchEndsItWithWhatCame) {
                   signal == SIGSTOP ? ldap::kNoAnswer : ldap::kConnectionLost)
             << recorder.outcome.description.toStdString();
         EXPECT_GT(recorder.values.size(), 0);
-        EXPECT_LT(recorder.values.size(), 3000);
+        EXPECT_LT(recorder.values.size(), 12000);
         EXPECT_EQ(recorder.outcome.counts.values, recorder.values.size());
         if (signal == SIGSTOP) ::kill(pid, SIGCONT);
     }

@@ -1,19 +1,15 @@
 // The NNTP client against a real INN server and, for the faults INN will not
-// produce on demand, against a scripted loopback peer.
+// produce on demand, against a scripted server on the in-process stream.
 #include "net/nntp_client.h"
 
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
-#include <QThread>
-#include <atomic>
-#include <map>
 #include <ostream>
 
+#include "net/net_errors.h"
 #include "platform/error_catalogue.h"
 #include "tests/servers/nntp_server.h"
-#include "tests/servers/scripted_peer.h"
-#include "tests/servers/scripted_reader.h"
+#include "tests/servers/scripted_news.h"
 #include "tests/servers/server_process.h"
 #include "tests/support/event_loop.h"
 
@@ -23,8 +19,8 @@ namespace {
 using namespace std::chrono_literals;
 using test::WaitUntil;
 using test::servers::InnServer;
-using test::servers::PeerConnection;
-using test::servers::ScriptedPeer;
+using test::servers::ScriptedServer;
+using test::servers::ScriptedStream;
 
 // How a request ended: Done(number) or AsyncError(number).
 struct End {
@@ -46,12 +42,15 @@ public:
         client.setTimeout(2s);
         QObject::connect(&client, &NewsTransport::Done, [this](int status) {
             ends.push_back({false, status, status ? ErrorText(status) : QString()});
+            itemsReadyAtEnd = countsAtItemsReady.size();
         });
         QObject::connect(&client, &NewsTransport::AsyncError, [this](const KestromError& e) {
             ends.push_back({true, e.number(), e.description()});
         });
         QObject::connect(&client, &NewsTransport::DataReady,
                          [this] { countsAtDataReady.push_back(client.GroupCount()); });
+        QObject::connect(&client, &NewsTransport::ItemsReady,
+                         [this] { countsAtItemsReady.push_back(client.ItemCount()); });
     }
 
     // Makes the request and waits for its end.
@@ -70,6 +69,15 @@ public:
     End connect(const ServerSettings& server) {
         client.setServer(server);
         return run([&] { client.Connect(); });
+    }
+    // Connects to the scripted server, with the login given.
+    End connect(ScriptedServer& scripted, const QString& user = {}, const QString& password = {}) {
+        client.setStreams(scripted.streams());
+        ServerSettings server;
+        server.host = QStringLiteral("news.example.org");
+        server.user = user;
+        server.password = password;
+        return connect(server);
     }
     QStringList groupLines() const {
         QStringList lines;
@@ -91,6 +99,8 @@ public:
     NntpClient client;
     std::vector<End> ends;
     std::vector<int> countsAtDataReady;
+    std::vector<int> countsAtItemsReady;
+    size_t itemsReadyAtEnd = 0;  // ItemsReady signals before the last Done
 
 private:
     static QString ErrorText(int status) {
@@ -219,40 +229,7 @@ TEST(NntpClientInnTest, SecureConnectionsCheckTheCertificateAndLogIn) {
     }
 }
 
-// ---------------------------------------------------------------------------
-// Against a scripted peer
-
-using Reply = test::servers::NewsReply;
-using Replies = test::servers::NewsReplies;
-using test::servers::NewsReader;
-using test::servers::NewsRequests;
-
-TEST(NntpClientPeerTest, GreetingsOtherThanReadyEndTheConnect) {
-    const struct {
-        const char* name;
-        QByteArray greeting;  // empty: none comes
-        End end;
-    } cases[] = {
-        {"none", {}, DoneWith(err::NoAnswer)},
-        {"400 busy", "400 too busy, come back later\r\n", DoneWith(err::NewsUnavailable)},
-        {"502 no permission", "502 You have no permission to talk\r\n",
-         AsyncWith(err::NewsAccessDenied)},
-        {"not a reply", "hello there\r\n", DoneWith(err::NewsBadReply)},
-        {"201 no posting", "201 ready, no posting\r\n", DoneWith(0)},
-    };
-    for (const auto& k : cases) {
-        SCOPED_TRACE(k.name);
-        ScriptedPeer peer([&](PeerConnection& c, int n) {
-            if (!k.greeting.isEmpty()) return NewsReader({}, k.greeting)(c, n);
-            c.readLine(1500);
-        });
-        Client c;
-        c.client.setTimeout(300ms);
-        EXPECT_EQ(c.connect(peer.port()), k.end);
-    }
-}
-
-TEST(NntpClientPeerTest, UnreachableServersEndTheConnectWithTheirNumbers) {
+TEST(NntpClientUnreachableTest, UnreachableServersEndTheConnectWithTheirNumbers) {
     const struct {
         const char* name;
         QString host;
@@ -271,35 +248,59 @@ TEST(NntpClientPeerTest, UnreachableServersEndTheConnectWithTheirNumbers) {
     }
 }
 
-// Lines count only once they are whole: a name cut between two reads is
+// ---------------------------------------------------------------------------
+// Against a scripted server
+
+using Reply = test::servers::NewsReply;
+using Replies = test::servers::NewsReplies;
+using test::servers::NewsRequests;
+using test::servers::NewsScript;
+
+TEST(NntpClientScriptedTest, GreetingsOtherThanReadyEndTheConnect) {
+    const struct {
+        const char* name;
+        QByteArray greeting;  // empty: none comes
+        End end;
+    } cases[] = {
+        {"none", {}, DoneWith(err::NoAnswer)},
+        {"400 busy", "400 too busy, come back later\r\n", DoneWith(err::NewsUnavailable)},
+        {"502 no permission", "502 You have no permission to talk\r\n",
+         AsyncWith(err::NewsAccessDenied)},
+        {"not a reply", "hello there\r\n", DoneWith(err::NewsBadReply)},
+        {"201 no posting", "201 ready, no posting\r\n", DoneWith(0)},
+        {"no line end", QByteArray(1100 * 1024, 'x'), DoneWith(kReplyTooLong)},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        ScriptedServer server([&](ScriptedStream& s, const QByteArray& line) {
+            if (!line.isNull()) return NewsScript({})(s, line);
+            if (k.greeting.isEmpty()) return s.silence();
+            s.replyInPieces(k.greeting, 64 * 1024);
+        });
+        Client c;
+        EXPECT_EQ(c.connect(server), k.end);
+        EXPECT_EQ(server.lastTarget().port, 119);
+    }
+}
+
+// Lines count only once they are whole: a name cut between two pieces is
 // never seen half; bare LF ends a line as CR LF does; dot-stuffing is undone.
-TEST(NntpClientPeerTest, GroupListCountsWholeLinesAsTheyArrive) {
-    std::atomic<bool> firstPieceRead{false};
-    ScriptedPeer peer([&](PeerConnection& c, int) {
-        c.send("200 ready\r\n");
-        c.readLine();  // CAPABILITIES
-        c.send("500 What?\r\n");
-        c.readLine();  // MODE READER: an old server
-        c.send("200 reader\r\n");
-        c.readLine();  // LIST ACTIVE
-        c.send("215 list follows\r\ncomp.lang.c 0000000010 0000000001 y\ncomp.lang.cp");
-        // The rest only once the client has read the first piece on its own.
-        QDeadlineTimer deadline(5000);
-        while (!firstPieceRead && !deadline.hasExpired()) QThread::msleep(2);
-        c.send("p 12 3 y\r\n  alt.odd\t\t  5   1 m \r\n..dot.start 2 1 y\r\n.\r\n");
-        c.readLine();
+TEST(NntpClientScriptedTest, GroupListCountsWholeLinesAsTheyArrive) {
+    ScriptedServer pieces([&](ScriptedStream& s, const QByteArray& line) {
+        if (line != "LIST ACTIVE")
+            return NewsScript({{"CAPABILITIES", {"500 What?\r\n"}},
+                               {"MODE READER", {"200 reader\r\n"}}})(s, line);
+        s.reply("215 list follows\r\ncomp.lang.c 0000000010 0000000001 y\ncomp.lang.cp");
+        s.reply("p 12 3 y\r\n  alt.odd\t\t  5   1 m \r\n..dot.start 2 1 y\r\n.\r\n");
     });
     Client c;
-    QObject::connect(&c.client, &NewsTransport::DataReady, [&] { firstPieceRead = true; });
-    ASSERT_EQ(c.connect(peer.port()), DoneWith(0));
+    ASSERT_EQ(c.connect(pieces), DoneWith(0));
     ASSERT_EQ(c.run([&] { c.client.RequestGroupList(); }), DoneWith(0));
     EXPECT_EQ(c.groupLines(), (QStringList{QStringLiteral("comp.lang.c 0000000010 0000000001 y"),
                                            QStringLiteral("comp.lang.cpp 12 3 y"),
                                            QStringLiteral("  alt.odd\t\t  5   1 m "),
                                            QStringLiteral(".dot.start 2 1 y")}));
-    ASSERT_GE(c.countsAtDataReady.size(), 2u);
-    EXPECT_EQ(c.countsAtDataReady.front(), 1);
-    EXPECT_EQ(c.countsAtDataReady.back(), 4);
+    EXPECT_EQ(c.countsAtDataReady, (std::vector<int>{1, 4}));
     // Discarded lines are gone; the count stays.
     c.client.DiscardGroups(2);
     EXPECT_EQ(c.client.GroupCount(), 4);
@@ -307,51 +308,209 @@ TEST(NntpClientPeerTest, GroupListCountsWholeLinesAsTheyArrive) {
     EXPECT_EQ(c.client.Groups(3), QStringLiteral("  alt.odd\t\t  5   1 m "));
 }
 
-TEST(NntpClientPeerTest, ConnectionDroppedOrStalledInTheMiddleOfAReply) {
+TEST(NntpClientScriptedTest, ConnectionDroppedOrStalledInTheMiddleOfAReply) {
     const QByteArray group = "211 3 1 3 a.b\r\n";
     const struct {
         const char* name;
-        Replies replies;
-        bool list;       // the request: the group list, or the senders of a.b
-        int wholeLines;  // lines received before the end
+        QByteArray command;
+        QByteArray reply;
+        bool drop;         // else the server falls silent
+        QStringList kept;  // what stays readable: group lines or senders
     } cases[] = {
         {"drop in LIST ACTIVE",
-         {{"LIST ACTIVE", {"215 list\r\na.b 3 1 y\r\nc.d 4 1 y\r\ne.f 4", true}}},
+         "LIST ACTIVE",
+         "215 list\r\na.b 3 1 y\r\nc.d 4 1 y\r\ne.f 4",
          true,
-         2},
-        {"stall in LIST ACTIVE", {{"LIST ACTIVE", {"215 list\r\na.b 3 1 y\r\nc.d"}}}, true, 1},
-        {"drop in OVER",
-         {{"GROUP a.b", {group}},
-          {"OVER 1-3",
-           {"224 follows\r\n1\tHi\tA <a@b.com>\td\t<1@x>\t\t1\t1\r\n2\tHi\tB <b", true}}},
+         {QStringLiteral("a.b 3 1 y"), QStringLiteral("c.d 4 1 y")}},
+        {"stall in LIST ACTIVE",
+         "LIST ACTIVE",
+         "215 list\r\na.b 3 1 y\r\nc.d",
          false,
-         1},
+         {QStringLiteral("a.b 3 1 y")}},
+        {"drop in OVER",
+         "OVER 1-3",
+         "224 follows\r\n1\tHi\tA <a@b.com>\td\t<1@x>\t\t1\t1\r\n2\tHi\tB <b",
+         true,
+         {QStringLiteral("A <a@b.com>")}},
+        {"stall in OVER",
+         "OVER 1-3",
+         "224 follows\r\n1\tHi\tA <a@b.com>\td\t\t\t1\t1\r\n2\tHi\tB <b@b.com>\td\r\n",
+         false,
+         {QStringLiteral("A <a@b.com>"), QStringLiteral("B <b@b.com>")}},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
-        ScriptedPeer peer(NewsReader(k.replies));
+        ScriptedServer server([&](ScriptedStream& s, const QByteArray& line) {
+            if (line != k.command) return NewsScript({{"GROUP a.b", {group}}})(s, line);
+            s.reply(k.reply);
+            if (k.drop) return s.drop();
+            s.silence();
+        });
         Client c;
-        c.client.setTimeout(500ms);
-        ASSERT_EQ(c.connect(peer.port()), DoneWith(0));
-        const bool dropped = std::any_of(k.replies.begin(), k.replies.end(),
-                                         [](const auto& r) { return r.second.drop; });
-        const End expected = DoneWith(dropped ? err::ConnectionReset : err::NoAnswer);
-        if (k.list) {
+        ASSERT_EQ(c.connect(server), DoneWith(0));
+        const End expected = DoneWith(k.drop ? err::ConnectionReset : err::NoAnswer);
+        if (k.command == "LIST ACTIVE") {
             EXPECT_EQ(c.run([&] { c.client.RequestGroupList(); }), expected);
-            EXPECT_EQ(c.client.GroupCount(), k.wholeLines);
+            EXPECT_EQ(c.groupLines(), k.kept);
         } else {
             EXPECT_EQ(c.fetch(QStringLiteral("a.b")), expected);
-            EXPECT_EQ(c.client.ItemCount(), k.wholeLines);
+            EXPECT_EQ(c.items(), k.kept);
         }
         // No connection remains for a next request.
         EXPECT_EQ(c.run([&] { c.client.RequestGroupList(); }), DoneWith(err::NotConnected));
     }
 }
 
+// A reply that never ends is bounded: more overview lines than the range
+// holds, more bytes than a sane reply, or a line without an end stop the
+// fetch with what came kept, and the heap stays small all the while.
+TEST(NntpClientScriptedTest, AnOverviewThatNeverEndsStopsTheFetchAndKeepsWhatCame) {
+    auto overview = [](int article, qsizetype width) {
+        return QByteArray::number(article) + "\tSubject\tUser " + QByteArray::number(article) +
+               " <u" + QByteArray::number(article) + "@example.org>\tdate\t<id>\t" +
+               QByteArray(width, 'r') + "\t1\t1\r\n";
+    };
+    const struct {
+        const char* name;
+        qsizetype width;  // of the References field of each line
+        bool lineEnds;
+        qint64 blockBytes;
+        int number;
+        int kept;  // senders readable afterwards
+    } cases[] = {
+        {"more lines than the range", 0, true, qint64(64) << 20, kTooMuchData, 500},
+        {"more bytes than a sane reply", 100 * 1024, true, 1 << 20, kTooMuchData, 10},
+        {"a line without an end", 0, false, qint64(64) << 20, kReplyTooLong, 0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        ScriptedServer server([&](ScriptedStream& s, const QByteArray& line) {
+            if (line != "OVER 1-500") {
+                return NewsScript({{"GROUP big.group", {"211 900 1 900 big.group\r\n"}}})(s, line);
+            }
+            s.reply("224 follows\r\n");
+            auto article = std::make_shared<int>(0);
+            auto sent = std::make_shared<qint64>(0);
+            // Far more than any bound; a client without one would hold it all.
+            s.replyEndless([&, article, sent]() -> QByteArray {
+                if (*sent > (qint64(128) << 20)) return {};
+                const QByteArray chunk =
+                    k.lineEnds ? overview(++*article, k.width) : QByteArray(64 * 1024, 'x');
+                *sent += chunk.size();
+                return chunk;
+            });
+            s.drop();
+        });
+        Client c;
+        c.client.setRangeSize(500);
+        NntpClient::Limits limits;
+        limits.blockBytes = k.blockBytes;
+        c.client.setLimits(limits);
+        ASSERT_EQ(c.connect(server), DoneWith(0));
+        EXPECT_EQ(c.fetch(QStringLiteral("big.group")), DoneWith(k.number));
+        EXPECT_EQ(c.client.ItemCount(), k.kept);
+        if (k.kept > 0) {
+            EXPECT_EQ(c.client.Item(k.kept),
+                      QStringLiteral("User %1 <u%1@example.org>").arg(k.kept));
+            // Every sender that came was handed on before the end.
+            ASSERT_FALSE(c.countsAtItemsReady.empty());
+            EXPECT_EQ(c.countsAtItemsReady.back(), k.kept);
+            EXPECT_EQ(c.itemsReadyAtEnd, c.countsAtItemsReady.size());
+        }
+        EXPECT_LT(server.heapGrowth(), qint64(16) << 20);
+        EXPECT_LT(server.bytesRead(), qint64(8) << 20);
+    }
+}
+
+// Senders are handed on as they come; those taken over and discarded are
+// gone, the others stay until the next request.
+TEST(NntpClientScriptedTest, SendersAreHandedOnAsTheyComeAndDiscardedWhenTakenOver) {
+    QByteArray first = "224 follows\r\n", second;
+    for (int i = 1; i <= 3000; ++i) {
+        (i <= 1500 ? first : second) += QByteArray::number(i) + "\tS\ta" + QByteArray::number(i) +
+                                        "@example.org\td\t\t\t1\t1\r\n";
+    }
+    second += ".\r\n";
+    ScriptedServer server([&](ScriptedStream& s, const QByteArray& line) {
+        if (line != "OVER 1-3000") {
+            return NewsScript({{"GROUP g", {"211 3000 1 3000 g\r\n"}}})(s, line);
+        }
+        s.reply(first);
+        s.reply(second);
+    });
+    Client c;
+    QStringList taken;
+    QObject::connect(&c.client, &NewsTransport::ItemsReady, [&] {
+        for (int i = static_cast<int>(taken.size()) + 1; i <= c.client.ItemCount(); ++i)
+            taken << c.client.Item(i);
+        c.client.DiscardItems(c.client.ItemCount());
+    });
+    ASSERT_EQ(c.connect(server), DoneWith(0));
+    ASSERT_EQ(c.fetch(QStringLiteral("g")), DoneWith(0));
+    EXPECT_GE(c.countsAtItemsReady.size(), 2u);
+    EXPECT_EQ(c.countsAtItemsReady.front(), 1500);
+    EXPECT_EQ(c.itemsReadyAtEnd, c.countsAtItemsReady.size());
+    ASSERT_EQ(taken.size(), 3000);
+    EXPECT_EQ(taken.front(), QStringLiteral("a1@example.org"));
+    EXPECT_EQ(taken.back(), QStringLiteral("a3000@example.org"));
+    EXPECT_EQ(c.client.ItemCount(), 3000);
+    EXPECT_EQ(c.client.Item(3000), QString());
+}
+
+// The group list is bounded too, by lines and by bytes, and handed on in
+// slices, so a long list gives the event loop its turns.
+TEST(NntpClientScriptedTest, TheGroupListIsBoundedAndHandedOnInSlices) {
+    const struct {
+        const char* name;
+        int groupLines;
+        qint64 groupBytes;
+        bool ends;  // after 20,000 groups
+        int number;
+        int kept;
+    } cases[] = {
+        {"a long list", 5'000'000, qint64(256) << 20, true, 0, 20'000},
+        {"more groups than the limit", 10'000, qint64(256) << 20, false, kTooMuchData, 10'000},
+        // 21 bytes a line on the wire
+        {"more bytes than the limit", 5'000'000, 100'000, false, kTooMuchData, 4'761},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        ScriptedServer server([&](ScriptedStream& s, const QByteArray& line) {
+            if (line != "LIST ACTIVE") return NewsScript({})(s, line);
+            s.reply("215 list\r\n");
+            auto n = std::make_shared<int>(0);
+            s.replyEndless([&, n]() -> QByteArray {
+                if (k.ends && *n == 20'000) {
+                    ++*n;
+                    return ".\r\n";
+                }
+                if (*n >= (k.ends ? 20'000 : 1'000'000)) return {};
+                QByteArray lines;
+                for (int i = 0; i < 1000; ++i) {
+                    lines += "group." + QByteArray::number(100000 + ++*n) + " 10 1 y\r\n";
+                }
+                return lines;
+            });
+        });
+        Client c;
+        NntpClient::Limits limits;
+        limits.groupLines = k.groupLines;
+        limits.groupBytes = k.groupBytes;
+        c.client.setLimits(limits);
+        ASSERT_EQ(c.connect(server), DoneWith(0));
+        EXPECT_EQ(c.run([&] { c.client.RequestGroupList(); }), DoneWith(k.number));
+        EXPECT_EQ(c.client.GroupCount(), k.kept);
+        EXPECT_EQ(c.client.Groups(1), QStringLiteral("group.100001 10 1 y"));
+        if (k.ends) {
+            EXPECT_GE(c.countsAtDataReady.size(), 10u);
+        }
+    }
+}
+
 // The item of an article is its sender alone, found by OVER where the server
 // offers it, by HDR, or by the older XOVER and XHDR; large groups come in
 // bounded ranges.
-TEST(NntpClientPeerTest, SendersComeByOverviewOrHeaderInRanges) {
+TEST(NntpClientScriptedTest, SendersComeByOverviewOrHeaderInRanges) {
     const QByteArray over1 =
         "224 follows\r\n"
         "11\tHi\tAnn <ann@example.com>\tdate\t<11@x.org>\t\t10\t1\r\n"
@@ -395,13 +554,13 @@ TEST(NntpClientPeerTest, SendersComeByOverviewOrHeaderInRanges) {
         SCOPED_TRACE(k.name);
         Replies replies = k.replies;
         replies.push_back({"GROUP big.group", {"211 5 11 15 big.group\r\n"}});
-        ScriptedPeer peer(NewsReader(replies));
+        ScriptedServer server(NewsScript(replies));
         Client c;
         c.client.setRangeSize(3);
-        ASSERT_EQ(c.connect(peer.port()), DoneWith(0));
+        ASSERT_EQ(c.connect(server), DoneWith(0));
         ASSERT_EQ(c.fetch(QStringLiteral("big.group")), DoneWith(0));
         EXPECT_EQ(c.items(), k.items);
-        QByteArrayList fetches = NewsRequests(peer);
+        QByteArrayList fetches = NewsRequests(server);
         fetches.removeFirst();  // GROUP
         EXPECT_EQ(fetches, k.commands);
     }
@@ -409,16 +568,16 @@ TEST(NntpClientPeerTest, SendersComeByOverviewOrHeaderInRanges) {
 
 // A group without articles asks nothing more; a range without articles is
 // an empty fetch; a vanished group is skipped and the next one works.
-TEST(NntpClientPeerTest, EmptyAndVanishedGroups) {
+TEST(NntpClientScriptedTest, EmptyAndVanishedGroups) {
     const Replies replies = {
         {"GROUP empty.group", {"211 0 0 0 empty.group\r\n"}},
         {"GROUP gone.group", {"411 no such group\r\n"}},
         {"GROUP sparse.group", {"211 2 5 6 sparse.group\r\n"}},
         {"OVER 5-6", {"423 no articles in that range\r\n"}},
     };
-    ScriptedPeer peer(NewsReader(replies));
+    ScriptedServer server(NewsScript(replies));
     Client c;
-    ASSERT_EQ(c.connect(peer.port()), DoneWith(0));
+    ASSERT_EQ(c.connect(server), DoneWith(0));
     EXPECT_EQ(c.fetch(QStringLiteral("empty.group")), DoneWith(0));
     EXPECT_EQ(c.client.ItemCount(), 0);
     EXPECT_EQ(c.fetch(QStringLiteral("gone.group")), AsyncWith(err::NewsGroupUnavailable));
@@ -429,12 +588,12 @@ TEST(NntpClientPeerTest, EmptyAndVanishedGroups) {
     // A name that would end the command early is never sent.
     EXPECT_EQ(c.fetch(QStringLiteral("bad\r\nQUIT")), AsyncWith(err::NewsGroupUnavailable));
     EXPECT_EQ(c.run([&] { c.client.Quit(); }), DoneWith(0));
-    const QByteArrayList received = peer.received();
+    const QByteArrayList received = server.received();
     EXPECT_FALSE(received.contains("OVER 1-0"));
     EXPECT_EQ(received.count("QUIT"), 1);
 }
 
-TEST(NntpClientPeerTest, LoginWhenTheServerAsksForIt) {
+TEST(NntpClientScriptedTest, LoginWhenTheServerAsksForIt) {
     const std::pair<QByteArray, Reply> asks = {"LIST ACTIVE", {"480 login first\r\n"}};
     const std::pair<QByteArray, Reply> list = {"LIST ACTIVE", {"215 list\r\na.b 1 1 y\r\n.\r\n"}};
     const std::pair<QByteArray, Reply> user = {"AUTHINFO USER ann", {"381 password\r\n"}};
@@ -469,29 +628,23 @@ TEST(NntpClientPeerTest, LoginWhenTheServerAsksForIt) {
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
-        ScriptedPeer peer(NewsReader(k.replies));
+        ScriptedServer server(NewsScript(k.replies));
         Client c;
-        ServerSettings server;
-        server.host = QStringLiteral("127.0.0.1");
-        server.port = peer.port();
-        if (!k.password.isEmpty()) {
-            server.user = QStringLiteral("ann");
-            server.password = k.password;
-        }
-        ASSERT_EQ(c.connect(server), DoneWith(0));
+        const QString name = k.password.isEmpty() ? QString() : QStringLiteral("ann");
+        ASSERT_EQ(c.connect(server, name, k.password), DoneWith(0));
         const End end = c.run([&] { c.client.RequestGroupList(); });
         EXPECT_EQ(end, k.end);
         if (!k.password.isEmpty()) {
             EXPECT_FALSE(end.description.contains(k.password));
         }
-        EXPECT_TRUE(WaitUntil([&] { return NewsRequests(peer).size() >= k.sent.size(); }, 2000));
-        EXPECT_EQ(NewsRequests(peer), k.sent);
+        EXPECT_TRUE(WaitUntil([&] { return NewsRequests(server).size() >= k.sent.size(); }, 2000));
+        EXPECT_EQ(NewsRequests(server), k.sent);
     }
 }
 
 // MODE READER goes only to a server that lists it, which is then asked for
 // its capabilities again; a login offered at the start is used at once.
-TEST(NntpClientPeerTest, ConnectFollowsTheServersCapabilities) {
+TEST(NntpClientScriptedTest, ConnectFollowsTheServersCapabilities) {
     const struct {
         const char* name;
         QByteArray capabilities;
@@ -508,21 +661,61 @@ TEST(NntpClientPeerTest, ConnectFollowsTheServersCapabilities) {
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
-        ScriptedPeer peer(
-            NewsReader({{"CAPABILITIES", {"101 caps\r\nVERSION 2\r\n" + k.capabilities + ".\r\n"}},
+        ScriptedServer server(
+            NewsScript({{"CAPABILITIES", {"101 caps\r\nVERSION 2\r\n" + k.capabilities + ".\r\n"}},
                         {"MODE READER", {"200 reader\r\n"}},
                         {"AUTHINFO USER ann", {"381 password\r\n"}},
                         {"AUTHINFO PASS pw", {"281 welcome\r\n"}}}));
         Client c;
-        ServerSettings server;
-        server.host = QStringLiteral("127.0.0.1");
-        server.port = peer.port();
-        if (k.user) {
-            server.user = QStringLiteral("ann");
-            server.password = QStringLiteral("pw");
+        ASSERT_EQ(c.connect(server, k.user ? QStringLiteral("ann") : QString(),
+                            k.user ? QStringLiteral("pw") : QString()),
+                  DoneWith(0));
+        EXPECT_EQ(server.received(), k.sent);
+    }
+}
+
+// STARTTLS: what the server sent in the clear after its go-ahead does not
+// count, and a refused or failed handshake ends the connect.
+TEST(NntpClientScriptedTest, StartTlsTakesNothingFromTheClearAndEndsWhenItFails) {
+    const QByteArray caps = "101 caps\r\nVERSION 2\r\nREADER\r\nSTARTTLS\r\n.\r\n";
+    const QByteArray injected = "101 caps\r\nVERSION 2\r\nREADER\r\nAUTHINFO USER\r\n.\r\n";
+    const struct {
+        const char* name;
+        QByteArray startTls;  // the reply to STARTTLS
+        bool handshakeFails;
+        End end;
+    } cases[] = {
+        {"secured", "382 go ahead\r\n" + injected, false, DoneWith(0)},
+        {"refused", "580 cannot\r\n", false, DoneWith(err::NewsSecureFailed)},
+        {"certificate rejected", "382 go ahead\r\n", true, DoneWith(err::NewsSecureFailed)},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        ScriptedServer server([&](ScriptedStream& s, const QByteArray& line) {
+            if (line == "STARTTLS") return s.reply(k.startTls);
+            if (line == "CAPABILITIES" && s.secured()) {
+                return s.reply("101 caps\r\nVERSION 2\r\nREADER\r\n.\r\n");
+            }
+            NewsScript({{"CAPABILITIES", {caps}}})(s, line);
+        });
+        if (k.handshakeFails) {
+            server.failTls(net::StreamFailure::CertificateRejected,
+                           QStringLiteral("The certificate is self-signed, and untrusted"));
         }
-        ASSERT_EQ(c.connect(server), DoneWith(0));
-        EXPECT_EQ(peer.received(), k.sent);
+        Client c;
+        c.client.setStreams(server.streams());
+        ServerSettings settings;
+        settings.host = QStringLiteral("news.example.org");
+        settings.security = Security::StartTls;
+        settings.user = QStringLiteral("ann");
+        settings.password = QStringLiteral("pw");
+        const End end = c.connect(settings);
+        EXPECT_EQ(end, k.end);
+        if (k.handshakeFails) {
+            EXPECT_TRUE(c.ends.back().description.contains(u"self-signed"));
+        }
+        EXPECT_EQ(server.receivedInClear(), (QByteArrayList{"CAPABILITIES", "STARTTLS"}));
+        for (const QByteArray& line : server.received()) EXPECT_FALSE(line.startsWith("AUTHINFO"));
     }
 }
 

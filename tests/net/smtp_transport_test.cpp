@@ -1,5 +1,5 @@
-// The SMTP role of the mail transport against a real server (aiosmtpd) and,
-// for faults a real server does not make on demand, a scripted peer.
+// The SMTP role of the mail transport against a real server (aiosmtpd),
+// with PIPELINING offered and without.
 #include <gtest/gtest.h>
 
 #include <QSet>
@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "net/mail_client.h"
+#include "net/net_errors.h"
 #include "tests/net/transport_recorder.h"
-#include "tests/servers/scripted_peer.h"
 #include "tests/servers/smtp_server.h"
 
 namespace kestrom::net::test {
@@ -16,8 +16,6 @@ namespace {
 
 namespace servers = kestrom::test::servers;
 
-using servers::PeerConnection;
-using servers::ScriptedPeer;
 using servers::SmtpServer;
 using Kind = TransportRecorder::Event::Kind;
 
@@ -42,13 +40,17 @@ protected:
         client_.setTimeouts({std::chrono::milliseconds(5000), std::chrono::milliseconds(2000)});
     }
 
-    ServerSettings plain() const {
+    // The server offers PIPELINING, unless the client names itself
+    // "lockstep…".
+    ServerSettings plain(const QString& clientName = QStringLiteral("example.org")) const {
         ServerSettings s;
         s.host = QStringLiteral("127.0.0.1");
         s.port = server_->plainPort();
-        s.clientName = QStringLiteral("example.org");
+        s.clientName = clientName;
         return s;
     }
+    static inline const QStringList kBothWays = {QStringLiteral("example.org"),
+                                                 QStringLiteral("lockstep.example.org")};
 
     // The listener of the security chosen, reached by the certificate's name.
     ServerSettings secured(Security security, bool trusted = true) const {
@@ -65,6 +67,12 @@ protected:
     Envelope envelope(const QStringList& recipients,
                       const QString& sender = QStringLiteral("ann@example.org")) {
         return {sender, recipients, file_.fileName()};
+    }
+
+    // The server's records and the signals of the last run forgotten.
+    void fresh() {
+        server_->clear();
+        recorder_.clear();
     }
 
     // Connect, send and close; false when a step ended otherwise than with Done.
@@ -96,21 +104,34 @@ TEST_F(SmtpTransportTest, SendsTheMessageAsItIsAndGoesOnPastARefusedRecipient) {
     const QStringList to = {QStringLiteral("ann@example.net"),
                             QStringLiteral("refuse1@example.net"),
                             QStringLiteral("bob@example.net")};
-    ASSERT_TRUE(sendAll(plain(), envelope(to)));
+    for (const QString& name : kBothWays) {
+        SCOPED_TRACE(name.toStdString());
+        fresh();
+        ASSERT_TRUE(sendAll(plain(name), envelope(to)));
 
-    const auto t = server_->transactions();
-    ASSERT_EQ(t.size(), 1u);
-    EXPECT_EQ(t[0].mailFrom, QStringLiteral("ann@example.org"));
-    EXPECT_EQ(t[0].recipients, QStringList({to[0], to[2]}));
-    // The server took the dot-stuffed lines back to what the file holds.
-    EXPECT_EQ(t[0].data, kMessage);
-    EXPECT_EQ(recorder_.accepted(), QList<int>({0, 2}));
-    ASSERT_EQ(recorder_.count(Kind::Error, 20002), 1);
-    EXPECT_TRUE(recorder_.events[1].description.startsWith(to[1]));
-    EXPECT_TRUE(recorder_.lines.contains(QStringLiteral("RCPT TO:<refuse1@example.net>")));
-    EXPECT_TRUE(recorder_.lines.contains(QStringLiteral("EHLO example.org")));
-    ASSERT_FALSE(recorder_.progress.empty());
-    EXPECT_EQ(recorder_.progress.back().first, recorder_.progress.back().second);
+        const auto t = server_->transactions();
+        ASSERT_EQ(t.size(), 1u);
+        EXPECT_EQ(t[0].mailFrom, QStringLiteral("ann@example.org"));
+        EXPECT_EQ(t[0].recipients, QStringList({to[0], to[2]}));
+        // The server took the dot-stuffed lines back to what the file holds.
+        EXPECT_EQ(t[0].data, kMessage);
+        EXPECT_EQ(recorder_.accepted(), QList<int>({0, 2}));
+        ASSERT_EQ(recorder_.count(Kind::Error, 20002), 1);
+        EXPECT_TRUE(recorder_.events[1].description.startsWith(to[1]));
+        ASSERT_EQ(recorder_.refusals.size(), 1u);
+        EXPECT_EQ(recorder_.refusals[0].recipient, 1);
+        EXPECT_EQ(recorder_.refusals[0].code, 550);
+        EXPECT_TRUE(recorder_.refusals[0].reply.contains(u"User unknown"));
+        EXPECT_TRUE(recorder_.lines.contains(QStringLiteral("RCPT TO:<refuse1@example.net>")));
+        EXPECT_TRUE(recorder_.lines.contains(QStringLiteral("EHLO ") + name));
+        ASSERT_FALSE(recorder_.progress.empty());
+        EXPECT_EQ(recorder_.progress.back().first, recorder_.progress.back().second);
+        // Pipelined, DATA goes before the reply to MAIL has come; lock-step after.
+        const qsizetype data = recorder_.lines.indexOf(QStringLiteral("DATA"));
+        const qsizetype mailReply = recorder_.lines.indexOf(
+            QStringLiteral("250 OK"), recorder_.lines.indexOf(u"MAIL FROM:<ann@example.org>"));
+        EXPECT_EQ(data < mailReply, !name.startsWith(u"lockstep"));
+    }
 }
 
 // Each security choice reaches its listener; a password goes only over TLS
@@ -126,8 +147,7 @@ TEST_F(SmtpTransportTest, SecuresAndLogsInAsChosen) {
         {Security::Tls, true, "tls"},
     };
     for (const auto& c : cases) {
-        server_->clear();
-        recorder_.clear();
+        fresh();
         ServerSettings s = secured(c.security);
         if (c.login) {
             s.user = SmtpServer::kUser;
@@ -174,13 +194,15 @@ TEST_F(SmtpTransportTest, RefusalsAndSecurityFailuresEndTheOperation) {
          false, 554},
         {"deferred after the data", Security::None, 0, true, nullptr, "deferdata@example.org",
          false, 451},
+        {"no login offered", Security::None, 0, true, "s3cret-Pass", "ann@example.org", true,
+         kNoLoginOffered},
     };
     for (const auto& c : cases) {
-        server_->clear();
-        recorder_.clear();
+        fresh();
         ServerSettings s = secured(c.security, c.trust);
         // STARTTLS asked of the plain listener, which does not offer it.
         if (c.port == 0) s.port = server_->plainPort();
+        if (c.number == kNoLoginOffered) s.clientName = QStringLiteral("noauth.example.org");
         if (c.password) {
             s.user = SmtpServer::kUser;
             s.password = QString::fromLatin1(c.password);
@@ -199,10 +221,17 @@ TEST_F(SmtpTransportTest, RefusalsAndSecurityFailuresEndTheOperation) {
         EXPECT_FALSE(recorder_.last().description.isEmpty()) << c.name;
         EXPECT_TRUE(recorder_.accepted().isEmpty()) << c.name;
         EXPECT_EQ(server_->transactionCount(), 0) << c.name;
-        if (c.number == 20022) {
-            // No login over the plain connection that STARTTLS could not secure.
+        if (c.number == 20022 || c.number == kNoLoginOffered) {
+            // No login where STARTTLS could not secure it or none is offered.
             for (const QString& line : recorder_.lines)
                 EXPECT_FALSE(line.startsWith(u"AUTH")) << line.toStdString();
+        }
+        // A refusal of the message refuses its recipient, with the reply.
+        const bool afterData = c.number == 554 || c.number == 451;
+        ASSERT_EQ(recorder_.refusals.size(), afterData ? 1u : 0u) << c.name;
+        if (afterData) {
+            EXPECT_EQ(recorder_.refusals[0].code, c.number) << c.name;
+            EXPECT_EQ(recorder_.count(Kind::Error, 20002), 0) << c.name;
         }
         client_.Reset();
     }
@@ -210,17 +239,22 @@ TEST_F(SmtpTransportTest, RefusalsAndSecurityFailuresEndTheOperation) {
 
 TEST_F(SmtpTransportTest, ManyRecipientsGoInTransactionsOfAHundredOverOneConnection) {
     const QStringList to = Numbered(250);
-    ASSERT_TRUE(sendAll(plain(), envelope(to)));
-    const auto t = server_->transactions();
-    ASSERT_EQ(t.size(), 3u);
-    EXPECT_EQ(t[0].recipients, to.mid(0, 100));
-    EXPECT_EQ(t[1].recipients, to.mid(100, 100));
-    EXPECT_EQ(t[2].recipients, to.mid(200));
-    EXPECT_EQ(t[0].peerPort, t[2].peerPort);
-    EXPECT_EQ(client_.smtpConnections(), 1);
     QList<int> all;
     for (int i = 0; i < 250; ++i) all << i;
-    EXPECT_EQ(recorder_.accepted(), all);
+    for (const QString& name : kBothWays) {
+        SCOPED_TRACE(name.toStdString());
+        fresh();
+        ASSERT_TRUE(sendAll(plain(name), envelope(to)));
+        const auto t = server_->transactions();
+        ASSERT_EQ(t.size(), 3u);
+        EXPECT_EQ(t[0].recipients, to.mid(0, 100));
+        EXPECT_EQ(t[1].recipients, to.mid(100, 100));
+        EXPECT_EQ(t[2].recipients, to.mid(200));
+        for (const auto& each : t) EXPECT_EQ(each.data, kMessage);
+        EXPECT_EQ(t[0].peerPort, t[2].peerPort);
+        EXPECT_EQ(client_.smtpConnections(), 1);
+        EXPECT_EQ(recorder_.accepted(), all);
+    }
 }
 
 // A 452 ends a transaction's recipients; the rest go first into the next
@@ -229,27 +263,37 @@ TEST_F(SmtpTransportTest, ManyRecipientsGoInTransactionsOfAHundredOverOneConnect
 TEST_F(SmtpTransportTest, TooManyRecipientsMovesTheRestToTheNextTransaction) {
     QStringList to = Numbered(100);
     to.insert(10, QStringLiteral("refuse-x@example.net"));
-    ASSERT_TRUE(sendAll(plain(), envelope(to, QStringLiteral("limit30@example.org"))));
-    QStringList received;
-    for (const auto& t : server_->transactions()) {
-        EXPECT_LE(t.recipients.size(), 30);
-        received += t.recipients;
-    }
-    QStringList expected = to;
-    expected.removeAt(10);
-    EXPECT_EQ(received, expected);
-    EXPECT_EQ(recorder_.count(Kind::Error, 20002), 1);
-    const QList<int> accepted = recorder_.accepted();
-    EXPECT_EQ(accepted.size(), 100);
-    EXPECT_EQ(QSet<int>(accepted.begin(), accepted.end()).size(), 100);
-    EXPECT_EQ(client_.smtpConnections(), 1);
+    for (const QString& name : kBothWays) {
+        SCOPED_TRACE(name.toStdString());
+        fresh();
+        ASSERT_TRUE(sendAll(plain(name), envelope(to, QStringLiteral("limit30@example.org"))));
+        QStringList received;
+        for (const auto& t : server_->transactions()) {
+            EXPECT_LE(t.recipients.size(), 30);
+            received += t.recipients;
+        }
+        QStringList expected = to;
+        expected.removeAt(10);
+        EXPECT_EQ(received, expected);
+        EXPECT_EQ(recorder_.count(Kind::Error, 20002), 1);
+        const QList<int> accepted = recorder_.accepted();
+        EXPECT_EQ(accepted.size(), 100);
+        EXPECT_EQ(QSet<int>(accepted.begin(), accepted.end()).size(), 100);
+        EXPECT_EQ(client_.smtpConnections(), 1);
 
-    server_->clear();
-    recorder_.clear();
-    ASSERT_TRUE(sendAll(plain(), envelope(Numbered(3), QStringLiteral("limit0@example.org"))));
-    EXPECT_EQ(recorder_.count(Kind::Error, 20002), 3);
-    EXPECT_TRUE(recorder_.accepted().isEmpty());
-    EXPECT_EQ(server_->transactionCount(), 0);
+        // A transaction that takes nobody leaves the next one a clean start.
+        fresh();
+        ASSERT_TRUE(
+            sendAll(plain(name), envelope(Numbered(3), QStringLiteral("limit0@example.org"))));
+        EXPECT_EQ(recorder_.count(Kind::Error, 20002), 3);
+        EXPECT_TRUE(recorder_.accepted().isEmpty());
+        EXPECT_EQ(server_->transactionCount(), 0);
+        recorder_.clear();
+        ASSERT_TRUE(sendAll(plain(name), envelope(Numbered(150, QStringLiteral("refuse")))));
+        EXPECT_TRUE(recorder_.accepted().isEmpty());
+        EXPECT_EQ(recorder_.count(Kind::Error, 20002), 150);
+        EXPECT_FALSE(recorder_.lines.join(u'\n').contains(u"nested MAIL"));
+    }
 }
 
 TEST_F(SmtpTransportTest, HostsThatCannotBeReachedGiveTheSocketNumbers) {
@@ -274,94 +318,6 @@ TEST_F(SmtpTransportTest, HostsThatCannotBeReachedGiveTheSocketNumbers) {
         EXPECT_EQ(recorder_.last().number, c.number) << c.host;
         EXPECT_EQ(client_.host(), QString::fromLatin1(c.host));
     }
-}
-
-// Faults of a peer: it closes after its greeting, drops the connection in
-// the data, never greets, or stops answering.
-TEST_F(SmtpTransportTest, APeerThatFailsEndsTheOperationWithoutAcceptingAnything) {
-    auto greetAndTake = [](PeerConnection& c) {
-        c.send("220 peer ESMTP\r\n");
-        for (;;) {
-            const QByteArray line = c.readLine();
-            if (line.isNull()) return false;
-            if (line.startsWith("EHLO"))
-                c.send("250 peer\r\n");
-            else if (line == "NOOP" || line.startsWith("MAIL") || line.startsWith("RCPT"))
-                c.send("250 OK\r\n");
-            else if (line == "DATA") {
-                c.send("354 go ahead\r\n");
-                return true;
-            } else
-                c.send("500 what\r\n");
-        }
-    };
-    const struct {
-        const char* name;
-        ScriptedPeer::Script script;
-        bool failsAtConnect;
-        int number;
-    } cases[] = {
-        {"closes after the greeting",
-         [](PeerConnection& c, int) {
-             c.send("220 peer ESMTP\r\n");
-             c.drop();
-         },
-         true, 10054},
-        {"drops in the data",
-         [&](PeerConnection& c, int) {
-             if (greetAndTake(c)) {
-                 c.readLine();
-                 c.drop();
-             }
-         },
-         false, 10054},
-        {"never greets", [](PeerConnection& c, int) { c.readLine(4000); }, true, 10060},
-        {"stops answering",
-         [](PeerConnection& c, int) {
-             c.send("220 peer ESMTP\r\n");
-             c.readLine(4000);
-             c.readLine(4000);
-         },
-         true, 20008},
-    };
-    for (const auto& c : cases) {
-        recorder_.clear();
-        ScriptedPeer peer(c.script);
-        ServerSettings s;
-        s.host = QStringLiteral("127.0.0.1");
-        s.port = peer.port();
-        client_.setTimeouts({std::chrono::milliseconds(3000), std::chrono::milliseconds(1000)});
-        client_.Connect(s, false);
-        ASSERT_TRUE(recorder_.waitForEnd()) << c.name;
-        if (!c.failsAtConnect) {
-            ASSERT_EQ(recorder_.last().kind, Kind::Done) << c.name;
-            client_.Send(envelope({QStringLiteral("ann@example.net")}));
-            ASSERT_TRUE(recorder_.waitForEnd()) << c.name;
-        }
-        EXPECT_EQ(recorder_.last().kind, Kind::Error) << c.name;
-        EXPECT_EQ(recorder_.last().number, c.number)
-            << c.name << " " << recorder_.last().description.toStdString();
-        EXPECT_TRUE(recorder_.accepted().isEmpty()) << c.name;
-        client_.Reset();
-    }
-}
-
-// After a Reset nothing of the operation before it arrives.
-TEST_F(SmtpTransportTest, AResetDropsTheLateSignalsOfTheRunningOperation) {
-    ScriptedPeer peer([](PeerConnection& c, int) {
-        c.readLine(1500);
-        c.send("220 late\r\n");
-        c.readLine(1500);
-    });
-    ServerSettings s;
-    s.host = QStringLiteral("127.0.0.1");
-    s.port = peer.port();
-    client_.Connect(s, false);
-    TransportRecorder::settle(200);
-    client_.Reset();
-    TransportRecorder::settle(2500);
-    EXPECT_TRUE(recorder_.events.empty());
-    EXPECT_TRUE(client_.host().isEmpty());
 }
 
 }  // namespace

@@ -22,6 +22,11 @@ public:
         QString description;
         QList<int> recipients;
     };
+    struct Refusal {
+        int recipient;
+        int code;
+        QString reply;
+    };
 
     explicit TransportRecorder(MailTransport& transport) {
         QObject::connect(&transport, &MailTransport::Done, [this] {
@@ -33,6 +38,10 @@ public:
         QObject::connect(&transport, &MailTransport::Accepted, [this](const QList<int>& r) {
             add({Event::Kind::Accepted, 0, {}, r});
         });
+        QObject::connect(&transport, &MailTransport::Refused,
+                         [this](int recipient, int code, const QString& reply) {
+                             refusals.push_back({recipient, code, reply});
+                         });
         QObject::connect(&transport, &MailTransport::Debug,
                          [this](const QString& line) { lines << line; });
         QObject::connect(&transport, &MailTransport::Progress, [this](qint64 done, qint64 total) {
@@ -69,12 +78,14 @@ public:
     }
     void clear() {
         events.clear();
+        refusals.clear();
         lines.clear();
         progress.clear();
         ends_ = 0;
     }
 
     std::vector<Event> events;
+    std::vector<Refusal> refusals;
     QStringList lines;
     std::vector<std::pair<qint64, qint64>> progress;
 

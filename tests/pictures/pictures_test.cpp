@@ -40,6 +40,7 @@ TEST(Pictures, EveryPictureIsThereAtItsSize) {
         {"drag-mail-list", {32, 32}},  {"no-drop", {32, 32}},
         {"import-wizard", {120, 224}}, {"import-wizard-icon", {32, 32}},
         {"export-wizard", {120, 224}}, {"send", {48, 48}},
+        {"mail-download", {32, 32}},
     };
     for (const auto& [name, size] : cases) {
         for (const qreal ratio : {1.0, 2.0}) {

@@ -1,29 +1,39 @@
 #include "platform/instance_lock.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <optional>
 
+#include "platform/instance_handover.h"
+
 namespace kestrom {
 namespace {
 
-// Another program holding the lock: what it printed once it tried.
+// Another program holding the lock: what it printed once it tried. With a
+// door it answers second starts, and prints a line for each.
 class Holder {
 public:
-    explicit Holder(const QString& folder) {
-        process.start(QStringLiteral(HOLD_INSTANCE), {folder});
-        while (process.waitForReadyRead(10000)) {
-            answer += process.readAllStandardOutput();
-            if (answer.contains('\n')) break;
-        }
-        answer = answer.trimmed();
+    enum Door { NoDoor, WithDoor };
+    explicit Holder(const QString& folder, Door door = NoDoor) {
+        QStringList arguments = {folder};
+        if (door == WithDoor) arguments.append(QStringLiteral("door"));
+        process.start(QStringLiteral(HOLD_INSTANCE), arguments);
+        answer = line();
     }
     ~Holder() {
+        ::kill(static_cast<pid_t>(process.processId()), SIGCONT);
         process.closeWriteChannel();
         if (!process.waitForFinished(5000)) process.kill();
         process.waitForFinished(5000);
+    }
+    QByteArray line() {
+        while (!process.canReadLine() && process.waitForReadyRead(10000)) {
+        }
+        return process.readLine().trimmed();
     }
     QProcess process;
     QByteArray answer;
@@ -53,6 +63,59 @@ TEST(InstanceLockTest, OneProgramAtATimeAndADeadHolderIsTakenOver) {
     mine.reset();
     Holder after(folder);
     EXPECT_EQ(after.answer, "locked");
+}
+
+TEST(InstanceHandoverTest, ASecondStartBringsTheRunningProgramForward) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("data"));
+    Holder first(folder, Holder::WithDoor);
+    ASSERT_EQ(first.answer, "locked");
+    const InstanceHandover second(folder);
+    for (int start = 0; start < 2; ++start) {
+        EXPECT_TRUE(second.handTurn()) << start;
+        EXPECT_EQ(first.line(), "raised") << start;
+    }
+    // Another data folder is another program's.
+    EXPECT_FALSE(InstanceHandover(dir.filePath(QStringLiteral("other"))).handTurn(100));
+}
+
+// A killed program leaves its socket behind; the next one opens anew.
+TEST(InstanceHandoverTest, ADeadProgramsSocketDoesNotKeepTheNextFromAnswering) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("data"));
+    const InstanceHandover second(folder);
+    {
+        Holder dead(folder, Holder::WithDoor);
+        ASSERT_EQ(dead.answer, "locked");
+        dead.process.kill();
+        dead.process.waitForFinished(5000);
+    }
+    ASSERT_TRUE(QFileInfo::exists(second.socketPath()));
+    EXPECT_FALSE(second.handTurn(100));
+    Holder next(folder, Holder::WithDoor);
+    ASSERT_EQ(next.answer, "locked");
+    EXPECT_TRUE(second.handTurn());
+    EXPECT_EQ(next.line(), "raised");
+}
+
+// The second start then says that one is running, as before.
+TEST(InstanceHandoverTest, ARunningProgramThatDoesNotAnswerIsGivenUpInTime) {
+    const struct {
+        const char* what;
+        Holder::Door door;
+        bool stopped;
+    } cases[] = {
+        {"hung", Holder::WithDoor, true},
+        {"without a door, as an earlier version", Holder::NoDoor, false},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("data"));
+        Holder first(folder, c.door);
+        ASSERT_EQ(first.answer, "locked") << c.what;
+        if (c.stopped) ::kill(static_cast<pid_t>(first.process.processId()), SIGSTOP);
+        EXPECT_FALSE(InstanceHandover(folder).handTurn(200)) << c.what;
+    }
 }
 
 }  // namespace

@@ -7,11 +7,22 @@
 #include <vector>
 
 #include "platform/kestrom_error.h"
+#include "tests/support/event_loop.h"
 
 namespace kestrom {
 namespace {
 
 using namespace std::chrono_literals;
+
+// Starts the job and lets the event loop run until it has finished; false
+// when it was cancelled.
+bool RunToEnd(Job& job) {
+    bool finished = false;
+    QObject::connect(&job, &Job::finished, [&] { finished = true; });
+    job.start();
+    EXPECT_TRUE(test::WaitUntil([&] { return finished; }));
+    return !job.wasCancelled();
+}
 
 // A loop of `units` steps where each step takes 1 ms of a fake clock.
 struct FakeLoop {
@@ -49,7 +60,7 @@ TEST(JobTest, RunsInSlicesWithCoalescedProgress) {
         job.setClock(loop.clock());
         std::vector<int> calls;
         job.setProgress([&] { calls.push_back(loop.done); }, c.every);
-        EXPECT_TRUE(job.exec());
+        EXPECT_TRUE(RunToEnd(job));
         EXPECT_EQ(loop.done, 64);
         EXPECT_EQ(calls, c.calls) << c.every.count();
         EXPECT_FALSE(job.isRunning());
@@ -73,27 +84,25 @@ TEST(JobTest, EventsAreAnsweredBetweenSlicesAndCancelStopsTheJob) {
     });
     running = &job;
     job.setClock(loop.clock());
-    EXPECT_FALSE(job.exec());
+    EXPECT_FALSE(RunToEnd(job));
     EXPECT_TRUE(job.wasCancelled());
     EXPECT_EQ(doneWhenTimerFired, 15);  // right after the first slice
     EXPECT_EQ(loop.done, 15);           // no unit started after the cancel
 }
 
-TEST(JobTest, AnErrorOfTheStepEndsTheJobAndReachesTheCaller) {
+TEST(JobTest, AnErrorOfTheStepEndsTheJobAndIsKeptForWhoeverItFinishes) {
     int calls = 0;
     Job job([&]() -> bool {
         if (++calls == 3) throw KestromError(3026, QStringLiteral("The disk is full."));
         return true;
     });
-    bool finished = false;
-    QObject::connect(&job, &Job::finished, [&] { finished = true; });
+    RunToEnd(job);
+    ASSERT_TRUE(job.error());
     try {
-        job.exec();
-        FAIL() << "no error";
+        std::rethrow_exception(job.error());
     } catch (const KestromError& e) {
         EXPECT_EQ(e.number(), 3026);
     }
-    EXPECT_TRUE(finished);
     EXPECT_EQ(calls, 3);
     EXPECT_FALSE(job.isRunning());
 }

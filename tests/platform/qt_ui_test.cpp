@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <functional>
 
 namespace kestrom::test {
 namespace {
@@ -63,13 +64,10 @@ TEST(QtHelpViewer, HelpFromAModalDialogCanBeUsed) {
     EXPECT_EQ(help->parentWidget(), nullptr);
 }
 
-// A box shows its lines as they were written: no line is wrapped, so no
-// word is left alone on a line of its own.
-TEST(QtUi, MessageBoxesKeepTheirLinesWhole) {
-    const QString text = QStringLiteral(
-        "In order to use Kestrom, you will need to provide certain information,\n"
-        "such as Internet Mail and News server names. Do you wish to set these\n"
-        "options now?");
+// Shows the text in a box of the real port; look gets the box and its text
+// label once it is on screen, and the box is then closed. False when it was
+// never looked at.
+bool LookAtBox(const QString& text, const std::function<void(QMessageBox&, QLabel&)>& look) {
     QtUi ui;
     bool looked = false;
     QTimer::singleShot(0, [&] {
@@ -77,17 +75,51 @@ TEST(QtUi, MessageBoxesKeepTheirLinesWhole) {
         ASSERT_NE(box, nullptr);
         auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
         ASSERT_NE(label, nullptr);
-        for (const QString& line : text.split(u'\n')) {
-            EXPECT_LE(label->fontMetrics().horizontalAdvance(line), label->contentsRect().width())
-                << line.toStdString();
-        }
+        look(*box, *label);
         looked = true;
-        box->button(QMessageBox::No)->click();
+        box->done(0);
     });
-    EXPECT_EQ(
-        ui.messageBox(text, QStringLiteral("Kestrom"), Icon::Question, Buttons::YesNo, Answer::Yes),
-        Answer::No);
-    EXPECT_TRUE(looked);
+    ui.messageBox(text, QStringLiteral("Kestrom"), Icon::Question, Buttons::YesNo, Answer::Yes);
+    return looked;
+}
+
+// A box shows its lines as they were written: no line is wrapped, so no
+// word is left alone on a line of its own, in any size of the desktop's font.
+TEST(QtUi, MessageBoxesKeepTheirLinesWhole) {
+    const QString text = QStringLiteral(
+        "In order to use Kestrom, you will need to provide certain information,\n"
+        "such as Internet Mail and News server names. Do you wish to set these\n"
+        "options now?");
+    const QFont desktop = QApplication::font();
+    for (const qreal points : {8.0, 9.0, 10.0, 11.0, 12.0}) {
+        QFont font = desktop;
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+        EXPECT_TRUE(LookAtBox(text, [&](QMessageBox&, QLabel& label) {
+            for (const QString& line : text.split(u'\n')) {
+                EXPECT_LE(label.fontMetrics().horizontalAdvance(line), label.contentsRect().width())
+                    << points << " " << line.toStdString();
+            }
+            // As tall as the text laid out without any limit to its width.
+            if (label.wordWrap()) {
+                EXPECT_EQ(label.heightForWidth(label.width()),
+                          label.heightForWidth(QWIDGETSIZE_MAX))
+                    << points;
+            }
+        })) << points;
+    }
+    QApplication::setFont(desktop);
+}
+
+// A line too long for the screen wraps, but at a good part of the screen's
+// width rather than at Qt's narrow choice.
+TEST(QtUi, AMessageBoxTooWideForTheScreenStillUsesItsRoom) {
+    EXPECT_TRUE(
+        LookAtBox(QStringLiteral("word ").repeated(400), [](QMessageBox& box, QLabel& label) {
+            const int screen = box.screen()->availableGeometry().width();
+            EXPECT_GT(label.width(), screen / 2);
+            EXPECT_LE(box.frameGeometry().width(), screen);
+        }));
 }
 
 }  // namespace

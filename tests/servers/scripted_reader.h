@@ -24,6 +24,13 @@ using NewsReplies = std::vector<std::pair<QByteArray, NewsReply>>;
 inline const QByteArray kReaderCapabilities =
     "101 Capability list:\r\nVERSION 2\r\nREADER\r\nOVER\r\nHDR\r\n.\r\n";
 
+// The table with the default CAPABILITIES reply added when it has none.
+NewsReplies WithCapabilities(NewsReplies replies);
+// The reply to the command: the first one not yet used, else the last one
+// for it; null when the table has none.
+const NewsReply* NextNewsReply(const NewsReplies& replies, std::vector<bool>& used,
+                               const QByteArray& command);
+
 // Answers from the table, "500 What?" to other commands and "205" to QUIT,
 // until the client goes or a reply drops the connection.
 ScriptedPeer::Script NewsReader(NewsReplies replies, QByteArray greeting = "200 ready\r\n");

@@ -33,6 +33,7 @@ QByteArray Entries(quint16 port) {
         "o: Kestrom test\ndc: kestrom\n\n" +
         Login("reader", SlapdServer::kReaderPassword) +
         Login("strict", SlapdServer::kStrictPassword) +
+        Login("limited", SlapdServer::kLimitedPassword) +
         "dn: ou=people,dc=kestrom,dc=test\nobjectClass: organizationalUnit\nou: people\n\n";
     ldif += Person("Ann One", "mail: ann@example.org\ndescription: a*b\n");
     ldif += Person("Bob Several",
@@ -163,11 +164,13 @@ bool SlapdServer::load(const Options& options) {
             "index objectClass eq\n"
             "index mail eq,pres,sub\n"
             "limits dn.exact=\"cn=strict,dc=kestrom,dc=test\" size.unchecked=5\n"
+            "limits dn.exact=\"cn=limited,dc=kestrom,dc=test\" size=%4\n"
             "access to attrs=userPassword by anonymous auth by * none\n"
             "access to dn.exact=\"cn=Fay Hidden,ou=people,dc=kestrom,dc=test\" attrs=mail"
             " by * search\n"
             "access to * by * read\n")
-            .arg(folder_.path(), tls, db);
+            .arg(folder_.path(), tls, db)
+            .arg(kLimitedEntries);
     const QString confFile = folder_.file(QStringLiteral("slapd.conf"));
     const QString ldifFile = folder_.file(QStringLiteral("entries.ldif"));
     if (!WriteFile(confFile, conf.toUtf8())) {

@@ -7,6 +7,8 @@
 //   cn=reader         a simple bind (kReader, kReaderPassword)
 //   cn=strict         a simple bind whose searches the indexes do not
 //                     narrow are refused (adminLimitExceeded)
+//   cn=limited        a simple bind whose searches end with
+//                     sizeLimitExceeded after kLimitedEntries entries
 //   ou=people         Ann One       mail ann@example.org, description "a*b"
 //                     Bob Several   mail bob@example.org, bob@example.net,
 //                                   bob.b@example.com, description "aXb"
@@ -39,6 +41,9 @@ public:
     static inline const QString kReaderPassword = QStringLiteral("Dir-Secret 7");
     static inline const QString kStrict = QStringLiteral("cn=strict,dc=kestrom,dc=test");
     static inline const QString kStrictPassword = QStringLiteral("Strict-Secret 8");
+    static inline const QString kLimited = QStringLiteral("cn=limited,dc=kestrom,dc=test");
+    static inline const QString kLimitedPassword = QStringLiteral("Limited-Secret 9");
+    static constexpr int kLimitedEntries = 1500;
     static inline const QString kLiteral = QStringLiteral("st*r (x)\\y") + QChar(0) + u'z';
 
     struct Options {

@@ -85,6 +85,8 @@ std::vector<SmtpTransaction> SmtpServer::transactions() const {
         t.tls = o.value(QStringLiteral("tls")).toBool();
         t.login = o.value(QStringLiteral("login")).toString();
         t.mailFrom = o.value(QStringLiteral("mail_from")).toString();
+        for (const QJsonValue& m : o.value(QStringLiteral("mail_options")).toArray())
+            t.mailOptions << m.toString();
         for (const QJsonValue& r : o.value(QStringLiteral("rcpt_tos")).toArray())
             t.recipients << r.toString();
         t.message = o.value(QStringLiteral("message")).toObject();

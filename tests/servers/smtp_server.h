@@ -4,7 +4,8 @@
 // it accepts: envelope, peer, the data as received and as Python's email
 // module reads it. Listeners: plain (AUTH offered, optional), STARTTLS
 // required with AUTH, TLS from the first byte with AUTH. Which recipients
-// and senders it refuses is chosen by their addresses (smtp_server.py).
+// and senders it refuses is chosen by their addresses, whether it offers
+// PIPELINING and AUTH by the client's EHLO name (smtp_server.py).
 
 #include <QJsonObject>
 #include <QString>
@@ -22,6 +23,7 @@ struct SmtpTransaction {
     bool tls = false;
     QString login;
     QString mailFrom;
+    QStringList mailOptions;  // the parameters of MAIL FROM ("SIZE=…")
     QStringList recipients;
     QByteArray data;      // as received, dot-stuffing removed
     QJsonObject message;  // headers, raw_headers, texts, attachments (smtp_server.py)

@@ -3,7 +3,10 @@ transaction it accepts. One process serves three listeners: plain (AUTH
 offered, not required), STARTTLS required with AUTH, and TLS from the first
 byte with AUTH.
 
-Behaviour chosen by the addresses, so that one server serves every case:
+Behaviour chosen by the addresses and the client's name, so that one server
+serves every case:
+  EHLO name "lockstep..."          no PIPELINING offered (otherwise it is)
+  EHLO name "noauth..."            no AUTH offered
   RCPT local part "refuse..."      550 for that recipient
   RCPT local part "tempfail..."    451 for that recipient
   MAIL FROM local part "refused"   550 for the sender
@@ -89,7 +92,7 @@ def describe(data):
                 "content_type": part.get_content_type(),
                 "charset": part.get_content_charset(),
                 "encoding": part.get("Content-Transfer-Encoding", ""),
-                # The lines as a reader shows them: the wire's CR LF as line feeds.
+#The lines as a reader shows them : the wire's CR LF as line feeds.
                 "text": part.get_content().replace("\r\n", "\n"),
             })
     return out
@@ -107,6 +110,17 @@ class Recorder:
     def limit_of(self, envelope):
         found = LIMIT.match(local_part(envelope.mail_from or ""))
         return int(found.group(1)) if found else None
+
+    async def handle_EHLO(self, server, session, envelope, hostname, responses):
+        session.host_name = hostname
+        name = hostname.lower()
+        if name.startswith("noauth"):
+            responses = [r for r in responses if not r[4:].startswith("AUTH")]
+        if not name.startswith("lockstep"):
+#aiosmtpd reads one command after the other, so it serves a
+#pipelining client as it is.
+            responses.insert(len(responses) - 1, "250-PIPELINING")
+        return responses
 
     async def handle_MAIL(self, server, session, envelope, address, mail_options):
         if local_part(address) == "refused":
@@ -147,17 +161,19 @@ class Recorder:
             return "421 4.4.2 Connection dropped"
         with self.lock:
             number = next(self.numbers)
+        listener = getattr(server, "kestrom_listener", "")
+        login = session.auth_data
         record = {
     "number" : number,
                "listener"
-        : getattr(server, "kestrom_listener", ""),
+        : listener,
           "peer" : list(session.peer[:2]) if session.peer else[],
-          "tls" : session.ssl is not None or getattr(server, "kestrom_listener", "") == "tls",
-          "login" : (session.auth_data.login.decode() if isinstance (session.auth_data,
-                                                                     LoginPassword) else ""),
-                    "mail_from" : envelope.mail_from,
-                    "rcpt_tos" : envelope.rcpt_tos,
-                    "size" : len(envelope.content),
+          "tls" : session.ssl is not None or listener == "tls",
+          "login" : login.login.decode() if isinstance (login, LoginPassword) else "",
+          "mail_from" : envelope.mail_from,
+          "mail_options" : envelope.mail_options,
+          "rcpt_tos" : envelope.rcpt_tos,
+          "size" : len(envelope.content),
         }
         name = os.path.join(self.folder, "%06d" % number)
         if not self.light:

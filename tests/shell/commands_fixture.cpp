@@ -142,7 +142,9 @@ bool CommandsTest::waitForBroadcastEnd() {
 }
 
 QDialog* CommandsTest::progressWindow() const {
-    return main_ ? main_->findChild<QDialog*>(QStringLiteral("frmSend")) : nullptr;
+    // A window that is let go is hidden at once and deleted later.
+    QDialog* window = main_ ? main_->findChild<QDialog*>(QStringLiteral("frmSend")) : nullptr;
+    return window != nullptr && window->isVisible() ? window : nullptr;
 }
 
 QStringList CommandsTest::boxes() const {

@@ -1,15 +1,15 @@
+#include "shell/control_helpers.h"
+
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 
-#include "shell/control_helpers.h"
 #include "tests/support/fakes.h"
 
 namespace kestrom::shell::test {
 namespace {
-
 
 QStringList Items(const QListWidget& list) {
     QStringList out;

@@ -38,8 +38,7 @@ TEST_F(FiltersExportTest, AFilterRunOnThePageShowsItsTargetEverywhere) {
     Choose(find<QComboBox>(QStringLiteral("cboValue(0)")), "Organization (.org)");
     type(find<QLineEdit>(QStringLiteral("txtFilter")), QStringLiteral("Members"));
     fakes_.ui.modals.push_back([](QDialog& dialog) {
-        QMetaObject::invokeMethod(dialog.findChild<QTimer*>(QStringLiteral("tmrFilter")),
-                                  "timeout");
+        Fire(dialog, QStringLiteral("tmrFilter"));
         EXPECT_TRUE(kestrom::test::WaitUntil([&] { return dialog.result() == QDialog::Accepted; }));
         return dialog.result();
     });

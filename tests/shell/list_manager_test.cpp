@@ -4,17 +4,13 @@
 #include <QTest>
 
 #include "config/config_store.h"
-#include "database/list_dialogs.h"
 #include "database/mail_lists.h"
 #include "shell/tree_nodes.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/support/event_loop.h"
 
 namespace kestrom::shell::test {
 namespace {
-
-using database::frmNewList;
-using database::frmProps;
-using database::frmRename;
 
 class ListManagerTest : public MainWindowTest {
 protected:
@@ -27,12 +23,11 @@ protected:
     // stay in the fake.
     void answerNewList(const QString& typed, bool expectClosed = true) {
         fakes_.ui.modals.push_back([=](QDialog& dialog) {
-            auto& d = static_cast<frmNewList&>(dialog);
-            d.txtNewList->setText(typed);
-            QTest::mouseClick(d.cmdNewList[0], Qt::LeftButton);
-            EXPECT_EQ(d.result() == QDialog::Accepted, expectClosed) << typed.toStdString();
-            if (d.result() != QDialog::Accepted) QTest::mouseClick(d.cmdNewList[1], Qt::LeftButton);
-            return d.result();
+            Find<QLineEdit>(dialog, QStringLiteral("txtNewList"))->setText(typed);
+            Click(dialog, Indexed("cmdNewList", 0));
+            EXPECT_EQ(dialog.result() == QDialog::Accepted, expectClosed) << typed.toStdString();
+            if (dialog.result() != QDialog::Accepted) Click(dialog, Indexed("cmdNewList", 1));
+            return dialog.result();
         });
     }
     void newList(const QString& typed, bool expectClosed = true) {
@@ -40,19 +35,23 @@ protected:
         trigger("mnuFile(0)");
     }
     // The Rename dialog, answered by the callback.
-    void rename(const QString& list, std::function<void(frmRename&)> answer) {
+    void rename(const QString& list, std::function<void(QDialog&)> answer) {
         fakes_.ui.modals.push_back([answer](QDialog& dialog) {
-            auto& d = static_cast<frmRename&>(dialog);
-            answer(d);
-            return d.result();
+            EXPECT_EQ(dialog.objectName(), QStringLiteral("frmRename"));
+            answer(dialog);
+            return dialog.result();
         });
         select(list);
         click(QStringLiteral("cmdList(1)"));
     }
-    static void typeNewName(frmRename& d, const QString& text) {
-        d.txtRename->setText(text);
-        QTest::mouseClick(d.cmdRename[0], Qt::LeftButton);
+    static QLineEdit* nameBox(QDialog& d) {
+        return Find<QLineEdit>(d, QStringLiteral("txtRename"));
     }
+    static void typeNewName(QDialog& d, const QString& text) {
+        nameBox(d)->setText(text);
+        Click(d, Indexed("cmdRename", 0));
+    }
+    static void cancelRename(QDialog& d) { Click(d, Indexed("cmdRename", 1)); }
     void select(const QString& name) { clickEntry(lstAdmin(), name); }
     void deselect(const QString& name) { clickEntry(lstAdmin(), name, Qt::ControlModifier); }
     QStringList lists() { return entries(*lstAdmin()); }
@@ -64,6 +63,15 @@ protected:
                   0);
         database::SetProperties(state_->dbs, fakes_.ui, fakes_.clock, name);
         return openOnPage();
+    }
+    // Clicks an Address Tool button and answers events until its run has
+    // ended: the page takes input again and the pointer is back.
+    void runAddressTool(int button) {
+        click(QStringLiteral("cmdAdTool(%1)").arg(button));
+        auto* page = find<QWidget>(QStringLiteral("vsTabFace(2)"));
+        EXPECT_TRUE(kestrom::test::WaitUntil([&] {
+            return page->isEnabled() && fakes_.ui.lastPointer(main_.get()) == Pointer::Default;
+        }));
     }
     QStringList boxTexts() {
         QStringList out;
@@ -143,10 +151,10 @@ TEST_F(ListManagerTest, NamesTheProgramKeepsAreRefused) {
             if (QString::fromLatin1(title) == u"New Mail List") {
                 newList(typed, false);
             } else {
-                rename(QStringLiteral("Friends"), [&](frmRename& d) {
+                rename(QStringLiteral("Friends"), [&](QDialog& d) {
                     typeNewName(d, typed);
                     EXPECT_EQ(d.result(), 0);
-                    QTest::mouseClick(d.cmdRename[1], Qt::LeftButton);
+                    cancelRename(d);
                 });
             }
             ASSERT_EQ(fakes_.ui.boxes().size(), 1u) << title;
@@ -156,7 +164,9 @@ TEST_F(ListManagerTest, NamesTheProgramKeepsAreRefused) {
         }
         EXPECT_EQ(lists(), QStringList{QStringLiteral("Friends")});
         EXPECT_EQ(state_->dbs.ListDb->tableNames(), QStringList{QStringLiteral("Friends")});
-        EXPECT_EQ(state_->dbs.MainDb->scalar(QStringLiteral("SELECT count(*) FROM ListProperties"))
+        EXPECT_EQ(state_->dbs.MainDb
+                      ->scalar(QStringLiteral(
+                          "SELECT count(*) FROM ListProperties WHERE lp_name <> 'Friends'"))
                       .toInt(),
                   0);
     }
@@ -166,25 +176,25 @@ TEST_F(ListManagerTest, RenameMailList) {
     addList(QStringLiteral("Family"));
     openWithList(QStringLiteral("Friends"));
 
-    auto type = [](frmRename& d, const QString& text) {
-        EXPECT_EQ(d.txtRename->text(), QStringLiteral("Friends"));
+    auto type = [](QDialog& d, const QString& text) {
+        EXPECT_EQ(nameBox(d)->text(), QStringLiteral("Friends"));
         typeNewName(d, text);
     };
 
     // Same name in another case, Enter (Cancel): no change, no message.
-    rename(QStringLiteral("Friends"), [&](frmRename& d) { type(d, QStringLiteral("FRIENDS")); });
-    rename(QStringLiteral("Friends"), [&](frmRename& d) {
-        d.txtRename->setText(QStringLiteral("Other"));
-        QTest::keyClick(d.txtRename, Qt::Key_Return);
+    rename(QStringLiteral("Friends"), [&](QDialog& d) { type(d, QStringLiteral("FRIENDS")); });
+    rename(QStringLiteral("Friends"), [&](QDialog& d) {
+        nameBox(d)->setText(QStringLiteral("Other"));
+        QTest::keyClick(nameBox(d), Qt::Key_Return);
     });
     EXPECT_EQ(lists(), (QStringList{QStringLiteral("Family"), QStringLiteral("Friends")}));
     EXPECT_TRUE(fakes_.ui.boxes().empty());
 
     // Another list's name: the message names it and the dialog stays.
-    rename(QStringLiteral("Friends"), [&](frmRename& d) {
+    rename(QStringLiteral("Friends"), [&](QDialog& d) {
         type(d, QStringLiteral("family"));
         EXPECT_EQ(d.result(), 0);
-        QTest::mouseClick(d.cmdRename[1], Qt::LeftButton);
+        cancelRename(d);
     });
     ASSERT_EQ(boxTexts(),
               QStringList{QStringLiteral("A Mail List named  \"family\"  already exists.")});
@@ -192,7 +202,7 @@ TEST_F(ListManagerTest, RenameMailList) {
 
     fakes_.clock.date = QDate(2027, 2, 3);
     rename(QStringLiteral("Friends"),
-           [&](frmRename& d) { type(d, QStringLiteral(" Best Friends ")); });
+           [&](QDialog& d) { type(d, QStringLiteral(" Best Friends ")); });
     EXPECT_EQ(lists(), (QStringList{QStringLiteral("Best_Friends"), QStringLiteral("Family")}));
     database::ListProperties p;
     ASSERT_TRUE(database::GetProperties(state_->dbs, fakes_.ui, QStringLiteral("Best_Friends"), p));
@@ -207,19 +217,19 @@ TEST_F(ListManagerTest, RenameMailList) {
 TEST_F(ListManagerTest, TheRenameDialogTakesTheNameAgainAfterAWarning) {
     addList(QStringLiteral("Family"));
     openWithList(QStringLiteral("Friends"));
-    rename(QStringLiteral("Friends"), [&](frmRename& d) {
+    rename(QStringLiteral("Friends"), [&](QDialog& d) {
         d.show();
         d.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
-        d.txtRename->setText(QStringLiteral("Family"));
-        QTest::mouseClick(d.cmdRename[0], Qt::LeftButton);
+        nameBox(d)->setText(QStringLiteral("Family"));
+        Click(d, Indexed("cmdRename", 0));
         QApplication::processEvents();
         EXPECT_EQ(d.result(), 0);
-        EXPECT_EQ(QApplication::focusWidget(), d.txtRename);
-        EXPECT_EQ(d.txtRename->selectedText(), QStringLiteral("Family"));
-        QTest::keyClicks(d.txtRename, QStringLiteral("Pals"));
-        EXPECT_EQ(d.txtRename->text(), QStringLiteral("Pals"));
-        QTest::mouseClick(d.cmdRename[0], Qt::LeftButton);
+        EXPECT_EQ(QApplication::focusWidget(), nameBox(d));
+        EXPECT_EQ(nameBox(d)->selectedText(), QStringLiteral("Family"));
+        QTest::keyClicks(nameBox(d), QStringLiteral("Pals"));
+        EXPECT_EQ(nameBox(d)->text(), QStringLiteral("Pals"));
+        Click(d, Indexed("cmdRename", 0));
     });
     EXPECT_EQ(boxTexts(),
               QStringList{QStringLiteral("A Mail List named  \"Family\"  already exists.")});
@@ -233,7 +243,7 @@ TEST_F(ListManagerTest, ARenameWhoseTableStepFailsKeepsEverything) {
         QStringLiteral("INSERT INTO Friends (email_address) VALUES ('a@b.com')"));
     auto reader = state_->dbs.ListDb->openQuery(QStringLiteral("SELECT * FROM Friends"),
                                                 database::RecordsetType::Snapshot);
-    rename(QStringLiteral("Friends"), [](frmRename& d) { typeNewName(d, QStringLiteral("Pals")); });
+    rename(QStringLiteral("Friends"), [](QDialog& d) { typeNewName(d, QStringLiteral("Pals")); });
     reader.reset();
     ASSERT_EQ(fakes_.ui.boxes().size(), 1u);
     EXPECT_EQ(fakes_.ui.boxes()[0].title, QStringLiteral("RenameMailList()"));
@@ -304,6 +314,53 @@ TEST_F(ListManagerTest, AfterNoTheSameListIsAskedAbout) {
     EXPECT_EQ(lstAdmin()->currentRow(), 0);
 }
 
+// A list a running broadcast reads is neither renamed nor deleted, whichever
+// way the user asks; another list is, and so is this one once it is let go.
+TEST_F(ListManagerTest, AListABroadcastReadsIsKeptFromRenameAndDelete) {
+    addList(QStringLiteral("Clients"));
+    openWithList(QStringLiteral("Friends"));
+    database::HoldList(state_->dbs, QStringLiteral("friends"), database::ListUse::Broadcast);
+    const QString text = QStringLiteral(
+        "A message is being sent to the Mail List  \"Friends\".\n"
+        "Wait until the broadcast has ended, then try again.");
+    const struct {
+        const char* what;
+        std::function<void()> gesture;
+        const char* title;
+    } cases[] = {
+        {"Rename", [&] { click(QStringLiteral("cmdList(1)")); }, "Rename List"},
+        {"a double click", [&] { doubleClickEntry(lstAdmin(), QStringLiteral("Friends")); },
+         "Rename List"},
+        {"Delete", [&] { click(QStringLiteral("cmdList(2)")); }, "Delete List"},
+        {"the Delete key", [&] { pressKey(lstAdmin(), Qt::Key_Delete); }, "Delete List"},
+    };
+    auto modals = [&] {
+        return std::count_if(fakes_.ui.events.begin(), fakes_.ui.events.end(), [](const auto& e) {
+            return e.kind == kestrom::test::UiEvent::Kind::Modal;
+        });
+    };
+    for (const auto& c : cases) {
+        fakes_.ui.clear();
+        fakes_.ui.answers = {Answer::Yes};
+        select(QStringLiteral("Friends"));
+        c.gesture();
+        ASSERT_EQ(fakes_.ui.boxes().size(), 1u) << c.what;
+        EXPECT_EQ(fakes_.ui.boxes()[0].title, QString::fromLatin1(c.title)) << c.what;
+        EXPECT_EQ(fakes_.ui.boxes()[0].text, text) << c.what;
+        EXPECT_EQ(modals(), 0) << c.what;
+    }
+    EXPECT_EQ(lists(), (QStringList{QStringLiteral("Clients"), QStringLiteral("Friends")}));
+
+    fakes_.ui.clear();
+    fakes_.ui.answers = {Answer::Yes};
+    select(QStringLiteral("Clients"));
+    click(QStringLiteral("cmdList(2)"));
+    EXPECT_EQ(lists(), QStringList{QStringLiteral("Friends")});
+    database::ReleaseList(state_->dbs, QStringLiteral("Friends"), database::ListUse::Broadcast);
+    rename(QStringLiteral("Friends"), [](QDialog& d) { typeNewName(d, QStringLiteral("Pals")); });
+    EXPECT_EQ(lists(), QStringList{QStringLiteral("Pals")});
+}
+
 // The recipients box follows a list the user renames or deletes, so a send
 // never names a table that is gone.
 TEST_F(ListManagerTest, TheRecipientsFollowRenamesAndDeletes) {
@@ -316,13 +373,13 @@ TEST_F(ListManagerTest, TheRecipientsFollowRenamesAndDeletes) {
     ASSERT_TRUE(sendEnabled());
     showPage(2);
 
-    rename(QStringLiteral("Friends"), [](frmRename& d) { typeNewName(d, QStringLiteral("Pals")); });
+    rename(QStringLiteral("Friends"), [](QDialog& d) { typeNewName(d, QStringLiteral("Pals")); });
     EXPECT_EQ(entries(*recipients()),
               (QStringList{QStringLiteral("Pals"), QStringLiteral("Family")}));
     // A refused rename changes nothing.
-    rename(QStringLiteral("Pals"), [](frmRename& d) {
+    rename(QStringLiteral("Pals"), [](QDialog& d) {
         typeNewName(d, QStringLiteral("Family"));
-        QTest::mouseClick(d.cmdRename[1], Qt::LeftButton);
+        cancelRename(d);
     });
     EXPECT_EQ(entries(*recipients()),
               (QStringList{QStringLiteral("Pals"), QStringLiteral("Family")}));
@@ -351,14 +408,16 @@ TEST_F(ListManagerTest, PropertiesDialog) {
     fakes_.clock.date = QDate(2026, 12, 2);
     database::SetProperties(state_->dbs, fakes_.ui, fakes_.clock, QStringLiteral("Friends"));
     openOnPage();
+    // The load gave Bare a row; a list can lose it while the program runs.
+    state_->dbs.MainDb->execute(
+        QStringLiteral("DELETE FROM ListProperties WHERE lp_name = 'Bare'"));
 
     QStringList shown;
     auto capture = [&](QDialog& dialog) {
-        auto& d = static_cast<frmProps&>(dialog);
         shown.clear();
-        for (int i = 0; i < 5; ++i) shown << d.lblProp[i]->text();
-        QTest::mouseClick(d.cmdProps, Qt::LeftButton);
-        return d.result();
+        for (int i = 0; i < 5; ++i) shown << Find<QLabel>(dialog, "lblProp", i)->text();
+        Click(dialog, QStringLiteral("cmdProps"));
+        return dialog.result();
     };
     fakes_.ui.modals.push_back(capture);
     select(QStringLiteral("Friends"));
@@ -393,27 +452,52 @@ TEST_F(ListManagerTest, DialogsSizeToTheirTexts) {
         EXPECT_TRUE(d.rect().contains(label->geometry())) << label->objectName().toStdString();
     };
     fakes_.ui.modals.push_back([&](QDialog& dialog) {
-        auto& d = static_cast<frmProps&>(dialog);
-        EXPECT_EQ(d.lblProp[0]->text(), u' ' + name);
-        whole(d, d.lblProp[0]);
+        QLabel* value = Find<QLabel>(dialog, "lblProp", 0);
+        EXPECT_EQ(value->text(), u' ' + name);
+        whole(dialog, value);
         return 1;
     });
     select(name);
     trigger("mnuTools(3)");
 
     fakes_.ui.modals.push_back([&](QDialog& dialog) {
-        auto& d = static_cast<frmNewList&>(dialog);
-        whole(d, d.lblNewList);
+        QLabel* label = Find<QLabel>(dialog, QStringLiteral("lblNewList"));
+        whole(dialog, label);
         // One line: the whole text, "OK" included, fits the label's width.
-        EXPECT_LE(d.lblNewList->fontMetrics().horizontalAdvance(d.lblNewList->text()),
-                  d.lblNewList->contentsRect().width());
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()),
+                  label->contentsRect().width());
         return 0;
     });
     trigger("mnuFile(0)");
-    rename(name, [&](frmRename& d) {
-        whole(d, d.lblRename);
-        QTest::mouseClick(d.cmdRename[1], Qt::LeftButton);
+    rename(name, [&](QDialog& d) {
+        whole(d, Find<QLabel>(d, QStringLiteral("lblRename")));
+        cancelRename(d);
     });
+}
+
+// "&Import remove requests" opens its dialog, which opens the download; a
+// download without an incoming server says so.
+TEST_F(ListManagerTest, ImportRemoveRequestsOpensItsDialogAndTheDownload) {
+    frmMain& w = openOnPage();
+    QStringList shown;
+    fakes_.ui.modals.push_back([&](QDialog& dialog) {
+        shown << dialog.objectName();
+        Click(dialog, Indexed("cmdRemove", 0));
+        return dialog.result();
+    });
+    fakes_.ui.modals.push_back([&](QDialog& download) {
+        shown << download.objectName();
+        EXPECT_TRUE(kestrom::test::WaitUntil([&] { return !fakes_.ui.boxes().empty(); }));
+        return download.result();
+    });
+    click(QStringLiteral("cmdData(2)"));
+    EXPECT_EQ(shown,
+              QStringList({QStringLiteral("frmRemoveList"), QStringLiteral("frmPopImport")}));
+    ASSERT_EQ(fakes_.ui.boxes().size(), 1u);
+    EXPECT_EQ(fakes_.ui.boxes()[0].text,
+              QStringLiteral("You must enter a valid POP3 mail server name on the\nOptions Screen "
+                             "before you can use this feature."));
+    EXPECT_EQ(fakes_.ui.lastPointer(&w), Pointer::Default);
 }
 
 TEST_F(ListManagerTest, AddressToolMessages) {
@@ -460,7 +544,7 @@ TEST_F(ListManagerTest, AddressToolMessages) {
             deselect(QStringLiteral("Friends"));
         }
         if (c.select) select(QStringLiteral("Friends"));
-        click(QStringLiteral("cmdAdTool(%1)").arg(c.button));
+        runAddressTool(c.button);
         ASSERT_EQ(fakes_.ui.boxes().size(), 1u) << c.what;
         EXPECT_EQ(fakes_.ui.boxes()[0].text, QString::fromLatin1(c.text)) << c.what;
         EXPECT_EQ(fakes_.ui.boxes()[0].title, QString::fromLatin1(c.title)) << c.what;
@@ -471,6 +555,29 @@ TEST_F(ListManagerTest, AddressToolMessages) {
               1);
     EXPECT_EQ(state_->dbs.MainDb->scalar(QStringLiteral("SELECT Removes FROM Remove")).toString(),
               QStringLiteral("ann@example.com"));
+}
+
+// Closing the window while the Address Tool's run goes on ends the run
+// first: nothing more is written, nothing is said.
+TEST_F(ListManagerTest, ClosingTheWindowEndsAnAddressToolRun) {
+    for (int i = 0; i < 5; ++i) addList(QStringLiteral("List%1").arg(i));
+    openOnPage();
+    type(find<QLineEdit>(QStringLiteral("txtAdTool")), QStringLiteral("ann@example.com"));
+    click(QStringLiteral("cmdAdTool(0)"));
+    EXPECT_FALSE(find<QWidget>(QStringLiteral("vsTabFace(2)"))->isEnabled());
+    trigger("mnuFile(8)");
+    EXPECT_FALSE(main_->isVisible());
+    EXPECT_EQ(state_->dbs.ListDb, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(fakes_.ui.boxes().empty());
+    EXPECT_FALSE(state_->dbs.workspace.inBatch());
+    ASSERT_EQ(database::OpenDatabases(state_->dbs), 0);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(state_->dbs.ListDb->scalar(QStringLiteral("SELECT count(*) FROM List%1").arg(i))
+                      .toInt(),
+                  0)
+            << i;
+    }
 }
 
 // While the Address Tool updates the lists the page takes no input; it is
@@ -494,7 +601,7 @@ TEST_F(ListManagerTest, TheListManagerPageIsDisabledWhileTheAddressToolRuns) {
         auto* address = find<QLineEdit>(QStringLiteral("txtAdTool"));
         erase(address);
         type(address, QStringLiteral("ann@example.com"));
-        click(QStringLiteral("cmdAdTool(%1)").arg(button));
+        runAddressTool(button);
         // Two lists' failures during the run, then the result after it.
         ASSERT_GE(enabledAtBox.size(), 3u) << button;
         EXPECT_FALSE(enabledAtBox[0]) << button;

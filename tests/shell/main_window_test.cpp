@@ -13,9 +13,8 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include "database/mail_lists.h"
 #include "platform/qt_ui.h"
-#include "shell/about_dialog.h"
-#include "shell/save_as_dialog.h"
 #include "shell/splash.h"
 #include "shell/tree_nodes.h"
 #include "tests/shell/shell_fixture.h"
@@ -223,7 +222,7 @@ TEST_F(MainWindowTest, ToolbarButtonsAndMenuItemsAreOneCommand) {
     answerNameDialog(QStringLiteral("From the button"));
     click(toolButton(2));
     EXPECT_EQ(storedNames(), QStringList{QStringLiteral("From the button")});
-    EXPECT_FALSE(main_->MessageChanged);
+    EXPECT_FALSE(main_->isWindowModified());
 }
 
 // The hover highlight and the disabled look are the icon's modes.
@@ -318,18 +317,32 @@ TEST_F(MainWindowTest, TabInTheBodyMovesOnAndCtrlTabTypesATab) {
     pressKey(body(), Qt::Key_Tab);
     EXPECT_TRUE(body()->toPlainText().isEmpty());
     EXPECT_NE(QApplication::focusWidget(), body());
-    EXPECT_FALSE(w.MessageChanged);
+    EXPECT_FALSE(w.isWindowModified());
     // Back, and a tab typed: an edit like any other, on the same page.
     body()->setFocus();
     pressKey(body(), Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(body()->toPlainText(), QStringLiteral("\t"));
     EXPECT_EQ(find<QTabWidget>(QStringLiteral("vsTab"))->currentIndex(), 0);
-    EXPECT_TRUE(w.MessageChanged);
+    EXPECT_TRUE(w.isWindowModified());
     // Shift+Tab leaves backwards, as before.
     body()->setFocus();
     pressKey(body(), Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(body()->toPlainText(), QStringLiteral("\t"));
     EXPECT_NE(QApplication::focusWidget(), body());
+}
+
+// A list whose import or filter run was killed has no properties row; the
+// load gives it one, so the tree and the properties show its count.
+TEST_F(MainWindowTest, TheLoadGivesAListWithoutPropertiesItsRow) {
+    addList(QStringLiteral("Orphan"));
+    state_->dbs.ListDb->execute(
+        QStringLiteral("INSERT INTO Orphan (email_address) VALUES ('a@b.com'), ('c@d.com')"));
+    open();
+    database::ListProperties p;
+    ASSERT_TRUE(database::GetProperties(state_->dbs, fakes_.ui, QStringLiteral("Orphan"), p));
+    EXPECT_EQ(p.count, 2);
+    EXPECT_EQ(p.created, fakes_.clock.date);
+    EXPECT_TRUE(fakes_.ui.boxes().empty());
 }
 
 TEST_F(MainWindowTest, ADatabaseThatCannotBeOpenedEndsTheLoad) {
@@ -351,10 +364,7 @@ TEST_F(MainWindowTest, ADatabaseThatCannotBeOpenedEndsTheLoad) {
     EXPECT_EQ(state_->dbs.MainDb, nullptr);
 }
 
-// The splash's timer ticks, driven by their handler.
-void Tick(frmIntro& splash) {
-    ASSERT_TRUE(QMetaObject::invokeMethod(&splash, "Timer1_Timer", Qt::DirectConnection));
-}
+void Tick(frmIntro& splash) { Fire(splash, QStringLiteral("Timer1")); }
 
 TEST_F(MainWindowTest, SplashTicksLoadShowAndClose) {
     int loads = 0;
@@ -366,12 +376,12 @@ TEST_F(MainWindowTest, SplashTicksLoadShowAndClose) {
         },
         [] { FAIL() << "the program must not end"; });
     splash.show();
-    EXPECT_TRUE(splash.Timer1->isActive());
-    EXPECT_EQ(splash.Timer1->interval(), 500);
-    EXPECT_FALSE(splash.vseForm->pixmap().isNull());
+    auto* timer = Find<QTimer>(splash, QStringLiteral("Timer1"));
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 500);
+    EXPECT_FALSE(Find<QLabel>(splash, QStringLiteral("vseForm"))->pixmap().isNull());
     Tick(splash);
     EXPECT_EQ(loads, 0);
-    EXPECT_EQ(splash.ticks(), 1);
     Tick(splash);
     EXPECT_EQ(loads, 1);
     EXPECT_TRUE(main_->isVisible());
@@ -379,7 +389,7 @@ TEST_F(MainWindowTest, SplashTicksLoadShowAndClose) {
     Tick(splash);
     Tick(splash);
     EXPECT_FALSE(splash.isVisible());
-    EXPECT_FALSE(splash.Timer1->isActive());
+    EXPECT_FALSE(timer->isActive());
 }
 
 TEST_F(MainWindowTest, SplashEndsTheProgramAfterAFailedLoad) {
@@ -401,7 +411,7 @@ TEST_F(MainWindowTest, FirstRunQuestionOpensTheOptions) {
     AvailableWindows windows = allWindows();
     windows.showOptions = [&] { ++optionsShown_; };
     main_ = std::make_unique<frmMain>(*state_, fakes_.ports(), std::move(windows));
-    main_->hideSplash = [&] { splashHidden = true; };
+    main_->SetHideSplash([&] { splashHidden = true; });
     ASSERT_TRUE(main_->Form_Load());
     ASSERT_EQ(fakes_.ui.boxes().size(), 1u);
     EXPECT_EQ(fakes_.ui.boxes()[0].title, QStringLiteral("Kestrom"));
@@ -432,7 +442,7 @@ TEST_F(MainWindowTest, ClosingWithChangesAsks) {
         state_->dbs.MainDb->execute(QStringLiteral("DELETE FROM Messages"));
         frmMain& w = open();
         type(body(), QStringLiteral("text"));
-        ASSERT_TRUE(w.MessageChanged);
+        ASSERT_TRUE(w.isWindowModified());
         fakes_.ui.answers = {c.answers.begin(), c.answers.end()};
         if (c.answers.front() == Answer::Yes) {
             answerNameDialog(c.nameDialog ? QStringLiteral("Notes") : QString());
@@ -478,11 +488,10 @@ TEST_F(MainWindowTest, AboutBoxOpensItsWebAddress) {
     state_->store.writeValue(config::kProgramSection, QStringLiteral("WebAddress"),
                              QStringLiteral("  HTTP://Example.ORG/Kestrom  "));
     auto clickAddress = [&] {
-        fakes_.ui.modals.push_back([&](QDialog& dialog) {
-            auto& about = static_cast<frmAbout&>(dialog);
+        fakes_.ui.modals.push_back([&](QDialog& about) {
             EXPECT_EQ(about.windowTitle(), QStringLiteral("About Kestrom..."));
-            QTest::mouseClick(about.lbl5, Qt::LeftButton);
-            QTest::mouseClick(about.cmd3dOK, Qt::LeftButton);
+            QTest::mouseClick(Find<QLabel>(about, QStringLiteral("lbl5")), Qt::LeftButton);
+            Click(about, QStringLiteral("cmd3dOK"));
             return about.result();
         });
         trigger("mnuHelp(2)");
@@ -504,22 +513,22 @@ TEST_F(MainWindowTest, TheAboutBoxShowsItsWholeAddress) {
     open();
     const QString address = QStringLiteral("http://www.dunmarsh.example/kestrom/downloads/latest");
     state_->store.writeValue(config::kProgramSection, QStringLiteral("WebAddress"), address);
-    fakes_.ui.modals.push_back([&](QDialog& dialog) {
-        auto& about = static_cast<frmAbout&>(dialog);
+    fakes_.ui.modals.push_back([&](QDialog& about) {
         about.show();
-        EXPECT_EQ(about.lbl5->text(), address);
-        EXPECT_GE(about.lbl5->width(), about.lbl5->sizeHint().width());
-        EXPECT_TRUE(about.rect().contains(about.lbl5->geometry()));
+        QLabel* link = Find<QLabel>(about, QStringLiteral("lbl5"));
+        EXPECT_EQ(link->text(), address);
+        EXPECT_GE(link->width(), link->sizeHint().width());
+        EXPECT_TRUE(about.rect().contains(link->geometry()));
         return 1;
     });
     trigger("mnuHelp(2)");
     // The built-in address too.
     state_->store.writeValue(config::kProgramSection, QStringLiteral("WebAddress"), QString());
-    fakes_.ui.modals.push_back([&](QDialog& dialog) {
-        auto& about = static_cast<frmAbout&>(dialog);
+    fakes_.ui.modals.push_back([&](QDialog& about) {
         about.show();
-        EXPECT_EQ(about.lbl5->text(), QStringLiteral("http://www.dunmarsh.example/kestrom"));
-        EXPECT_GE(about.lbl5->width(), about.lbl5->sizeHint().width());
+        QLabel* link = Find<QLabel>(about, QStringLiteral("lbl5"));
+        EXPECT_EQ(link->text(), QStringLiteral("http://www.dunmarsh.example/kestrom"));
+        EXPECT_GE(link->width(), link->sizeHint().width());
         return 1;
     });
     trigger("mnuHelp(2)");
@@ -554,7 +563,8 @@ TEST(HelpFile, OpensAtItsContentsAndAtTheOptionsTopics) {
     QFile file(QStringLiteral(":/help/kestrom.html"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString html = QString::fromUtf8(file.readAll());
-    for (const char* anchor : {"contents", "topic504", "topic505", "topic506", "topic507"}) {
+    for (const char* anchor :
+         {"contents", "topic504", "topic505", "topic506", "topic507", "topic508"}) {
         EXPECT_TRUE(html.contains(QStringLiteral("name=\"%1\"").arg(QLatin1String(anchor))))
             << anchor;
     }

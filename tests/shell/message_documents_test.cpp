@@ -2,7 +2,6 @@
 #include <QClipboard>
 #include <QTest>
 
-#include "shell/save_as_dialog.h"
 #include "shell/tree_nodes.h"
 #include "tests/shell/shell_fixture.h"
 
@@ -17,7 +16,7 @@ TEST_F(MainWindowTest, SaveAsksForANameOnceThenReplaces) {
     trigger("mnuFile(3)");
     EXPECT_EQ(state_->MessageName, QStringLiteral("Welcome"));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Kestrom  -  [Welcome]"));
-    EXPECT_FALSE(w.MessageChanged);
+    EXPECT_FALSE(w.isWindowModified());
     EXPECT_EQ(children(kMessageRoot), QStringList{QStringLiteral("Welcome")});
 
     // Save of a named message stores without asking; the caption stays.
@@ -29,10 +28,9 @@ TEST_F(MainWindowTest, SaveAsksForANameOnceThenReplaces) {
 
     // Save As keeping the offered name replaces; a new name adds a row.
     QString offered;
-    fakes_.ui.modals.push_back([&](QDialog& dialog) {
-        auto& save = static_cast<frmSaveAS&>(dialog);
-        offered = save.txtSave->text();
-        QTest::mouseClick(save.cmdSave[0], Qt::LeftButton);
+    fakes_.ui.modals.push_back([&](QDialog& save) {
+        offered = Find<QLineEdit>(save, QStringLiteral("txtSave"))->text();
+        Click(save, Indexed("cmdSave", 0));
         return save.result();
     });
     trigger("mnuFile(4)");
@@ -59,26 +57,25 @@ TEST_F(MainWindowTest, SaveAsksForANameOnceThenReplaces) {
 TEST_F(MainWindowTest, CancellingOrBlankNamesStoreNothing) {
     frmMain& w = open();
     type(body(), QStringLiteral("Draft"));
-    ASSERT_TRUE(w.MessageChanged);
+    ASSERT_TRUE(w.isWindowModified());
     answerNameDialog(QString());
     trigger("mnuFile(3)");
     EXPECT_TRUE(storedNames().isEmpty());
-    EXPECT_TRUE(w.MessageChanged);
+    EXPECT_TRUE(w.isWindowModified());
 
     // Blanks only: a beep, the dialog stays.
-    fakes_.ui.modals.push_back([&](QDialog& dialog) {
-        auto& save = static_cast<frmSaveAS&>(dialog);
-        save.txtSave->setText(QStringLiteral("   "));
-        QTest::mouseClick(save.cmdSave[0], Qt::LeftButton);
+    fakes_.ui.modals.push_back([&](QDialog& save) {
+        Find<QLineEdit>(save, QStringLiteral("txtSave"))->setText(QStringLiteral("   "));
+        Click(save, Indexed("cmdSave", 0));
         EXPECT_EQ(fakes_.ui.beeps(), 1);
         EXPECT_EQ(save.result(), 0);
-        save.txtSave->setText(QStringLiteral("Later"));
-        QTest::mouseClick(save.cmdSave[0], Qt::LeftButton);
+        Find<QLineEdit>(save, QStringLiteral("txtSave"))->setText(QStringLiteral("Later"));
+        Click(save, Indexed("cmdSave", 0));
         return save.result();
     });
     trigger("mnuFile(3)");
     EXPECT_EQ(storedNames(), QStringList{QStringLiteral("Later")});
-    EXPECT_FALSE(w.MessageChanged);
+    EXPECT_FALSE(w.isWindowModified());
 }
 
 TEST_F(MainWindowTest, TextsAreStoredAndReadBackAsTheRulesSay) {
@@ -106,10 +103,9 @@ TEST_F(MainWindowTest, TextsAreStoredAndReadBackAsTheRulesSay) {
         }
         ASSERT_EQ(subject()->text(), c.subject);
         ASSERT_EQ(body()->toPlainText(), body70k);
-        fakes_.ui.modals.push_back([&c](QDialog& dialog) {
-            auto& save = static_cast<frmSaveAS&>(dialog);
-            save.txtSave->setText(c.name);
-            QTest::mouseClick(save.cmdSave[0], Qt::LeftButton);
+        fakes_.ui.modals.push_back([&c](QDialog& save) {
+            Find<QLineEdit>(save, QStringLiteral("txtSave"))->setText(c.name);
+            Click(save, Indexed("cmdSave", 0));
             return save.result();
         });
         trigger("mnuFile(4)");
@@ -137,27 +133,27 @@ TEST_F(MainWindowTest, NewMessageWithChanges) {
     auto edit = [&] {
         type(subject(), QStringLiteral("S"));
         type(body(), QStringLiteral("B"));
-        ASSERT_TRUE(w.MessageChanged);
+        ASSERT_TRUE(w.isWindowModified());
     };
 
     edit();
     fakes_.ui.answers = {Answer::Cancel};
     trigger("mnuFile(2)");
     EXPECT_EQ(body()->toPlainText(), QStringLiteral("B"));
-    EXPECT_TRUE(w.MessageChanged);
+    EXPECT_TRUE(w.isWindowModified());
 
     fakes_.ui.answers = {Answer::Yes};
     answerNameDialog(QString());
     trigger("mnuFile(2)");
     EXPECT_EQ(body()->toPlainText(), QStringLiteral("B"));
-    EXPECT_TRUE(w.MessageChanged);
+    EXPECT_TRUE(w.isWindowModified());
     EXPECT_TRUE(storedNames().isEmpty());
 
     fakes_.ui.answers = {Answer::No};
     trigger("mnuFile(2)");
     EXPECT_TRUE(subject()->text().isEmpty());
     EXPECT_TRUE(body()->toPlainText().isEmpty());
-    EXPECT_FALSE(w.MessageChanged);
+    EXPECT_FALSE(w.isWindowModified());
     EXPECT_FALSE(action("mnuEdit(0)")->isEnabled());
     EXPECT_EQ(state_->MessageName, QString());
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Kestrom  -  [untitled]"));
@@ -189,7 +185,7 @@ TEST_F(MainWindowTest, AFailedSaveIsRolledBackAndReported) {
     EXPECT_EQ(boxes[0].title, QStringLiteral("File Error"));
     EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("refused"))) << boxes[0].text.toStdString();
     EXPECT_EQ(body()->toPlainText(), QStringLiteral("New text"));
-    EXPECT_TRUE(w.MessageChanged);
+    EXPECT_TRUE(w.isWindowModified());
     EXPECT_EQ(state_->dbs.workspace.depth(), 0);
     EXPECT_EQ(
         state_->dbs.MainDb->scalar(QStringLiteral("SELECT msg_body FROM Messages")).toString(),

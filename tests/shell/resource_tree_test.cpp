@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
 
@@ -117,45 +118,43 @@ TEST_F(MainWindowTest, TheTwelfthMessageIsLoaded) {
     EXPECT_EQ(body()->toPlainText(), QStringLiteral("Body 12"));
     EXPECT_EQ(state_->MessageName, QStringLiteral("12th note"));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Kestrom  -  [12th note]"));
-    EXPECT_FALSE(w.MessageChanged);
+    EXPECT_FALSE(w.isWindowModified());
 
     // A drop on the attachment names loads too; a root does nothing.
     drop(node(kMessageRoot, QStringLiteral("1th note")), attachmentNames());
     EXPECT_EQ(body()->toPlainText(), QStringLiteral("Body 1"));
     drop(root(kMessageRoot), subject());
     EXPECT_EQ(body()->toPlainText(), QStringLiteral("Body 1"));
-    EXPECT_FALSE(w.MessageChanged);
+    EXPECT_FALSE(w.isWindowModified());
 }
 
 TEST_F(MainWindowTest, LoadingDiscardsEditsButKeepsTheChangedState) {
     addMessage(QStringLiteral("Welcome"), QStringLiteral("Hi"), QStringLiteral("Body"));
     frmMain& w = open();
     type(body(), QStringLiteral("draft"));
-    ASSERT_TRUE(w.MessageChanged);
+    ASSERT_TRUE(w.isWindowModified());
     doubleClickNode(node(kMessageRoot, QStringLiteral("Welcome")));
     EXPECT_EQ(body()->toPlainText(), QStringLiteral("Body"));
-    EXPECT_TRUE(w.MessageChanged);
+    EXPECT_TRUE(w.isWindowModified());
     EXPECT_TRUE(fakes_.ui.boxes().empty());
     // Saved, the message is unchanged; the next edit after a load counts again.
     trigger("mnuFile(3)");
-    ASSERT_FALSE(w.MessageChanged);
+    ASSERT_FALSE(w.isWindowModified());
     type(subject(), QStringLiteral("!"));
-    EXPECT_TRUE(w.MessageChanged);
+    EXPECT_TRUE(w.isWindowModified());
 }
 
 TEST_F(MainWindowTest, ClickingNodesSwitchesListProperties) {
     addList(QStringLiteral("Friends"));
     addMessage(QStringLiteral("Welcome"), QStringLiteral("Hi"), QStringLiteral("Body"));
-    frmMain& w = open();
+    open();
     clickNode(node(kLists, QStringLiteral("Friends")));
     EXPECT_EQ(state_->CurrentListName, QStringLiteral("Friends"));
     EXPECT_TRUE(action("mnuTools(3)")->isEnabled());
     EXPECT_TRUE(toolButton(10)->isEnabled());
-    EXPECT_EQ(w.RefocusControl, tree());
     clickNode(node(kMessageRoot, QStringLiteral("Welcome")));
     EXPECT_FALSE(action("mnuTools(3)")->isEnabled());
     EXPECT_FALSE(toolButton(10)->isEnabled());
-    EXPECT_EQ(w.RefocusControl, nullptr);
 
     // While the properties are shown the tree may lose the focus without
     // the command going off; the focus comes back to the tree.
@@ -172,6 +171,27 @@ TEST_F(MainWindowTest, ClickingNodesSwitchesListProperties) {
     // Another control of the window takes it away.
     click(subject());
     EXPECT_FALSE(action("mnuTools(3)")->isEnabled());
+}
+
+// A rebuild while the mouse button is down on a node drops that node: moving
+// on with the button held starts no drag of a node that is gone.
+TEST_F(MainWindowTest, ARebuildUnderAPressedNodeStartsNoDrag) {
+    addList(QStringLiteral("Friends"));
+    open();
+    QTreeWidgetItem* friends = node(kLists, QStringLiteral("Friends"));
+    tree()->scrollToItem(friends);
+    const QPoint at = tree()->visualItemRect(friends).center();
+    QTest::mousePress(tree()->viewport(), Qt::LeftButton, {}, at);
+    type(body(), QStringLiteral("Notes"));
+    answerNameDialog(QStringLiteral("Notes"));
+    trigger("mnuFile(3)");  // the save rebuilds the tree
+    ASSERT_EQ(children(kMessageRoot), QStringList{QStringLiteral("Notes")});
+    QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(40, 0)),
+                     tree()->viewport()->mapToGlobal(QPointF(at + QPoint(40, 0))), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree()->viewport(), &move);
+    QTest::mouseRelease(tree()->viewport(), Qt::LeftButton, {}, at + QPoint(40, 0));
+    EXPECT_EQ(children(kLists), QStringList{QStringLiteral("Friends")});
 }
 
 TEST_F(MainWindowTest, DeleteKeyOnTheTree) {

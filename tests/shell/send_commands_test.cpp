@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include "shell/tree_nodes.h"
 #include "tests/servers/scripted_peer.h"
@@ -27,6 +28,10 @@ using servers::ScriptedPeer;
 QByteArray Sha256(const QByteArray& bytes) {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
+
+const QString kQuitWhileSending = QStringLiteral(
+    "A message is being sent to the Mail Lists. If you quit now, the broadcast stops; the "
+    "recipients the server has accepted stay marked as sent.\nDo you want to quit Kestrom?");
 
 // The watchdog of the broadcast's connection, by its design name.
 bool WatchdogRuns(const mail::Broadcast& broadcast) {
@@ -202,7 +207,8 @@ TEST_F(CommandsTest, SendFollowsTheBodyTheRecipientsAndABroadcastUnderWay) {
     EXPECT_TRUE(addresses(QStringLiteral("Friends"), true).isEmpty());
 }
 
-// The Database Tool closes the files; it waits while a broadcast runs.
+// The Database Tool closes the files and remove processing deletes from the
+// lists; both wait while a broadcast runs.
 TEST_F(CommandsTest, TheDatabaseToolWaitsForABroadcast) {
     makeList(QStringLiteral("Friends"), {QStringLiteral("ann@example.net")});
     ScriptedPeer silent(Silent());
@@ -213,12 +219,17 @@ TEST_F(CommandsTest, TheDatabaseToolWaitsForABroadcast) {
     trigger("mnuFile(6)");
     ASSERT_TRUE(broadcast_->IsBusy());
     showPage(2);
-    for (const char* tool : {"cmdData(0)", "cmdData(1)"}) {
+    const std::pair<const char*, const char*> tools[] = {
+        {"cmdData(0)", "Database Tool"},
+        {"cmdData(1)", "Database Tool"},
+        {"cmdData(3)", "Process Remove Requests"},
+    };
+    for (const auto& [tool, title] : tools) {
         fakes_.ui.clear();
         click(QString::fromLatin1(tool));
         ASSERT_EQ(fakes_.ui.boxes().size(), 1u) << tool;
         const auto box = fakes_.ui.boxes()[0];
-        EXPECT_EQ(box.title, QStringLiteral("Database Tool")) << tool;
+        EXPECT_EQ(box.title, QString::fromLatin1(title)) << tool;
         EXPECT_EQ(box.text, QStringLiteral("A message is being sent to the Mail Lists.\n"
                                            "Wait until the broadcast has ended, then try again."))
             << tool;
@@ -255,8 +266,8 @@ TEST_F(CommandsTest, ClosingTheWindowCancelsABroadcastFirst) {
         usePort(silent.port());
         type(body(), QStringLiteral("Hello"));
         addRecipients({QStringLiteral("Friends")});
-        // The edited message is not kept.
-        fakes_.ui.answers = {Answer::No};
+        // Quit, and the edited message is not kept.
+        fakes_.ui.answers = {Answer::Yes, Answer::No};
         auto closeWindow = [this] { trigger("mnuFile(8)"); };
         trigger("mnuFile(6)");
         if (!c.whileReading) {
@@ -271,8 +282,9 @@ TEST_F(CommandsTest, ClosingTheWindowCancelsABroadcastFirst) {
         EXPECT_FALSE(WatchdogRuns(*broadcast_)) << c.what;
         // Late answers of the dropped connection show nothing.
         QTest::qWait(100);
-        EXPECT_EQ(boxes(), QStringList{QStringLiteral("Kestrom|Your message has changed. Do you "
-                                                      "wish to save the changes now?")})
+        EXPECT_EQ(boxes(), QStringList({QStringLiteral("Kestrom|") + kQuitWhileSending,
+                                        QStringLiteral("Kestrom|Your message has changed. Do "
+                                                       "you wish to save the changes now?")}))
             << c.what;
         EXPECT_EQ(progressWindow(), nullptr) << c.what;
         EXPECT_EQ(fakes_.ui.lastPointer(main_.get()), Pointer::Default) << c.what;
@@ -280,6 +292,57 @@ TEST_F(CommandsTest, ClosingTheWindowCancelsABroadcastFirst) {
         ASSERT_EQ(database::OpenDatabases(state_->dbs), 0);
         EXPECT_TRUE(addresses(QStringLiteral("Friends"), true).isEmpty()) << c.what;
         EXPECT_EQ(property(QStringLiteral("Friends"), "lp_sent").toInt(), 0) << c.what;
+    }
+}
+
+// Quitting while a broadcast runs asks first, from File Exit and from the
+// window's close box alike: No keeps the window and the broadcast, Yes ends
+// the broadcast and closes.
+TEST_F(CommandsTest, QuittingDuringABroadcastAsksFirst) {
+    makeList(QStringLiteral("Friends"), {QStringLiteral("ann@example.net")});
+    ScriptedPeer silent(Silent());
+    const struct {
+        const char* what;
+        bool closeBox;
+    } routes[] = {{"File Exit", false}, {"the close box", true}};
+    for (const auto& route : routes) {
+        reopen();
+        usePort(silent.port());
+        addRecipients({QStringLiteral("Friends")});
+        type(body(), QStringLiteral("Hello"));
+        // A saved message: no question about changes.
+        answerNameDialog(QStringLiteral("Note"));
+        trigger("mnuFile(3)");
+        trigger("mnuFile(6)");
+        ASSERT_TRUE(broadcast_->IsBusy()) << route.what;
+        auto quit = [&] {
+            fakes_.ui.clear();
+            if (route.closeBox) {
+                main_->windowHandle()->close();
+            } else {
+                trigger("mnuFile(8)");
+            }
+        };
+
+        fakes_.ui.answers = {Answer::No};
+        quit();
+        ASSERT_EQ(fakes_.ui.boxes().size(), 1u) << route.what;
+        const auto box = fakes_.ui.boxes()[0];
+        EXPECT_EQ(box.text, kQuitWhileSending);
+        EXPECT_EQ(box.title, QStringLiteral("Kestrom"));
+        EXPECT_EQ(box.buttons, Buttons::YesNo);
+        EXPECT_EQ(box.icon, Icon::Question);
+        EXPECT_TRUE(main_->isVisible()) << route.what;
+        EXPECT_TRUE(broadcast_->IsBusy()) << route.what;
+        EXPECT_NE(state_->dbs.ListDb, nullptr) << route.what;
+
+        fakes_.ui.answers = {Answer::Yes};
+        quit();
+        EXPECT_EQ(boxes(), QStringList{QStringLiteral("Kestrom|") + kQuitWhileSending})
+            << route.what;
+        EXPECT_FALSE(main_->isVisible()) << route.what;
+        EXPECT_FALSE(broadcast_->IsBusy()) << route.what;
+        EXPECT_EQ(state_->dbs.ListDb, nullptr) << route.what;
     }
 }
 

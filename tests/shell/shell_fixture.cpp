@@ -1,12 +1,12 @@
 #include "tests/shell/shell_fixture.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTabBar>
 #include <QTest>
 
-#include "shell/save_as_dialog.h"
 #include "shell/tree_nodes.h"
 
 namespace kestrom::shell::test {
@@ -155,13 +155,13 @@ QStringList MainWindowTest::storedNames() {
 }
 
 void MainWindowTest::answerNameDialog(const QString& name) {
-    fakes_.ui.modals.push_back([name](QDialog& dialog) {
-        auto& save = static_cast<frmSaveAS&>(dialog);
+    fakes_.ui.modals.push_back([name](QDialog& save) {
+        EXPECT_EQ(save.objectName(), QStringLiteral("frmSaveAS"));
         if (name.isNull()) {
             QTest::keyClick(&save, Qt::Key_Escape);
         } else {
-            save.txtSave->setText(name);
-            QTest::mouseClick(save.cmdSave[0], Qt::LeftButton);
+            Find<QLineEdit>(save, QStringLiteral("txtSave"))->setText(name);
+            Click(save, Indexed("cmdSave", 0));
         }
         return save.result();
     });

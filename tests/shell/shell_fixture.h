@@ -18,9 +18,15 @@
 #include "shell/app_state.h"
 #include "shell/main_window.h"
 #include "shell/message_store.h"
+#include "tests/support/controls.h"
 #include "tests/support/fakes.h"
 
 namespace kestrom::shell::test {
+
+using kestrom::test::Click;
+using kestrom::test::Find;
+using kestrom::test::Fire;
+using kestrom::test::Indexed;
 
 // A main window over fresh databases and settings in a temporary folder,
 // with every later window counted as there and the fakes for the ports.
@@ -44,9 +50,7 @@ protected:
     // A control or action of the main window by its object name.
     template <class T>
     T* find(const QString& name) const {
-        T* found = main_->findChild<T*>(name);
-        EXPECT_NE(found, nullptr) << name.toStdString();
-        return found;
+        return Find<T>(*main_, name);
     }
     QAction* action(const char* name) const { return find<QAction>(QString::fromLatin1(name)); }
     QToolButton* toolButton(int index) const {

@@ -7,16 +7,19 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
 #include <QTest>
 
 #include "import/import_wizard.h"
 #include "shell/tree_nodes.h"
 #include "tests/shell/commands_fixture.h"
+#include "tests/support/controls.h"
 #include "tests/support/event_loop.h"
 
 namespace kestrom::shell::test {
 namespace {
 
+using kestrom::test::Find;
 using kestrom::test::WaitUntil;
 
 class WizardCommandsTest : public CommandsTest {
@@ -25,9 +28,9 @@ protected:
     EXPECT_NE(open, nullptr);
     return *open;
 } void next() {
-    QTest::mouseClick(wizard().cmdWiz[1], Qt::LeftButton);
+    Click(wizard(), Indexed("cmdWiz", 1));
 }
-int page() { return wizard().CurrentPage(); }
+int page() { return Find<QStackedWidget>(wizard(), QStringLiteral("vstImport"))->currentIndex(); }
 // Clicks an option button on its round mark.
 static void choose(QRadioButton* option) {
     QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(6, option->height() / 2));
@@ -36,23 +39,23 @@ static void choose(QRadioButton* option) {
 // new list, or into the existing one when newList is empty.
 void walkToResults(const QString& file, const QString& newList, const QString& existing) {
     next();
-    choose(wizard().optImportType[import::kTextFile]);
+    choose(Find<QRadioButton>(wizard(), "optImportType", import::kTextFile));
     next();
     ASSERT_EQ(page(), import::kTextFilePage);
-    type(wizard().txtImpFile, file);
+    type(Find<QLineEdit>(wizard(), QStringLiteral("txtImpFile")), file);
     next();
     ASSERT_EQ(page(), import::kTargetPage);
     if (newList.isEmpty()) {
-        choose(wizard().optTarget[1]);
-        clickEntry(wizard().lstImport[1], existing);
+        choose(Find<QRadioButton>(wizard(), "optTarget", 1));
+        clickEntry(Find<QListWidget>(wizard(), "lstImport", 1), existing);
     } else {
-        type(wizard().txtTarget, newList);
+        type(Find<QLineEdit>(wizard(), QStringLiteral("txtTarget")), newList);
     }
     next();
     ASSERT_EQ(page(), import::kResultsPage);
 }
 void closeWizard() {
-    QTest::mouseClick(wizard().cmdWiz[2], Qt::LeftButton);
+    Click(wizard(), Indexed("cmdWiz", 2));
     ASSERT_TRUE(WaitUntil([this] { return launcher_->wizard() == nullptr; }));
 }
 };  // namespace
@@ -80,8 +83,10 @@ TEST_F(WizardCommandsTest, ToolsAndTheToolbarOpenOneWizardAndItsImportEndsInTheL
 
     walkToResults(file, QStringLiteral("Members"), {});
     next();  // runs the import
-    ASSERT_TRUE(WaitUntil([&] { return wizard().cmdWiz[1]->text() == QStringLiteral("&Done"); }));
-    EXPECT_EQ(wizard().lblResults[7]->text(), QStringLiteral("3"));
+    ASSERT_TRUE(WaitUntil([&] {
+        return Find<QPushButton>(wizard(), "cmdWiz", 1)->text() == QStringLiteral("&Done");
+    }));
+    EXPECT_EQ(Find<QLabel>(wizard(), "lblResults", 7)->text(), QStringLiteral("3"));
     EXPECT_TRUE(boxes().isEmpty()) << boxes().join(u'\n').toStdString();
 
     EXPECT_TRUE(children(kListRoot).contains(QStringLiteral("Members")));
@@ -130,6 +135,7 @@ TEST_F(WizardCommandsTest, AListHeldByTheWizardIsKeptFromRenameDeleteAndTheDatab
         {"cmdList(2)", "Friends", QStringLiteral("Delete List|") + heldText, nullptr},
         {"cmdData(0)", "", QStringLiteral("Database Tool|") + toolText, nullptr},
         {"cmdData(1)", "", QStringLiteral("Database Tool|") + toolText, nullptr},
+        {"cmdData(3)", "", QStringLiteral("Process Remove Requests|") + toolText, nullptr},
         // Another list is not held.
         {"cmdList(1)", "Clients", {}, "frmRename"},
         {"cmdList(2)", "Clients",
@@ -173,12 +179,23 @@ TEST_F(WizardCommandsTest, ClosingTheMainWindowClosesTheWizardFirst) {
     trigger("mnuTools(0)");
     walkToResults(file, QStringLiteral("Fresh"), {});
     ASSERT_TRUE(database::IsListHeld(state_->dbs, QStringLiteral("Fresh")));
+    // Quitting asks first; No keeps the window and the wizard.
+    const QString question = QStringLiteral(
+        "Kestrom|A Mail List is open in the Mail List Import Wizard. If you quit now, the import "
+        "ends; the addresses imported so far stay in the list.\nDo you want to quit Kestrom?");
+    fakes_.ui.answers = {Answer::No};
+    trigger("mnuFile(8)");
+    EXPECT_EQ(boxes(), QStringList{question});
+    EXPECT_TRUE(main_->isVisible());
+    EXPECT_TRUE(database::IsListHeld(state_->dbs, QStringLiteral("Fresh")));
+    fakes_.ui.clear();
+    fakes_.ui.answers = {Answer::Yes};
     trigger("mnuFile(8)");
     EXPECT_FALSE(main_->isVisible());
     ASSERT_TRUE(WaitUntil([this] { return launcher_->wizard() == nullptr; }));
     EXPECT_FALSE(database::AnyListHeld(state_->dbs));
     EXPECT_EQ(state_->dbs.ListDb, nullptr);
-    EXPECT_TRUE(boxes().isEmpty()) << boxes().join(u'\n').toStdString();
+    EXPECT_EQ(boxes(), QStringList{question});
     ASSERT_EQ(database::OpenDatabases(state_->dbs), 0);
     EXPECT_EQ(property(QStringLiteral("Fresh"), "lp_count").toInt(), 0);
     EXPECT_EQ(property(QStringLiteral("Fresh"), "lp_name").toString(), QStringLiteral("Fresh"));

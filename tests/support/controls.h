@@ -10,6 +10,7 @@
 #include <QPoint>
 #include <QString>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 
@@ -50,6 +51,14 @@ inline bool Trigger(const QObject& root, const QString& name) {
     if (action == nullptr || !action->isEnabled()) return false;
     action->trigger();
     return true;
+}
+
+// Fires the timer of that name once through its own timeout signal, as its
+// interval ending would: tests drive timers, they do not wait for them.
+inline void Fire(const QObject& root, const QString& name) {
+    QTimer* timer = Find<QTimer>(root, name);
+    ASSERT_NE(timer, nullptr);
+    ASSERT_TRUE(QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection));
 }
 
 }  // namespace kestrom::test

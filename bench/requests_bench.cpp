@@ -1,0 +1,304 @@
+// Requests by e-mail against the loopback dovecot of the test suite, side
+// by side in one run: a download of 5,000 remove requests in its window
+// beside the curl command line doing the same on one connection (LIST, then
+// TOP n 0 and DELE n for each message, QUIT); and a subscription download of
+// 5,000 into a list of 10^6, its adds against the one-transaction limit.
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "bench/address_feed.h"
+#include "bench/bench_support.h"
+#include "bench/quiet_ui.h"
+#include "config/config_store.h"
+#include "config/server_settings.h"
+#include "config/value_names.h"
+#include "database/list_database.h"
+#include "database/mail_list_table.h"
+#include "database/recordset_target.h"
+#include "import/import_run.h"
+#include "net/mail_client.h"
+#include "net/mime_text.h"
+#include "platform/clock.h"
+#include "platform/pause.h"
+#include "platform/random.h"
+#include "requests/message_sender.h"
+#include "requests/pop_download.h"
+#include "requests/pop_import_window.h"
+#include "requests/subscription_judge.h"
+#include "tests/servers/pop3_server.h"
+
+using namespace kestrom;
+using test::servers::Pop3Server;
+
+namespace {
+
+QList<QByteArray> Requests(long count, long first, const QByteArray& subject) {
+    QList<QByteArray> messages;
+    for (long i = 0; i < count; ++i) {
+        messages << "Return-Path: <bounces@example.net>\nFrom: " +
+                        bench::FeedAddress(first + i).toUtf8() +
+                        "\nTo: requests@example.org\nSubject: " + subject + "\nMessage-ID: <" +
+                        QByteArray::number(first + i) +
+                        "@example.net>\n\nPlease see the subject.\n";
+    }
+    return messages;
+}
+
+void UseServer(config::ConfigStore& store, const Pop3Server& server) {
+    store.EnsureInstalledSections();
+    store.writeValue(config::kPop3Section, config::kPop3Host, QStringLiteral("127.0.0.1"));
+    store.writeValue(config::kSmtpSection, config::kRemoveOption, QStringLiteral("1"));
+    config::ServerConnection c;
+    c.port = server.port();
+    c.user = Pop3Server::kUser;
+    c.password = Pop3Server::kPassword;
+    config::PutServerConnection(store, config::Server::Pop3, c);
+}
+
+// The download window, from its showing to its closing.
+double Ours(const Pop3Server& server, long count) {
+    QTemporaryDir folder;
+    database::Databases dbs(folder.path());
+    database::OpenDatabases(dbs);
+    config::ConfigStore store(folder.filePath(QStringLiteral("k.conf")));
+    UseServer(store, server);
+    bench::QuietUi ui;
+    SystemClock clock;
+    ThreadPause pause;
+    SystemRandom random;
+    bench::NoHelp help;
+    bench::NoShell shell;
+    requests::RequestsContext context{dbs, store, Ports{ui, clock, pause, random, help, shell},
+                                      [] { return std::make_unique<net::MailClient>(); }};
+    double seconds = 0;
+    {
+        requests::frmPopImport window(context, QStringLiteral("Remove"), nullptr);
+        QEventLoop loop;
+        QObject::connect(&window, &QDialog::finished, &loop, &QEventLoop::quit);
+        const auto start = std::chrono::steady_clock::now();
+        window.show();
+        loop.exec();
+        seconds = bench::Seconds(start);
+    }
+    const long stored =
+        dbs.MainDb->scalar(QStringLiteral("SELECT count(*) FROM Remove")).toLongLong();
+    if (stored != count) std::printf("stored %ld of %ld\n", stored, count);
+    database::CloseDatabases(dbs);
+    return seconds;
+}
+
+double Curl(const Pop3Server& server, long count, const QString& folder) {
+    const QByteArray url = "url = \"pop3://127.0.0.1:" + QByteArray::number(server.port()) +
+                           "/\"\nuser = \"" + Pop3Server::kUser.toUtf8() + ':' +
+                           Pop3Server::kPassword.toUtf8() + "\"\nsilent\noutput = \"/dev/null\"\n";
+    QByteArray text = url;
+    for (long n = 1; n <= count; ++n) {
+        text += "next\n" + url + "request = \"TOP " + QByteArray::number(n) + " 0\"\n";
+        text += "next\n" + url + "request = \"DELE " + QByteArray::number(n) + "\"\nhead\n";
+    }
+    const QString config = folder + QStringLiteral("/curl.conf");
+    QFile f(config);
+    f.open(QIODevice::WriteOnly);
+    f.write(text);
+    f.close();
+    QProcess curl;
+    curl.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const auto start = std::chrono::steady_clock::now();
+    curl.start(QStringLiteral("curl"), {QStringLiteral("-K"), config});
+    curl.waitForFinished(-1);
+    const double seconds = bench::Seconds(start);
+    if (curl.exitCode() != 0) std::printf("curl exit %d\n", curl.exitCode());
+    return seconds;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Texts into the list in one transaction with one prepared statement.
+void InsertAll(database::Databases& dbs, const std::vector<std::string>& texts) {
+    SQLite::Database& c = dbs.ListDb->connection();
+    c.exec("BEGIN");
+    {
+        SQLite::Statement insert(
+            c, "INSERT OR IGNORE INTO Bench (email_address, email_sent) VALUES (?1, 0)");
+        for (const std::string& a : texts) {
+            insert.bind(1, a);
+            insert.exec();
+            insert.reset();
+        }
+    }
+    c.exec("COMMIT");
+}
+
+std::vector<std::string> Addresses(long first, long count) {
+    std::vector<std::string> out;
+    for (long i = first; i < first + count; ++i) out.push_back(bench::FeedAddress(i).toStdString());
+    return out;
+}
+
+// A list of that many addresses, open as the wizard's target with the
+// subscription judge over it.
+class TargetList {
+public:
+    explicit TargetList(long size) : dbs_(folder_.path()) {
+        database::OpenDatabases(dbs_);
+        database::CreateMailListTable(*dbs_.ListDb, QStringLiteral("Bench"));
+        InsertAll(dbs_, Addresses(0, size));
+        database::OpenTable(dbs_, rs_, QStringLiteral("Bench"), false);
+        target_ = std::make_unique<database::RecordsetTarget>(dbs_.workspace, *rs_, clock_);
+        checked_ = std::make_unique<import::CheckedTarget>(*target_);
+        judge_ = std::make_unique<requests::SubscriptionJudge>(*checked_, counters_, [] {});
+    }
+    ~TargetList() {
+        database::CloseTable(rs_);
+        database::CloseDatabases(dbs_);
+    }
+    database::Databases& dbs() { return dbs_; }
+    requests::MessageJudge& judge() { return *judge_; }
+    long rows() {
+        return dbs_.ListDb->scalar(QStringLiteral("SELECT count(*) FROM Bench")).toLongLong();
+    }
+
+private:
+    QTemporaryDir folder_;
+    database::Databases dbs_;
+    SystemClock clock_;
+    std::unique_ptr<database::Recordset> rs_;
+    std::unique_ptr<database::RecordsetTarget> target_;
+    std::unique_ptr<import::CheckedTarget> checked_;
+    import::ImportCounters counters_;
+    std::unique_ptr<requests::SubscriptionJudge> judge_;
+};
+
+// Times each judgment: the keyword test, the lookup and the insert.
+class TimedJudge final : public requests::MessageJudge {
+public:
+    explicit TimedJudge(requests::MessageJudge& judge) : judge_(judge) {}
+    requests::NextCommand Judge(const requests::FetchedMessage& message) override {
+        const auto start = std::chrono::steady_clock::now();
+        const requests::NextCommand next = judge_.Judge(message);
+        seconds += bench::Seconds(start);
+        return next;
+    }
+    double seconds = 0;
+
+private:
+    requests::MessageJudge& judge_;
+};
+
+struct SubscriptionResult {
+    double download, adds;
+    long added;
+};
+
+// The download as the wizard runs it, its timer ticking every millisecond.
+SubscriptionResult Subscriptions(const Pop3Server& server, long listSize) {
+    TargetList list(listSize);
+    TimedJudge timed(list.judge());
+    net::ServerSettings settings;
+    settings.host = QStringLiteral("127.0.0.1");
+    settings.port = server.port();
+    settings.user = Pop3Server::kUser;
+    settings.password = Pop3Server::kPassword;
+    requests::PopDownload download(list.dbs().workspace, std::make_unique<net::MailClient>());
+    QTimer tmrNet;
+    tmrNet.setInterval(1);
+    QObject::connect(&tmrNet, &QTimer::timeout, &download, &requests::PopDownload::Tick);
+    QEventLoop loop;
+    QObject::connect(&download, &requests::PopDownload::finished, &loop, &QEventLoop::quit);
+    const auto start = std::chrono::steady_clock::now();
+    tmrNet.start();
+    download.start(settings, timed);
+    loop.exec();
+    return {bench::Seconds(start), timed.seconds, list.rows() - listSize};
+}
+
+// The same judgments back to back, without the download's waits for the
+// server between them: what the adds cost when the caches are warm.
+double BackToBack(long listSize, const QList<QByteArray>& messages) {
+    std::vector<requests::FetchedMessage> fetched;
+    for (const QByteArray& m : messages) {
+        requests::FetchedMessage f;
+        f.raw = QByteArray(m).replace("\n", "\r\n");
+        f.headerText = net::DecodedHeaderText(f.raw);
+        f.sender = requests::SenderAddress(f.raw);
+        fetched.push_back(f);
+    }
+    TargetList list(listSize);
+    const auto start = std::chrono::steady_clock::now();
+    list.dbs().workspace.BeginBatch();
+    for (const requests::FetchedMessage& f : fetched) list.judge().Judge(f);
+    list.dbs().workspace.EndBatch();
+    return bench::Seconds(start);
+}
+
+// The same addresses into a list of the same size in one transaction.
+double AddLimit(long listSize, long count) {
+    TargetList list(listSize);
+    const std::vector<std::string> addresses = Addresses(listSize, count);
+    const auto start = std::chrono::steady_clock::now();
+    InsertAll(list.dbs(), addresses);
+    return bench::Seconds(start);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const long count = argc > 1 ? std::atol(argv[1]) : 5000;
+    const long listSize = argc > 2 ? std::atol(argv[2]) : 1000000;
+    const int rounds = 5;
+    Pop3Server server;
+    if (!server.isRunning()) {
+        std::printf("dovecot did not start: %s\n", server.output().toLocal8Bit().constData());
+        return 1;
+    }
+    QTemporaryDir scratch;
+    const QList<QByteArray> removes = Requests(count, 0, "Please remove me");
+    std::vector<double> ours, curl, ratios;
+    std::printf("remove requests, %ld messages\n%8s %10s %10s %8s\n", count, "round", "ours/s",
+                "curl/s", "ratio");
+    for (int r = 0; r < rounds; ++r) {
+        server.setMessages(removes);
+        ours.push_back(Ours(server, count));
+        if (!server.messages().isEmpty()) std::printf("ours left messages\n");
+        server.setMessages(removes);
+        curl.push_back(Curl(server, count, scratch.path()));
+        if (!server.messages().isEmpty()) std::printf("curl left messages\n");
+        ratios.push_back(ours.back() / curl.back());
+        std::printf("%8d %10.3f %10.3f %8.2f\n", r + 1, ours.back(), curl.back(), ratios.back());
+    }
+    std::printf("%8s %10.3f %10.3f %8.2f\n", "median", Median(ours), Median(curl), Median(ratios));
+
+    const QList<QByteArray> subscriptions = Requests(count, listSize, "Please subscribe me");
+    server.setMessages(subscriptions);
+    const SubscriptionResult s = Subscriptions(server, listSize);
+    const double warm = BackToBack(listSize, subscriptions);
+    const double limit = AddLimit(listSize, count);
+    const auto rate = [count](double seconds) { return static_cast<double>(count) / seconds; };
+    std::printf(
+        "\nsubscriptions, %ld messages into a list of %ld: download %.3f s\n"
+        "%-40s %10s %8s\n%-40s %10.0f %7.0f%%\n%-40s %10.0f %7.0f%%\n%-40s %10.0f %7.0f%%\n",
+        count, listSize, s.download, "adds", "per s", "limit", "in the download", rate(s.adds),
+        100.0 * limit / s.adds, "the same judgments back to back", rate(warm), 100.0 * limit / warm,
+        "one transaction, one statement", rate(limit), 100.0);
+    if (s.added != count) {
+        std::printf("added %ld of %ld\n", s.added, count);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,185 @@
+#include "requests/pop_download.h"
+
+#include "database/workspace.h"
+#include "platform/text.h"
+#include "requests/message_sender.h"
+
+namespace kestrom::requests {
+
+PopDownload::PopDownload(database::Workspace& workspace,
+                         std::unique_ptr<net::MailTransport> transport, QObject* parent)
+    : QObject(parent), workspace_(workspace), transport_(std::move(transport)) {
+    connect(transport_.get(), &net::MailTransport::Done, this, &PopDownload::onDone);
+    connect(transport_.get(), &net::MailTransport::AsyncError, this, &PopDownload::onAsyncError);
+}
+
+PopDownload::~PopDownload() { stop(); }
+
+void PopDownload::start(const net::ServerSettings& server, MessageJudge& judge) {
+    stop();
+    judge_ = &judge;
+    host_ = server.host;
+    counters_ = {};
+    index_ = 0;
+    noMessages_ = false;
+    next_ = NextCommand::Fetch;
+    armed_ = false;
+    running_ = true;
+    ownsBatch_ = !workspace_.inBatch();
+    if (ownsBatch_) workspace_.BeginBatch();
+    state_ = DownloadState::LoggedIn;
+    transport_->Connect(server, true);
+}
+
+void PopDownload::arm() {
+    armed_ = true;
+    Q_EMIT tickWanted();
+}
+
+void PopDownload::Tick() {
+    if (!running_ || !armed_) return;
+    armed_ = false;
+    switch (next_) {
+        case NextCommand::Fetch:
+            if (index_ < counters_.messages) {
+                state_ = DownloadState::Fetched;
+                ++index_;
+                transport_->Fetch(index_);
+            } else {
+                close();
+            }
+            return;
+        case NextCommand::Delete:
+            state_ = DownloadState::Deleted;
+            transport_->Delete();
+            return;
+        case NextCommand::Close:
+            close();
+            return;
+    }
+}
+
+// The server removes the deleted messages at QUIT: what their requests
+// stored is committed before it.
+void PopDownload::close() {
+    try {
+        workspace_.CommitBatch();
+    } catch (const KestromError& e) {
+        return fail(FailedAt::Judging, e);
+    }
+    state_ = DownloadState::Closed;
+    transport_->Close();
+}
+
+void PopDownload::onDone() {
+    if (!running_) return;
+    switch (state_) {
+        case DownloadState::LoggedIn:
+            counters_.messages = transport_->messageCount();
+            index_ = 0;
+            if (counters_.messages > 0) {
+                next_ = NextCommand::Fetch;
+                arm();
+            } else {
+                noMessages_ = true;
+                close();
+            }
+            return;
+        case DownloadState::Fetched:
+            return judgeFetched();
+        case DownloadState::Deleted:
+            ++counters_.deleted;
+            next_ = index_ < counters_.messages ? NextCommand::Fetch : NextCommand::Close;
+            arm();
+            return;
+        case DownloadState::Closed: {
+            DownloadOutcome outcome;
+            outcome.end = noMessages_ ? DownloadEnd::NoMessages : DownloadEnd::Completed;
+            // Everything was committed before QUIT; a failure to end the
+            // batch is still told.
+            if (const std::optional<KestromError> failed = endBatch()) {
+                outcome.end = DownloadEnd::Failed;
+                outcome.at = FailedAt::Judging;
+                outcome.error = *failed;
+            }
+            return end(outcome);
+        }
+    }
+}
+
+void PopDownload::judgeFetched() {
+    FetchedMessage message;
+    message.number = index_;
+    message.raw = transport_->fetchedMessage();
+    // A message that cannot be read is no request: it stays.
+    if (transport_->Decode() == 0) message.headerText = Trim(transport_->headerText());
+    message.sender = SenderAddress(message.raw);
+    next_ = NextCommand::Fetch;
+    try {
+        next_ = judge_->Judge(message);
+    } catch (const KestromError& e) {
+        return fail(FailedAt::Judging, e);
+    }
+    ++counters_.handled;
+    Q_EMIT progress(static_cast<int>(static_cast<qint64>(counters_.handled) * 100 /
+                                     std::max(1, counters_.messages)));
+    arm();
+}
+
+void PopDownload::onAsyncError(const KestromError& error) {
+    if (!running_) return;
+    fail(state_ == DownloadState::LoggedIn ? FailedAt::Connecting : FailedAt::Session, error);
+}
+
+// No QUIT after a failure: the server keeps every message, and the next
+// download meets the unfinished requests again.
+void PopDownload::fail(FailedAt at, const KestromError& error) {
+    transport_->Reset();
+    endBatch();
+    DownloadOutcome outcome;
+    outcome.end = DownloadEnd::Failed;
+    outcome.at = at;
+    outcome.error = error;
+    end(outcome);
+}
+
+void PopDownload::cancel() {
+    if (!running_) return;
+    transport_->Reset();
+    endBatch();
+    DownloadOutcome outcome;
+    outcome.end = DownloadEnd::Cancelled;
+    end(outcome);
+}
+
+bool PopDownload::stop() {
+    if (!running_) return false;
+    transport_->Reset();
+    endBatch();
+    running_ = false;
+    armed_ = false;
+    judge_ = nullptr;
+    return true;
+}
+
+void PopDownload::end(DownloadOutcome outcome) {
+    running_ = false;
+    armed_ = false;
+    judge_ = nullptr;
+    outcome.counters = counters_;
+    outcome.host = host_;
+    Q_EMIT finished(outcome);
+}
+
+std::optional<KestromError> PopDownload::endBatch() {
+    if (!ownsBatch_) return std::nullopt;
+    ownsBatch_ = false;
+    try {
+        workspace_.EndBatch();
+    } catch (const KestromError& e) {
+        return e;
+    }
+    return std::nullopt;
+}
+
+}  // namespace kestrom::requests
