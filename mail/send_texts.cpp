@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 
+#include "mail/mail_errors.h"
 #include "mail/send_run.h"
+#include "platform/error_report.h"
 #include "platform/text.h"
 
 namespace kestrom::mail {
@@ -137,6 +139,16 @@ QString CancelledMessage(const QString& messageName, const SendOutcome& o) {
            QCoreApplication::translate("kestrom::mail::SendTexts",
                                        " recipients; they are marked as sent.") +
            Refusals(o);
+}
+
+QString JournalFailedMessage(const SendOutcome& o) {
+    if (o.error == kJournalDamaged || o.error == kNotInJournal) return o.description;
+    return ErrorText(o.error, o.description) +
+           QCoreApplication::translate(
+               "kestrom::mail::SendTexts",
+               "\n\nThe broadcast was stopped: its journal could not be written, "
+               "so it could not be resumed.") +
+           AcceptedBefore(o);
 }
 
 QString AcceptedBefore(const SendOutcome& o) {

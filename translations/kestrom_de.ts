@@ -1393,16 +1393,21 @@ Options-&gt;Servers Tab is valid.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>There are no recipients to send to: the Mail Lists are empty, or every address
-in them has a remove request.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Connection timed out</source>
         <translation>Zeitüberschreitung der Verbindung</translation>
     </message>
     <message>
         <source>Mail Send Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nobody is left to send to: the server has taken everyone else, and those in doubt
+were left out.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There are no recipients to send to: the Mail Lists are empty, or every address
+in them has a remove request or was refused for good.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1530,6 +1535,12 @@ The server had accepted </source>
         <source> recipients before this; they are marked as sent.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>
+
+The broadcast was stopped: its journal could not be written, so it could not be resumed.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>kestrom::mail::frmAttach</name>
@@ -1611,6 +1622,19 @@ Wait until the import or the broadcast has ended, then try again.</source>
     </message>
     <message>
         <source>.  Please wait...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Waiting for the sending limits of </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Waiting to try the deferred recipients again</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> left.
+Expected end: </source>
         <translation type="unfinished"></translation>
     </message>
 </context>
