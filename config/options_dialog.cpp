@@ -335,7 +335,7 @@ void frmOptions::showPlainPasswordWarning() {
     }
     const QString last = plain.takeLast();
     const QString names =
-        plain.isEmpty() ? last : plain.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+        plain.isEmpty() ? last : plain.join(QStringLiteral(", ")) + tr(" and ") + last;
     lblPlainPassword->setText(tr("Security None sends the %1 password%2 unencrypted.")
                                   .arg(names, plain.isEmpty() ? QString() : QStringLiteral("s")));
     lblPlainPassword->show();

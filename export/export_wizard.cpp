@@ -41,8 +41,7 @@ QString ResultNumber(long n) { return u' ' + QString::number(n); }
 
 QString Addresses(long n) {
     if (n == 0) return frmExport::tr("no address");
-    return QString::number(n) +
-           (n == 1 ? QStringLiteral(" address") : QStringLiteral(" addresses"));
+    return QString::number(n) + (n == 1 ? frmExport::tr(" address") : frmExport::tr(" addresses"));
 }
 
 // What the results page says when an export did not complete: what the
@@ -56,7 +55,7 @@ QString EndText(const ExportOutcome& outcome) {
                done;
     }
     return frmExport::tr("The Mail List Export failed: ") + Addresses(outcome.counters.exported) +
-           QStringLiteral(" reached") + file + u'.' + done;
+           frmExport::tr(" reached") + file + u'.' + done;
 }
 
 QString FolderOf(const QString& path) {

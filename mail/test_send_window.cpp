@@ -55,9 +55,8 @@ frmTestSend::frmTestSend(QWidget& owner, Ui& ui, std::unique_ptr<SendRun> run,
     });
     // A test send waits for the relay's limits like a broadcast.
     connect(run_.get(), &SendRun::waiting, this, [this](const SendWait& wait) {
-        vseSend->setText(QStringLiteral("Waiting for the sending limits of ") + run_->host() +
-                         QStringLiteral(": ") + QString::number(wait.secondsLeft) +
-                         QStringLiteral(" s left."));
+        vseSend->setText(tr("Waiting for the sending limits of ") + run_->host() +
+                         QStringLiteral(": ") + QString::number(wait.secondsLeft) + tr(" s left."));
     });
     tmrNet_->setParent(this);
     connect(tmrNet_.get(), &RunTimer::timeout, this, &frmTestSend::tmrNet_Timer);

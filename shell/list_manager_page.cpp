@@ -140,7 +140,7 @@ void ListManagerPage::SetAdminInstructions() {
                             tr("Address Tool.") + q + nl + nl + tr("Rename or Delete a Mail List") +
                             nl + tr("with the buttons at the lower") + nl +
                             tr("left of this Tab.") + nl + nl + tr("Use the ") + q +
-                            tr("Database Tool") + q + QStringLiteral(" to") + nl +
+                            tr("Database Tool") + q + tr(" to") + nl +
                             tr("manage the Mail Lists database."));
 }
 

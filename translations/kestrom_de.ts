@@ -253,6 +253,13 @@
     </message>
 </context>
 <context>
+    <name>kestrom::QtHelpViewer</name>
+    <message>
+        <source>Kestrom Help</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>kestrom::Wizard</name>
     <message>
         <source>&amp;Done</source>
@@ -579,6 +586,10 @@ Value: %2</source>
         <source>  Servers    |   Identity     |  Messages  |Subscriptions|  Delivery  </source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source> and </source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>kestrom::database::frmDBTool</name>
@@ -846,6 +857,18 @@ List Import Wizard to create Kestrom Mail Lists.</source>
     </message>
     <message>
         <source>The Mail List Export failed: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> addresses</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> reached</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1699,6 +1722,14 @@ Expected end: </source>
         <source>Kestrom Send</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Waiting for the sending limits of </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> s left.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>kestrom::requests::DownloadTexts</name>
@@ -1958,6 +1989,10 @@ Wait until the broadcast has ended, then try again.</source>
     <message>
         <source>Process Remove Requests</source>
         <translation>Abmeldungen verarbeiten</translation>
+    </message>
+    <message>
+        <source> to</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
