@@ -283,6 +283,75 @@
     </message>
 </context>
 <context>
+    <name>kestrom::config::StartChecks</name>
+    <message>
+        <source>the subscription profile of &quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the bounce mailbox</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The password key file </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> was damaged; it is kept as %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> is missing.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> cannot be read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> does not open them: they were stored with another key, or they are damaged.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>with the right key file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The desktop keyring does not answer.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The desktop keyring does not hold them, or it is locked.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>once the keyring is back and unlocked</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>
+
+Enter these passwords again in the Options dialog. The stored values are kept as they are: %1 they can be read again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> or </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kestrom cannot read the stored passwords of %1.
+
+%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The settings file %1 was damaged. Kestrom kept what it could read of it; every other setting is back to its default.
+
+The damaged file is kept as %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>kestrom::config::frmOptions</name>
     <message>
         <source>The help topic could not be shown.</source>
