@@ -71,7 +71,9 @@ void Pop3Client::startFetch(int number, bool headerOnly) {
     send("LIST " + QByteArray::number(number), Step::List);
 }
 
-void Pop3Client::remove() { send("DELE " + QByteArray::number(fetched_), Step::Dele); }
+void Pop3Client::remove() { remove(fetched_); }
+
+void Pop3Client::remove(int number) { send("DELE " + QByteArray::number(number), Step::Dele); }
 
 void Pop3Client::quit() {
     if (stream_ == nullptr || !stream_->isOpen()) {

@@ -132,6 +132,28 @@ TEST_F(Pop3TransportTest, AHeaderFetchUsesTopAndKeepsTheHeaderOnly) {
     ASSERT_EQ(step([&] { client_.Close(); }), Kind::Done);
 }
 
+// Messages fetched earlier are deleted by their numbers, which stay those
+// of the login; a number the server does not hold is refused.
+TEST_F(Pop3TransportTest, DeletesMessagesByNumberAfterLaterFetches) {
+    server_->setMessages({Message("one"), Message("two"), Message("three")});
+    ASSERT_EQ(step([&] { client_.Connect(account(), true); }), Kind::Done);
+    for (int n = 1; n <= 3; ++n) ASSERT_EQ(step([&] { client_.FetchHeader(n); }), Kind::Done);
+    ASSERT_EQ(step([&] { client_.Delete(3); }), Kind::Done);
+    ASSERT_EQ(step([&] { client_.Delete(1); }), Kind::Done);
+    ASSERT_EQ(step([&] { client_.Delete(1); }), Kind::Error);
+    EXPECT_EQ(recorder_.last().number, err::MailProtocol);
+    // The refusal ended the session without a QUIT: nothing was removed.
+    EXPECT_EQ(server_->messages().size(), 3);
+
+    ASSERT_EQ(step([&] { client_.Connect(account(), true); }), Kind::Done);
+    ASSERT_EQ(step([&] { client_.Delete(3); }), Kind::Done);
+    ASSERT_EQ(step([&] { client_.Delete(1); }), Kind::Done);
+    ASSERT_EQ(step([&] { client_.Close(); }), Kind::Done);
+    const QList<QByteArray> left = server_->messages();
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_TRUE(left[0].contains("Subject: two"));
+}
+
 // Dovecot answers every USER with +OK and refuses at PASS, so that it never
 // tells which names exist: a wrong user is a refused password there.
 TEST_F(Pop3TransportTest, RefusedLoginsAtDovecotAreRefusedPasswords) {
