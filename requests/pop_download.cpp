@@ -44,7 +44,11 @@ void PopDownload::Tick() {
             if (index_ < counters_.messages) {
                 state_ = DownloadState::Fetched;
                 ++index_;
-                transport_->Fetch(index_);
+                if (judge_->readsWholeMessages()) {
+                    transport_->Fetch(index_);
+                } else {
+                    transport_->FetchHeader(index_);
+                }
             } else {
                 close();
             }

@@ -34,7 +34,8 @@ struct FetchedMessage {
     QString headerText;
     // The address of its From header (see SenderAddress); empty when none.
     QString sender;
-    // As it came from the server.
+    // As it came from the server: its header part alone unless the judge
+    // reads whole messages.
     QByteArray raw;
 };
 
@@ -42,6 +43,9 @@ struct FetchedMessage {
 class MessageJudge {
 public:
     virtual ~MessageJudge() = default;
+    // False: only the header part of each message is fetched, so that a
+    // large message never sits whole in memory.
+    virtual bool readsWholeMessages() const { return false; }
     // Delete once the message's request is stored, Fetch to keep it. A
     // failure throws and ends the download; nothing is deleted then.
     virtual NextCommand Judge(const FetchedMessage& message) = 0;
