@@ -16,6 +16,14 @@ QString ReplyText(const QByteArray& line) {
     return space < 0 ? QString() : QString::fromUtf8(line.mid(space + 1));
 }
 
+// A refused USER or PASS: [IN-USE], [LOGIN-DELAY], [SYS/...] say that the
+// login itself may well be right.
+int LoginRefusal(int refused, const QString& reply) {
+    return reply.startsWith(u'[') && !reply.startsWith(u"[AUTH]", Qt::CaseInsensitive)
+               ? kMailboxUnavailable
+               : refused;
+}
+
 }  // namespace
 
 Pop3Client::Pop3Client(QObject* parent) : QObject(parent), input_(kLongestLine) {}
@@ -140,10 +148,13 @@ void Pop3Client::answer(const QByteArray& line) {
             stream_->startTls();
             return;
         case Step::User:
-            if (!ok) return fail(err::Pop3UserRefused, ReplyText(line));
+            if (!ok)
+                return fail(LoginRefusal(err::Pop3UserRefused, ReplyText(line)), ReplyText(line));
             return send("PASS " + server_.password.toUtf8(), Step::Pass);
         case Step::Pass:
-            if (!ok) return fail(err::Pop3PasswordRefused, ReplyText(line));
+            if (!ok)
+                return fail(LoginRefusal(err::Pop3PasswordRefused, ReplyText(line)),
+                            ReplyText(line));
             return send("STAT", Step::Stat);
         case Step::Stat: {
             const QList<QByteArray> parts = line.split(' ');

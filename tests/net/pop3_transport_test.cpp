@@ -245,15 +245,34 @@ protected:
     TransportRecorder recorder_{client_};
 };
 
-TEST_F(Pop3ScriptedTest, AServerThatRefusesTheUserGives20011) {
-    ScriptedServer server(Mailbox([](ScriptedStream& s, const QByteArray& line) {
-        if (!line.startsWith("USER")) return false;
-        s.reply("-ERR no such mailbox\r\n");
-        return true;
-    }));
-    ASSERT_EQ(connect(server), Kind::Error);
-    EXPECT_EQ(lastError(), err::Pop3UserRefused);
-    EXPECT_FALSE(server.received().contains("PASS s3cret"));
+// A refusal names the wrong user or password, unless the server's response
+// code says that the mailbox itself cannot be opened.
+TEST_F(Pop3ScriptedTest, LoginRefusalsByWhatTheServerSays) {
+    const struct {
+        const char* at;
+        const char* reply;
+        int number;
+    } cases[] = {
+        {"USER", "-ERR no such mailbox", err::Pop3UserRefused},
+        {"PASS", "-ERR [AUTH] Authentication failed.", err::Pop3PasswordRefused},
+        {"PASS", "-ERR [IN-USE] Mailbox is locked by another POP3 session.", kMailboxUnavailable},
+        {"PASS", "-ERR [SYS/TEMP] Try again later.", kMailboxUnavailable},
+        {"USER", "-ERR [LOGIN-DELAY] Too soon.", kMailboxUnavailable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply);
+        recorder_.clear();
+        const QByteArray at(c.at), reply = QByteArray(c.reply) + "\r\n";
+        ScriptedServer server(Mailbox([&](ScriptedStream& s, const QByteArray& line) {
+            if (!line.startsWith(at)) return false;
+            s.reply(reply);
+            return true;
+        }));
+        ASSERT_EQ(connect(server), Kind::Error);
+        EXPECT_EQ(lastError(), c.number);
+        EXPECT_EQ(recorder_.last().description, QString::fromLatin1(c.reply + 5));
+        EXPECT_EQ(server.received().contains("PASS s3cret"), at == "PASS");
+    }
 }
 
 // One connection carries the whole download: a server that loses it in the
