@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "net/net_errors.h"
 #include "platform/error_catalogue.h"
 #include "platform/kestrom_error.h"
 
@@ -13,22 +14,8 @@ QString NoServerText() {
                                        "Options Screen before you can use this feature.");
 }
 
-namespace {
-
-// An RFC 3206 response code other than [AUTH] at the reply's start.
-bool NamesAnotherReason(const QString& reply) {
-    return reply.startsWith(u'[') && !reply.startsWith(u"[AUTH]", Qt::CaseInsensitive);
-}
-
-}  // namespace
-
 QString MailErrorText(const KestromError& error) {
-    const int number = error.number();
-    if ((number == err::Pop3UserRefused || number == err::Pop3PasswordRefused) &&
-        NamesAnotherReason(error.description())) {
-        return {};
-    }
-    switch (number) {
+    switch (error.number()) {
         case err::NoAnswer:
             return QCoreApplication::translate("kestrom::requests::DownloadTexts",
                                                "No response from mail server");
@@ -38,6 +25,10 @@ QString MailErrorText(const KestromError& error) {
         case err::Pop3PasswordRefused:
             return QCoreApplication::translate("kestrom::requests::DownloadTexts",
                                                "Invalid POP3 password");
+        case net::kMailboxUnavailable:
+            return QCoreApplication::translate("kestrom::requests::DownloadTexts",
+                                               "The mail server cannot open the mailbox now:\n") +
+                   error.description();
         default:
             return {};
     }

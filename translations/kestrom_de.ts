@@ -1819,6 +1819,11 @@ Options Screen before you can use this feature.</source>
         <source>Invalid POP3 password</source>
         <translation>Ungültiges POP3-Passwort</translation>
     </message>
+    <message>
+        <source>The mail server cannot open the mailbox now:
+</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>kestrom::requests::frmPopImport</name>
