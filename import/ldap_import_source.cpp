@@ -1,5 +1,6 @@
 #include "import/ldap_import_source.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <climits>
 
@@ -178,9 +179,13 @@ void LdapImportSource::endRun() {
                 result.failure = ImportFailure{
                     KestromError(err::NoCurrentRow, ErrorDescription(err::NoCurrentRow)),
                     kImportTitle,
-                    QStringLiteral("No Email addresses were found below ") + base_ +
-                        QStringLiteral(". You\n\rmay want to try different import filters, "
-                                       "another search base or another attribute.")};
+                    QCoreApplication::translate("kestrom::import::ImportTexts",
+                                                "No Email addresses were found below ") +
+                        base_ +
+                        QCoreApplication::translate(
+                            "kestrom::import::ImportTexts",
+                            ". You\n\rmay want to try different import filters, "
+                            "another search base or another attribute.")};
             }
             break;
         case net::ldap::kSizeLimit:
@@ -190,11 +195,13 @@ void LdapImportSource::endRun() {
             break;
         case net::ldap::kFilterRefused:
             result.end = cut;
-            result.failure = ImportFailure{
-                error, kImportTitle,
-                QStringLiteral("This Import attempt has failed. Please check the values\n\r"
-                               "that you supplied for Import Filtering, then try again.\n\r") +
-                    outcome.description};
+            result.failure =
+                ImportFailure{error, kImportTitle,
+                              QCoreApplication::translate(
+                                  "kestrom::import::ImportTexts",
+                                  "This Import attempt has failed. Please check the values\n\r"
+                                  "that you supplied for Import Filtering, then try again.\n\r") +
+                                  outcome.description};
             break;
         default:
             result.end = cut;

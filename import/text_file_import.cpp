@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -77,12 +78,16 @@ void TextFileImport::scanEnded(const ImportJob::Outcome& outcome) {
         result.end = ImportEnd::Failed;
         result.failure = ImportFailure{*outcome.commitError, kFileTitle};
     } else if (count == 0) {
-        result.failure = ImportFailure{
-            Catalogued(err::NoCurrentRow), kTitle,
-            QStringLiteral("No Email addresses were found in  \"") + name_ +
-                QStringLiteral("\".  If you feel Kestrom\nshould have found one or more Email "
-                               "addresses in this file, you may\nwish to check the Delimiter "
-                               "type and try again.")};
+        result.failure =
+            ImportFailure{Catalogued(err::NoCurrentRow), kTitle,
+                          QCoreApplication::translate("kestrom::import::ImportTexts",
+                                                      "No Email addresses were found in  \"") +
+                              name_ +
+                              QCoreApplication::translate(
+                                  "kestrom::import::ImportTexts",
+                                  "\".  If you feel Kestrom\nshould have found one or more Email "
+                                  "addresses in this file, you may\nwish to check the Delimiter "
+                                  "type and try again.")};
     } else if (count == -1) {
         result.end = ImportEnd::Failed;
         result.failure =

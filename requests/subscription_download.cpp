@@ -1,5 +1,7 @@
 #include "requests/subscription_download.h"
 
+#include <QCoreApplication>
+
 #include "database/list_database.h"
 #include "database/recordset_target.h"
 #include "platform/error_report.h"
@@ -80,10 +82,12 @@ void SubscriptionDownload::downloadEnded(const DownloadOutcome& outcome) {
         case DownloadEnd::Completed:
             break;
         case DownloadEnd::NoMessages:
-            ended.failure = Told(KestromError(0, {}), kTitle,
-                                 QStringLiteral("There are no new  \"Subscription\"  requests "
-                                                "for this List."),
-                                 Icon::Information);
+            ended.failure =
+                Told(KestromError(0, {}), kTitle,
+                     QCoreApplication::translate("kestrom::requests::DownloadTexts",
+                                                 "There are no new  \"Subscription\"  requests "
+                                                 "for this List."),
+                     Icon::Information);
             break;
         case DownloadEnd::Cancelled:
             ended.end = import::ImportEnd::Cancelled;
@@ -94,10 +98,13 @@ void SubscriptionDownload::downloadEnded(const DownloadOutcome& outcome) {
             if (outcome.at == FailedAt::Judging) {
                 ended.failure = import::ImportFailure{e, QStringLiteral("Mail1_Done()")};
             } else if (outcome.at == FailedAt::Connecting && IsUnknownHost(e.number())) {
-                ended.failure = Told(e, kContacting,
-                                     QStringLiteral("Mail host ") + outcome.host +
-                                         QStringLiteral(" does not respond.\nIf this Host Name "
-                                                        "Is correct, try again later."));
+                ended.failure = Told(
+                    e, kContacting,
+                    QCoreApplication::translate("kestrom::requests::DownloadTexts", "Mail host ") +
+                        outcome.host +
+                        QCoreApplication::translate("kestrom::requests::DownloadTexts",
+                                                    " does not respond.\nIf this Host Name "
+                                                    "Is correct, try again later."));
             } else {
                 // The mail errors end the wizard, once the list is stored.
                 const QString text = MailErrorText(e);

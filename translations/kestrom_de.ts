@@ -251,6 +251,22 @@
         <source>Error %1: %2</source>
         <translation>Fehler %1: %2</translation>
     </message>
+    <message>
+        <source>The configuration section or value does not exist.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The configuration value is longer than its read buffer.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The configuration file could not be read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The configuration file could not be written.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>kestrom::QtHelpViewer</name>
@@ -280,6 +296,21 @@
     <message>
         <source>Kestrom is now ready to complete the Mail List Export. Please click on Next to continue.</source>
         <translation>Kestrom kann den Export der Mail-Listen jetzt abschließen. Klicken Sie auf Weiter, um fortzufahren.</translation>
+    </message>
+</context>
+<context>
+    <name>kestrom::config::Messages</name>
+    <message>
+        <source>The password key file could not be written.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The password key file </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> cannot be read, so no password can be saved.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -661,6 +692,45 @@ Value: %2</source>
     </message>
 </context>
 <context>
+    <name>kestrom::database::Messages</name>
+    <message>
+        <source>An address cannot hold a NUL character.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> is not a Kestrom database.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The folder </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> cannot be created.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Table &apos;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&apos; already exists.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> already exists.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The database file is damaged and could not be repaired: </source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>kestrom::database::frmDBTool</name>
     <message>
         <source>Database Tool</source>
@@ -770,6 +840,33 @@ Make sure the database is closed, then try again.</source>
     </message>
     <message>
         <source>&quot;  already exists.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kestrom::exports::ExportTexts</name>
+    <message>
+        <source>Mail List Export</source>
+        <translation>Export von Mail-Listen</translation>
+    </message>
+    <message>
+        <source>Cannot open Text File  &quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot open output File  &quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot open temporary output file in  &quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> The export stopped part-way: what was written before the failure stays in  &quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> (not a regular file).</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -942,6 +1039,34 @@ List Import Wizard to create Kestrom Mail Lists.</source>
     </message>
 </context>
 <context>
+    <name>kestrom::filters::FilterTexts</name>
+    <message>
+        <source>Row </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> of the filter conditions holds  &quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;, which is not one of its choices.
+Choose one of </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> before proceeding.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You must supply a Target Mail List name before proceeding.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kestrom Filters</source>
+        <translation>Kestrom-Filter</translation>
+    </message>
+</context>
+<context>
     <name>kestrom::filters::FiltersPage</name>
     <message>
         <source>Use this form to filter the contents of one or more Mail Lists into another Mail List.</source>
@@ -1012,6 +1137,130 @@ List Import Wizard to create Kestrom Mail Lists.</source>
     </message>
     <message>
         <source>Duplicates removed:  </source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kestrom::import::ImportTexts</name>
+    <message>
+        <source>No Email addresses were found below </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>. You
+<byte value="xd"/>may want to try different import filters, another search base or another attribute.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This Import attempt has failed. Please check the values
+<byte value="xd"/>that you supplied for Import Filtering, then try again.
+<byte value="xd"/></source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ODBC Data Sources</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Registry Enum Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ODBC Connect Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open Data Source</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>SQLite (*.db *.sqlite *.sqlite3);;MS Access (*.mdb);;dBASE (*.dbf);;Paradox (*.db);;Foxpro (*.dbf);;All Files (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The field &quot;%1&quot; of filter row %2 is not a field of this table.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The connector before filter row %1 must be And or Or.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select the Email Address field first.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The Data Source you selected does not contain named fields.
+<byte value="xd"/>If this is a text file, please use the Text File Import option.
+<byte value="xd"/>Otherwise, select a different data source.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Invalid Data Source</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kestrom Import</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No Email addresses were found in </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>. You
+<byte value="xd"/>may want to try different import filters or another table.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This Import attempt has failed. Please check the values
+<byte value="xd"/>that you supplied for Import Filtering, then try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No Email addresses were found in  &quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;.  If you feel Kestrom
+should have found one or more Email addresses in this file, you may
+wish to check the Delimiter type and try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kestrom::import::NewsTexts</name>
+    <message>
+        <source>The group list is too long.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Contacting News Server...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The news server&apos;s list has more than %L1 groups. The first %L1 are kept in the default list of News Groups.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>News Async Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kestrom Import</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>News Server  &quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;  is not known to your 
+Internet Domain Name Service.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You do not have permission to access News host  &quot;</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1633,6 +1882,38 @@ The server had accepted </source>
 The broadcast was stopped: its journal could not be written, so it could not be resumed.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>the signing domain</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the selector</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the private key file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> and </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> are</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> is</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>DKIM signing needs the signing domain, the selector and the private key file; %1 missing.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There are no Remove Requests to process.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>kestrom::mail::frmAttach</name>
@@ -1822,6 +2103,19 @@ Options Screen before you can use this feature.</source>
     <message>
         <source>The mail server cannot open the mailbox now:
 </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There are no new  &quot;Subscription&quot;  requests for this List.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mail host </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> does not respond.
+If this Host Name Is correct, try again later.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -2067,6 +2361,21 @@ Wait until the broadcast has ended, then try again.</source>
     <message>
         <source> to</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kestrom::shell::ListOperations</name>
+    <message>
+        <source>A Mail List named  &quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;  already exists.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rename List</source>
+        <translation>Liste umbenennen</translation>
     </message>
 </context>
 <context>
