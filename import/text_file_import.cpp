@@ -15,7 +15,9 @@ namespace kestrom::import {
 
 namespace {
 
-const QString kTitle = QStringLiteral("Text File Import");
+QString TextImportTitle() {
+    return QCoreApplication::translate("kestrom::import::ImportTexts", "Text File Import");
+}
 const QString kFileTitle = QStringLiteral("GetFileAddrs()");
 const QString kScanTitle = QStringLiteral("FileGetAddress()");
 
@@ -79,7 +81,7 @@ void TextFileImport::scanEnded(const ImportJob::Outcome& outcome) {
         result.failure = ImportFailure{*outcome.commitError, kFileTitle};
     } else if (count == 0) {
         result.failure =
-            ImportFailure{Catalogued(err::NoCurrentRow), kTitle,
+            ImportFailure{Catalogued(err::NoCurrentRow), TextImportTitle(),
                           QCoreApplication::translate("kestrom::import::ImportTexts",
                                                       "No Email addresses were found in  \"") +
                               name_ +
@@ -91,7 +93,7 @@ void TextFileImport::scanEnded(const ImportJob::Outcome& outcome) {
     } else if (count == -1) {
         result.end = ImportEnd::Failed;
         result.failure =
-            ImportFailure{Catalogued(err::InvalidCall), kTitle,
+            ImportFailure{Catalogued(err::InvalidCall), TextImportTitle(),
                           u'"' + name_ + QStringLiteral("\"  is not a Text File."), false};
     }
     run_.finish(std::move(result));

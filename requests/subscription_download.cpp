@@ -16,8 +16,14 @@ namespace kestrom::requests {
 
 namespace {
 
-const QString kTitle = QStringLiteral("Subscriptions by Email");
-const QString kContacting = QStringLiteral("Contacting Mail Server...");
+QString SubscriptionsTitle() {
+    return QCoreApplication::translate("kestrom::requests::DownloadTexts",
+                                       "Subscriptions by Email");
+}
+QString ContactingTitle() {
+    return QCoreApplication::translate("kestrom::requests::DownloadTexts",
+                                       "Contacting Mail Server...");
+}
 
 import::ImportFailure Told(const KestromError& error, const QString& title, const QString& text,
                            Icon icon = Icon::Exclamation){
@@ -69,7 +75,7 @@ void SubscriptionDownload::firstTick() {
                                        "An error occurred while retrieving the POP3 account name\n"
                                        "for the Subscription list  \"") +
                                        profile_ + u'"';
-        return run_.finish({import::ImportEnd::Failed, {}, Told(error, kContacting, text)});
+        return run_.finish({import::ImportEnd::Failed, {}, Told(error, ContactingTitle(), text)});
     }
     judge_ = std::make_unique<SubscriptionJudge>(
         run_.target(), run_.counters(), [this] { Q_EMIT countersChanged(run_.counters()); });
@@ -83,7 +89,7 @@ void SubscriptionDownload::downloadEnded(const DownloadOutcome& outcome) {
             break;
         case DownloadEnd::NoMessages:
             ended.failure =
-                Told(KestromError(0, {}), kTitle,
+                Told(KestromError(0, {}), SubscriptionsTitle(),
                      QCoreApplication::translate("kestrom::requests::DownloadTexts",
                                                  "There are no new  \"Subscription\"  requests "
                                                  "for this List."),
@@ -99,7 +105,7 @@ void SubscriptionDownload::downloadEnded(const DownloadOutcome& outcome) {
                 ended.failure = import::ImportFailure{e, QStringLiteral("Mail1_Done()")};
             } else if (outcome.at == FailedAt::Connecting && IsUnknownHost(e.number())) {
                 ended.failure = Told(
-                    e, kContacting,
+                    e, ContactingTitle(),
                     QCoreApplication::translate("kestrom::requests::DownloadTexts", "Mail host ") +
                         outcome.host +
                         QCoreApplication::translate("kestrom::requests::DownloadTexts",
@@ -111,7 +117,7 @@ void SubscriptionDownload::downloadEnded(const DownloadOutcome& outcome) {
                 ended.failure = text.isEmpty()
                                     ? Told(e, QStringLiteral("Mail1_AsyncError()"),
                                            ErrorText(e.number(), e.description()), Icon::Critical)
-                                    : Told(e, kTitle, text);
+                                    : Told(e, SubscriptionsTitle(), text);
                 ended.closeWizard = true;
             }
             break;

@@ -312,6 +312,10 @@
         <source> cannot be read, so no password can be saved.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Kestrom Support Information</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>kestrom::config::StartChecks</name>
@@ -1227,6 +1231,14 @@ should have found one or more Email addresses in this file, you may
 wish to check the Delimiter type and try again.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Directory Server Import</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Text File Import</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>kestrom::import::NewsTexts</name>
@@ -2116,6 +2128,14 @@ Options Screen before you can use this feature.</source>
     <message>
         <source> does not respond.
 If this Host Name Is correct, try again later.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Subscriptions by Email</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Contacting Mail Server...</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
