@@ -5,11 +5,11 @@
     <name>kestrom::Errors</name>
     <message>
         <source>Invalid procedure call or argument</source>
-        <translation type="unfinished"></translation>
+        <translation>Ungültiger Prozeduraufruf oder ungültiges Argument</translation>
     </message>
     <message>
         <source>Overflow</source>
-        <translation type="unfinished"></translation>
+        <translation>Überlauf</translation>
     </message>
     <message>
         <source>File not found</source>
@@ -17,11 +17,11 @@
     </message>
     <message>
         <source>Device I/O error</source>
-        <translation type="unfinished"></translation>
+        <translation>E/A-Fehler des Geräts</translation>
     </message>
     <message>
         <source>File already exists</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datei ist bereits vorhanden</translation>
     </message>
     <message>
         <source>Disk full</source>
@@ -33,15 +33,15 @@
     </message>
     <message>
         <source>Path/File access error</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehler beim Zugriff auf Pfad oder Datei</translation>
     </message>
     <message>
         <source>Object variable not set</source>
-        <translation type="unfinished"></translation>
+        <translation>Objektvariable nicht festgelegt</translation>
     </message>
     <message>
         <source>No more data is available.</source>
-        <translation type="unfinished"></translation>
+        <translation>Es sind keine weiteren Daten vorhanden.</translation>
     </message>
     <message>
         <source>Nothing was entered.</source>
@@ -57,111 +57,111 @@
     </message>
     <message>
         <source>The text holds no acceptable e-mail address.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Text enthält keine annehmbare E-Mail-Adresse.</translation>
     </message>
     <message>
         <source>The table is locked by another operation.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Tabelle ist durch einen anderen Vorgang gesperrt.</translation>
     </message>
     <message>
         <source>The table already exists.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Tabelle ist bereits vorhanden.</translation>
     </message>
     <message>
         <source>Operation canceled by user.</source>
-        <translation type="unfinished"></translation>
+        <translation>Vorgang vom Benutzer abgebrochen.</translation>
     </message>
     <message>
         <source>ODBC--call failed.</source>
-        <translation type="unfinished"></translation>
+        <translation>ODBC-Aufruf fehlgeschlagen.</translation>
     </message>
     <message>
         <source>ODBC--connection to the data source failed.</source>
-        <translation type="unfinished"></translation>
+        <translation>ODBC-Verbindung zur Datenquelle fehlgeschlagen.</translation>
     </message>
     <message>
         <source>This kind of database file cannot be opened through ODBC.</source>
-        <translation type="unfinished"></translation>
+        <translation>Diese Art von Datenbankdatei kann nicht über ODBC geöffnet werden.</translation>
     </message>
     <message>
         <source>Update or cancel without adding or editing a record.</source>
-        <translation type="unfinished"></translation>
+        <translation>Aktualisieren oder Abbrechen, ohne einen Datensatz hinzuzufügen oder zu bearbeiten.</translation>
     </message>
     <message>
         <source>No current record.</source>
-        <translation type="unfinished"></translation>
+        <translation>Kein aktueller Datensatz.</translation>
     </message>
     <message>
         <source>The changes were not made because they would create a duplicate value in the index.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Änderungen wurden nicht vorgenommen, weil sie einen doppelten Wert im Index erzeugen würden.</translation>
     </message>
     <message>
         <source>Could not find the database file.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datenbankdatei wurde nicht gefunden.</translation>
     </message>
     <message>
         <source>Not enough space on disk.</source>
-        <translation type="unfinished"></translation>
+        <translation>Nicht genügend Speicherplatz auf dem Datenträger.</translation>
     </message>
     <message>
         <source>Cannot update. Database or object is read-only.</source>
-        <translation type="unfinished"></translation>
+        <translation>Aktualisieren nicht möglich. Datenbank oder Objekt ist schreibgeschützt.</translation>
     </message>
     <message>
         <source>Disk or network error.</source>
-        <translation type="unfinished"></translation>
+        <translation>Datenträger- oder Netzwerkfehler.</translation>
     </message>
     <message>
         <source>The database path is not valid.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Datenbankpfad ist ungültig.</translation>
     </message>
     <message>
         <source>Commit without a transaction begun.</source>
-        <translation type="unfinished"></translation>
+        <translation>Bestätigen ohne begonnene Transaktion.</translation>
     </message>
     <message>
         <source>The database file is damaged.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datenbankdatei ist beschädigt.</translation>
     </message>
     <message>
         <source>The table does not exist.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Tabelle ist nicht vorhanden.</translation>
     </message>
     <message>
         <source>The name is not a valid table name.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Name ist kein gültiger Tabellenname.</translation>
     </message>
     <message>
         <source>The value is too long for its field.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Wert ist zu lang für sein Feld.</translation>
     </message>
     <message>
         <source>The database file already exists.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datenbankdatei ist bereits vorhanden.</translation>
     </message>
     <message>
         <source>Item not found in this collection.</source>
-        <translation type="unfinished"></translation>
+        <translation>Element in dieser Auflistung nicht gefunden.</translation>
     </message>
     <message>
         <source>The field cannot be empty.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Feld darf nicht leer sein.</translation>
     </message>
     <message>
         <source>The file is not a database.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datei ist keine Datenbank.</translation>
     </message>
     <message>
         <source>The database is opened exclusively by another application.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datenbank ist von einer anderen Anwendung exklusiv geöffnet.</translation>
     </message>
     <message>
         <source>Object invalid or no longer set.</source>
-        <translation type="unfinished"></translation>
+        <translation>Objekt ungültig oder nicht mehr festgelegt.</translation>
     </message>
     <message>
         <source>The network connection to the server failed.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Netzwerkverbindung zum Server ist fehlgeschlagen.</translation>
     </message>
     <message>
         <source>The server closed the connection.</source>
@@ -169,7 +169,7 @@
     </message>
     <message>
         <source>There is no connection to the server.</source>
-        <translation type="unfinished"></translation>
+        <translation>Es besteht keine Verbindung zum Server.</translation>
     </message>
     <message>
         <source>The server does not answer.</source>
@@ -181,7 +181,7 @@
     </message>
     <message>
         <source>The server cannot be reached.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Server ist nicht erreichbar.</translation>
     </message>
     <message>
         <source>The server&apos;s host name cannot be resolved.</source>
@@ -189,23 +189,23 @@
     </message>
     <message>
         <source>The server refused the request.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Server hat die Anfrage abgelehnt.</translation>
     </message>
     <message>
         <source>The news server sent an answer that was not expected.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der News-Server hat eine unerwartete Antwort gesendet.</translation>
     </message>
     <message>
         <source>The message could not be set up.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Nachricht konnte nicht vorbereitet werden.</translation>
     </message>
     <message>
         <source>The server did not complete the operation in time.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Server hat den Vorgang nicht rechtzeitig abgeschlossen.</translation>
     </message>
     <message>
         <source>The mail server refused the user name.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Mailserver hat den Benutzernamen abgelehnt.</translation>
     </message>
     <message>
         <source>The mail server refused the password.</source>
@@ -213,39 +213,39 @@
     </message>
     <message>
         <source>The news server refused access.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der News-Server hat den Zugriff verweigert.</translation>
     </message>
     <message>
         <source>No secure connection could be made with the news server.</source>
-        <translation type="unfinished"></translation>
+        <translation>Mit dem News-Server konnte keine sichere Verbindung hergestellt werden.</translation>
     </message>
     <message>
         <source>A secure connection to the mail server could not be made.</source>
-        <translation type="unfinished"></translation>
+        <translation>Mit dem Mailserver konnte keine sichere Verbindung hergestellt werden.</translation>
     </message>
     <message>
         <source>The mail server&apos;s certificate could not be verified.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Zertifikat des Mailservers konnte nicht überprüft werden.</translation>
     </message>
     <message>
         <source>The mail server does not offer STARTTLS.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Mailserver bietet kein STARTTLS an.</translation>
     </message>
     <message>
         <source>The mail server&apos;s answer could not be understood.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Antwort des Mailservers war unverständlich.</translation>
     </message>
     <message>
         <source>The connection to the mail server was lost.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Verbindung zum Mailserver ist abgebrochen.</translation>
     </message>
     <message>
         <source>The mail transport is busy with another command.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Mailversand ist mit einem anderen Befehl beschäftigt.</translation>
     </message>
     <message>
         <source>Application-defined or object-defined error</source>
-        <translation type="unfinished"></translation>
+        <translation>Anwendungs- oder objektdefinierter Fehler</translation>
     </message>
     <message>
         <source>Error %1: %2</source>
@@ -253,26 +253,26 @@
     </message>
     <message>
         <source>The configuration section or value does not exist.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Abschnitt oder Wert der Einstellungen ist nicht vorhanden.</translation>
     </message>
     <message>
         <source>The configuration value is longer than its read buffer.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Einstellungswert ist länger als sein Lesepuffer.</translation>
     </message>
     <message>
         <source>The configuration file could not be read.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Einstellungsdatei konnte nicht gelesen werden.</translation>
     </message>
     <message>
         <source>The configuration file could not be written.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Einstellungsdatei konnte nicht geschrieben werden.</translation>
     </message>
 </context>
 <context>
     <name>kestrom::QtHelpViewer</name>
     <message>
         <source>Kestrom Help</source>
-        <translation type="unfinished"></translation>
+        <translation>Kestrom-Hilfe</translation>
     </message>
 </context>
 <context>
@@ -302,88 +302,94 @@
     <name>kestrom::config::Messages</name>
     <message>
         <source>The password key file could not be written.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Schlüsseldatei der Passwörter konnte nicht geschrieben werden.</translation>
     </message>
     <message>
         <source>The password key file </source>
-        <translation type="unfinished"></translation>
+        <translation>Die Schlüsseldatei der Passwörter </translation>
     </message>
     <message>
         <source> cannot be read, so no password can be saved.</source>
-        <translation type="unfinished"></translation>
+        <translation> kann nicht gelesen werden; deshalb kann kein Passwort gespeichert werden.</translation>
     </message>
     <message>
         <source>Kestrom Support Information</source>
-        <translation type="unfinished"></translation>
+        <translation>Kestrom-Supportinformationen</translation>
     </message>
 </context>
 <context>
     <name>kestrom::config::StartChecks</name>
     <message>
         <source>the subscription profile of &quot;%1&quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>das Abonnementprofil von &quot;%1&quot;</translation>
     </message>
     <message>
         <source>the bounce mailbox</source>
-        <translation type="unfinished"></translation>
+        <translation>das Rückläufer-Postfach</translation>
     </message>
     <message>
         <source>The password key file </source>
-        <translation type="unfinished"></translation>
+        <translation>Die Schlüsseldatei der Passwörter </translation>
     </message>
     <message>
         <source> was damaged; it is kept as %1.</source>
-        <translation type="unfinished"></translation>
+        <translation> war beschädigt; sie wird als %1 aufbewahrt.</translation>
     </message>
     <message>
         <source> is missing.</source>
-        <translation type="unfinished"></translation>
+        <translation> fehlt.</translation>
     </message>
     <message>
         <source> cannot be read.</source>
-        <translation type="unfinished"></translation>
+        <translation> kann nicht gelesen werden.</translation>
     </message>
     <message>
         <source> does not open them: they were stored with another key, or they are damaged.</source>
-        <translation type="unfinished"></translation>
+        <translation> öffnet sie nicht: Sie wurden mit einem anderen Schlüssel gespeichert oder sind beschädigt.</translation>
     </message>
     <message>
         <source>with the right key file</source>
-        <translation type="unfinished"></translation>
+        <translation>mit der richtigen Schlüsseldatei</translation>
     </message>
     <message>
         <source>The desktop keyring does not answer.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Schlüsselbund des Desktops antwortet nicht.</translation>
     </message>
     <message>
         <source>The desktop keyring does not hold them, or it is locked.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Schlüsselbund des Desktops enthält sie nicht oder ist gesperrt.</translation>
     </message>
     <message>
         <source>once the keyring is back and unlocked</source>
-        <translation type="unfinished"></translation>
+        <translation>sobald der Schlüsselbund wieder da und entsperrt ist</translation>
     </message>
     <message>
         <source>
 
 Enter these passwords again in the Options dialog. The stored values are kept as they are: %1 they can be read again.</source>
-        <translation type="unfinished"></translation>
+        <translation>
+
+Geben Sie diese Passwörter in den Optionen erneut ein. Die gespeicherten Werte bleiben unverändert: %1 können sie wieder gelesen werden.</translation>
     </message>
     <message>
         <source> or </source>
-        <translation type="unfinished"></translation>
+        <translation> oder </translation>
     </message>
     <message>
         <source>Kestrom cannot read the stored passwords of %1.
 
 %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Kestrom kann die gespeicherten Passwörter von %1 nicht lesen.
+
+%2</translation>
     </message>
     <message>
         <source>The settings file %1 was damaged. Kestrom kept what it could read of it; every other setting is back to its default.
 
 The damaged file is kept as %2.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Einstellungsdatei %1 war beschädigt. Kestrom hat behalten, was es daraus lesen konnte; alle anderen Einstellungen sind wieder auf ihren Standardwerten.
+
+Die beschädigte Datei wird als %2 aufbewahrt.</translation>
     </message>
 </context>
 <context>
@@ -394,11 +400,11 @@ The damaged file is kept as %2.</source>
     </message>
     <message>
         <source>news</source>
-        <translation type="unfinished"></translation>
+        <translation>News</translation>
     </message>
     <message>
         <source>bounce mailbox</source>
-        <translation type="unfinished"></translation>
+        <translation>Rückläufer-Postfach</translation>
     </message>
     <message>
         <source>&amp;OK</source>
@@ -426,83 +432,83 @@ The damaged file is kept as %2.</source>
     </message>
     <message>
         <source>STARTTLS</source>
-        <translation type="unfinished"></translation>
+        <translation>STARTTLS</translation>
     </message>
     <message>
         <source>SSL/TLS</source>
-        <translation type="unfinished"></translation>
+        <translation>SSL/TLS</translation>
     </message>
     <message>
         <source> Mail </source>
-        <translation type="unfinished"></translation>
+        <translation> Mail </translation>
     </message>
     <message>
         <source>Outgoing &amp;Mail (SMTP) Server:</source>
-        <translation type="unfinished"></translation>
+        <translation>Server für ausgehende &amp;Mail (SMTP):</translation>
     </message>
     <message>
         <source>SMTP &amp;User Name:</source>
-        <translation type="unfinished"></translation>
+        <translation>SMTP-Ben&amp;utzername:</translation>
     </message>
     <message>
         <source>SMTP Pass&amp;word:</source>
-        <translation type="unfinished"></translation>
+        <translation>SMTP-Pass&amp;wort:</translation>
     </message>
     <message>
         <source>&amp;Incoming Mail (POP3) Server:</source>
-        <translation type="unfinished"></translation>
+        <translation>Server für e&amp;ingehende Mail (POP3):</translation>
     </message>
     <message>
         <source>&amp;POP3 User Name:</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;POP3-Benutzername:</translation>
     </message>
     <message>
         <source>POP3 Passwor&amp;d:</source>
-        <translation type="unfinished"></translation>
+        <translation>POP3-P&amp;asswort:</translation>
     </message>
     <message>
         <source>Remove re&amp;quests address:</source>
-        <translation type="unfinished"></translation>
+        <translation>Adresse &amp;für Abmeldungen:</translation>
     </message>
     <message>
         <source>Show the  &quot;Test Send&quot;  dialog before sending an email broadcast</source>
-        <translation type="unfinished"></translation>
+        <translation>Vor jedem Versand an Mail-Listen das Fenster  „Testversand“  zeigen</translation>
     </message>
     <message>
         <source>How do you want to handle global &quot;Remove&quot; requests?</source>
-        <translation type="unfinished"></translation>
+        <translation>Wie sollen globale „Remove“-Anfragen behandelt werden?</translation>
     </message>
     <message>
         <source>&amp;Treat all messages received by POP3 User Name as global &quot;Remove&quot; requests</source>
-        <translation type="unfinished"></translation>
+        <translation>Alle an den POP3-Benutzernamen gesendeten Nachrichten als globale „Remove“-Anfragen &amp;behandeln</translation>
     </message>
     <message>
         <source>&amp;Check for &quot;Remove&quot; in received message Subject lines</source>
-        <translation type="unfinished"></translation>
+        <translation>In den Betreffzeilen empfangener Nachrichten nach „Remove“ &amp;suchen</translation>
     </message>
     <message>
         <source> News </source>
-        <translation type="unfinished"></translation>
+        <translation> News </translation>
     </message>
     <message>
         <source>&amp;News (NNTP) Server:</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;News-Server (NNTP):</translation>
     </message>
     <message>
         <source>News Us&amp;er Name:</source>
-        <translation type="unfinished"></translation>
+        <translation>News-B&amp;enutzername:</translation>
     </message>
     <message>
         <source>News Passwo&amp;rd:</source>
-        <translation type="unfinished"></translation>
+        <translation>News-Passwo&amp;rt:</translation>
     </message>
     <message>
         <source>Trusted certificates &amp;file:</source>
-        <translation type="unfinished"></translation>
+        <translation>Vertrauenswürdige &amp;Zertifikate (Datei):</translation>
     </message>
     <message>
         <source>(the system&apos;s authorities only)</source>
-        <translation type="unfinished"></translation>
+        <translation>(nur die Zertifizierungsstellen des Systems)</translation>
     </message>
     <message>
         <source>&amp;Browse...</source>
@@ -510,7 +516,7 @@ The damaged file is kept as %2.</source>
     </message>
     <message>
         <source>Security None sends the SMTP, POP3 and news passwords unencrypted.</source>
-        <translation type="unfinished"></translation>
+        <translation>Mit Sicherheit „Keine“ werden die SMTP-, POP3- und News-Passwörter unverschlüsselt gesendet.</translation>
     </message>
     <message>
         <source>Security None sends the %1 password%2 unencrypted.</source>
@@ -518,77 +524,79 @@ The damaged file is kept as %2.</source>
     </message>
     <message>
         <source>Trusted Certificates</source>
-        <translation type="unfinished"></translation>
+        <translation>Vertrauenswürdige Zertifikate</translation>
     </message>
     <message>
         <source>Certificates (*.pem *.crt);;All files (*)</source>
-        <translation type="unfinished"></translation>
+        <translation>Zertifikate (*.pem *.crt);;Alle Dateien (*)</translation>
     </message>
     <message>
         <source>DKIM Private Key</source>
-        <translation type="unfinished"></translation>
+        <translation>Privater DKIM-Schlüssel</translation>
     </message>
     <message>
         <source>Keys (*.pem *.key *.private);;All files (*)</source>
-        <translation type="unfinished"></translation>
+        <translation>Schlüssel (*.pem *.key *.private);;Alle Dateien (*)</translation>
     </message>
     <message>
         <source>Name:  %1
 Type:  TXT
 Value: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Name:  %1
+Typ:   TXT
+Wert:  %2</translation>
     </message>
     <message>
         <source> Bounces </source>
-        <translation type="unfinished"></translation>
+        <translation> Rückläufer </translation>
     </message>
     <message>
         <source>Mail that cannot be delivered comes back to the bounce address</source>
-        <translation type="unfinished"></translation>
+        <translation>Nicht zustellbare Mail kommt an die Rückläuferadresse zurück</translation>
     </message>
     <message>
         <source>&amp;Bounce address:</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Rückläuferadresse:</translation>
     </message>
     <message>
         <source>(your Email address)</source>
-        <translation type="unfinished"></translation>
+        <translation>(Ihre E-Mail-Adresse)</translation>
     </message>
     <message>
         <source>Bounce &amp;mailbox (POP3):</source>
-        <translation type="unfinished"></translation>
+        <translation>Rückläufer-P&amp;ostfach (POP3):</translation>
     </message>
     <message>
         <source>Bounce &amp;user name:</source>
-        <translation type="unfinished"></translation>
+        <translation>Rückläufer-Ben&amp;utzername:</translation>
     </message>
     <message>
         <source>Bounce pass&amp;word:</source>
-        <translation type="unfinished"></translation>
+        <translation>Rückläufer-Pass&amp;wort:</translation>
     </message>
     <message>
         <source>Security None sends the bounce mailbox password unencrypted.</source>
-        <translation type="unfinished"></translation>
+        <translation>Mit Sicherheit „Keine“ wird das Passwort des Rückläufer-Postfachs unverschlüsselt gesendet.</translation>
     </message>
     <message>
         <source> DKIM signature </source>
-        <translation type="unfinished"></translation>
+        <translation> DKIM-Signatur </translation>
     </message>
     <message>
         <source>With all three set, every message sent is signed for the domain</source>
-        <translation type="unfinished"></translation>
+        <translation>Sind alle drei angegeben, wird jede gesendete Nachricht für die Domain signiert</translation>
     </message>
     <message>
         <source>Signing &amp;domain:</source>
-        <translation type="unfinished"></translation>
+        <translation>Signatur-&amp;Domain:</translation>
     </message>
     <message>
         <source>&amp;Selector:</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Selektor:</translation>
     </message>
     <message>
         <source>Private &amp;key file:</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Private Schlüsseldatei:</translation>
     </message>
     <message>
         <source>Brows&amp;e...</source>
@@ -596,99 +604,99 @@ Value: %2</source>
     </message>
     <message>
         <source>C&amp;heck</source>
-        <translation type="unfinished"></translation>
+        <translation>Prü&amp;fen</translation>
     </message>
     <message>
         <source>Check shows the DNS record that publishes the key.</source>
-        <translation type="unfinished"></translation>
+        <translation>Prüfen zeigt den DNS-Eintrag, der den Schlüssel veröffentlicht.</translation>
     </message>
     <message>
         <source> Tell us about yourself </source>
-        <translation type="unfinished"></translation>
+        <translation> Angaben zu Ihrer Person </translation>
     </message>
     <message>
         <source>This information is used to identify you in outbound email messages</source>
-        <translation type="unfinished"></translation>
+        <translation>Diese Angaben kennzeichnen Sie in ausgehenden E-Mail-Nachrichten</translation>
     </message>
     <message>
         <source>Your &amp;Name:</source>
-        <translation type="unfinished"></translation>
+        <translation>Ihr &amp;Name:</translation>
     </message>
     <message>
         <source>Your &amp;Email:</source>
-        <translation type="unfinished"></translation>
+        <translation>Ihre &amp;E-Mail-Adresse:</translation>
     </message>
     <message>
         <source>Reply-to &amp;Address:</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Antwortadresse:</translation>
     </message>
     <message>
         <source>Your &amp;Organization:</source>
-        <translation type="unfinished"></translation>
+        <translation>Ihre &amp;Organisation:</translation>
     </message>
     <message>
         <source> Custom header </source>
-        <translation type="unfinished"></translation>
+        <translation> Eigener Kopftext </translation>
     </message>
     <message>
         <source> Custom footer </source>
-        <translation type="unfinished"></translation>
+        <translation> Eigener Fußtext </translation>
     </message>
     <message>
         <source>This information will appear at the top of all outbound email messages</source>
-        <translation type="unfinished"></translation>
+        <translation>Dieser Text steht am Anfang aller ausgehenden E-Mail-Nachrichten</translation>
     </message>
     <message>
         <source>This information will appear underneath all outbound email messages</source>
-        <translation type="unfinished"></translation>
+        <translation>Dieser Text steht am Ende aller ausgehenden E-Mail-Nachrichten</translation>
     </message>
     <message>
         <source> Subscription profiles </source>
-        <translation type="unfinished"></translation>
+        <translation> Abonnementprofile </translation>
     </message>
     <message>
         <source>This information is used to configure the  &quot;Mail List Subscriptions by Email&quot;  feature</source>
-        <translation type="unfinished"></translation>
+        <translation>Diese Angaben richten die Funktion  „Abonnements von Mail-Listen per E-Mail“  ein</translation>
     </message>
     <message>
         <source>To setup Subscriptions by Email for the selected Mail List, enter the Mail Server (POP3) account that subscribe and unsubscribe requests will be sent to and the account password.</source>
-        <translation type="unfinished"></translation>
+        <translation>Um Abonnements per E-Mail für die ausgewählte Mail-Liste einzurichten, geben Sie das Konto auf dem Mailserver (POP3) an, an das An- und Abmeldungen gesendet werden, und sein Passwort.</translation>
     </message>
     <message>
         <source>&amp;Commit changes</source>
-        <translation type="unfinished"></translation>
+        <translation>Änderungen &amp;übernehmen</translation>
     </message>
     <message>
         <source>Your Email</source>
-        <translation type="unfinished"></translation>
+        <translation>Ihre E-Mail-Adresse</translation>
     </message>
     <message>
         <source>Reply-to Address</source>
-        <translation type="unfinished"></translation>
+        <translation>Antwortadresse</translation>
     </message>
     <message>
         <source>Remove requests address</source>
-        <translation type="unfinished"></translation>
+        <translation>Adresse für Abmeldungen</translation>
     </message>
     <message>
         <source>Bounce address</source>
-        <translation type="unfinished"></translation>
+        <translation>Rückläuferadresse</translation>
     </message>
     <message>
         <source>&quot;%1&quot; is not a valid e-mail address. Enter the address itself in &quot;%2&quot;, such as name@example.org.</source>
-        <translation type="unfinished"></translation>
+        <translation>&quot;%1&quot; ist keine gültige E-Mail-Adresse. Geben Sie unter &quot;%2&quot; die Adresse selbst ein, etwa name@example.org.</translation>
     </message>
     <message>
         <source>You must select a Mail List before proceeding</source>
-        <translation type="unfinished"></translation>
+        <translation>Wählen Sie zuerst eine Mail-Liste aus</translation>
     </message>
     <message>
         <source>Commit changes</source>
-        <translation type="unfinished"></translation>
+        <translation>Änderungen übernehmen</translation>
     </message>
     <message>
         <source>  Servers    |   Identity     |  Messages  |Subscriptions|  Delivery  </source>
-        <translation type="unfinished"></translation>
+        <translation>  Server    |   Identität    |  Nachrichten  |Abonnements|  Zustellung  </translation>
     </message>
     <message>
         <source> and </source>
@@ -699,23 +707,23 @@ Value: %2</source>
     <name>kestrom::database::Messages</name>
     <message>
         <source>An address cannot hold a NUL character.</source>
-        <translation type="unfinished"></translation>
+        <translation>Eine Adresse darf kein NUL-Zeichen enthalten.</translation>
     </message>
     <message>
         <source>The file </source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datei </translation>
     </message>
     <message>
         <source> is not a Kestrom database.</source>
-        <translation type="unfinished"></translation>
+        <translation> ist keine Kestrom-Datenbank.</translation>
     </message>
     <message>
         <source>The folder </source>
-        <translation type="unfinished"></translation>
+        <translation>Der Ordner </translation>
     </message>
     <message>
         <source> cannot be created.</source>
-        <translation type="unfinished"></translation>
+        <translation> kann nicht angelegt werden.</translation>
     </message>
     <message>
         <source>Table &apos;</source>
@@ -727,11 +735,11 @@ Value: %2</source>
     </message>
     <message>
         <source> already exists.</source>
-        <translation type="unfinished"></translation>
+        <translation> ist bereits vorhanden.</translation>
     </message>
     <message>
         <source>The database file is damaged and could not be repaired: </source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datenbankdatei ist beschädigt und konnte nicht repariert werden: </translation>
     </message>
 </context>
 <context>
@@ -742,24 +750,25 @@ Value: %2</source>
     </message>
     <message>
         <source>Compacting Lists Database.  Please wait...</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Listendatenbank wird komprimiert.  Bitte warten...</translation>
     </message>
     <message>
         <source>Repairing Lists Database.  Please wait...</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Listendatenbank wird repariert.  Bitte warten...</translation>
     </message>
     <message>
         <source>Lists Database compacted successfully</source>
-        <translation type="unfinished"></translation>
+        <translation>Listendatenbank erfolgreich komprimiert</translation>
     </message>
     <message>
         <source>Lists Database repaired successfully</source>
-        <translation type="unfinished"></translation>
+        <translation>Listendatenbank erfolgreich repariert</translation>
     </message>
     <message>
         <source>The database is already in use by another application.
 Make sure the database is closed, then try again.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datenbank wird bereits von einer anderen Anwendung verwendet.
+Schließen Sie die Datenbank dort und versuchen Sie es erneut.</translation>
     </message>
 </context>
 <context>
@@ -770,7 +779,7 @@ Make sure the database is closed, then try again.</source>
     </message>
     <message>
         <source>Type in the name of the new Mail List, then click on  &quot;OK&quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>Geben Sie den Namen der neuen Mail-Liste ein und klicken Sie dann auf  &quot;OK&quot;</translation>
     </message>
     <message>
         <source>New Mail List</source>
@@ -782,7 +791,7 @@ Make sure the database is closed, then try again.</source>
     </message>
     <message>
         <source>&quot;  is not a valid Mail List name.</source>
-        <translation type="unfinished"></translation>
+        <translation>&quot;  ist kein gültiger Name für eine Mail-Liste.</translation>
     </message>
     <message>
         <source>&quot;  is the name of a table of Kestrom&apos;s own. Please choose another Mail List name.</source>
@@ -797,23 +806,23 @@ Make sure the database is closed, then try again.</source>
     </message>
     <message>
         <source>Mail List Name:</source>
-        <translation type="unfinished"></translation>
+        <translation>Name der Mail-Liste:</translation>
     </message>
     <message>
         <source>Address Count:</source>
-        <translation type="unfinished"></translation>
+        <translation>Anzahl der Adressen:</translation>
     </message>
     <message>
         <source>Date Created:</source>
-        <translation type="unfinished"></translation>
+        <translation>Angelegt am:</translation>
     </message>
     <message>
         <source>Last Modified:</source>
-        <translation type="unfinished"></translation>
+        <translation>Zuletzt geändert:</translation>
     </message>
     <message>
         <source>Number Sent:</source>
-        <translation type="unfinished"></translation>
+        <translation>Anzahl gesendet:</translation>
     </message>
     <message>
         <source>&amp;Done</source>
@@ -828,7 +837,7 @@ Make sure the database is closed, then try again.</source>
     </message>
     <message>
         <source>Enter name below, then click on &quot;Ok&quot; to continue.</source>
-        <translation type="unfinished"></translation>
+        <translation>Geben Sie unten den Namen ein und klicken Sie dann auf „OK“, um fortzufahren.</translation>
     </message>
     <message>
         <source>Rename List</source>
@@ -840,11 +849,11 @@ Make sure the database is closed, then try again.</source>
     </message>
     <message>
         <source>A Mail List named  &quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>Eine Mail-Liste namens  &quot;</translation>
     </message>
     <message>
         <source>&quot;  already exists.</source>
-        <translation type="unfinished"></translation>
+        <translation>&quot;  ist bereits vorhanden.</translation>
     </message>
 </context>
 <context>
@@ -871,7 +880,7 @@ Make sure the database is closed, then try again.</source>
     </message>
     <message>
         <source> (not a regular file).</source>
-        <translation type="unfinished"></translation>
+        <translation> (keine gewöhnliche Datei).</translation>
     </message>
 </context>
 <context>
@@ -882,11 +891,11 @@ Make sure the database is closed, then try again.</source>
     </message>
     <message>
         <source>Formatting group. Please wait.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Gruppe wird formatiert. Bitte warten.</translation>
     </message>
     <message>
         <source>This Wizard will help you to export email  addresses from one or several of your Kestrom Mail LIsts to a supported external file format , so that you can send broadcasts from your existing Internet email client software.</source>
-        <translation type="unfinished"></translation>
+        <translation>Dieser Assistent exportiert E-Mail-Adressen aus einer oder mehreren Ihrer Kestrom-Mail-Listen in ein unterstütztes Dateiformat, damit Sie Rundsendungen auch aus Ihrem gewohnten E-Mail-Programm versenden können.</translation>
     </message>
     <message>
         <source>Choose the output file format for the Mail List Export, then click on  </source>
@@ -954,7 +963,7 @@ Make sure the database is closed, then try again.</source>
     </message>
     <message>
         <source>Export results</source>
-        <translation type="unfinished"></translation>
+        <translation>Ergebnisse des Exports</translation>
     </message>
     <message>
         <source>Addresses to export :</source>
@@ -962,11 +971,11 @@ Make sure the database is closed, then try again.</source>
     </message>
     <message>
         <source>Total exported:</source>
-        <translation type="unfinished"></translation>
+        <translation>Insgesamt exportiert:</translation>
     </message>
     <message>
         <source>Mail List:</source>
-        <translation type="unfinished"></translation>
+        <translation>Mail-Liste:</translation>
     </message>
     <message>
         <source>&lt; Back</source>
@@ -991,7 +1000,8 @@ Make sure the database is closed, then try again.</source>
     <message>
         <source>There are no Mail Lists to export. Use the Mail
 List Import Wizard to create Kestrom Mail Lists.</source>
-        <translation type="unfinished"></translation>
+        <translation>Es gibt keine Mail-Listen zum Exportieren. Legen Sie mit dem
+Import-Assistenten Kestrom-Mail-Listen an.</translation>
     </message>
     <message>
         <source>Mail List Export</source>
@@ -1007,39 +1017,39 @@ List Import Wizard to create Kestrom Mail Lists.</source>
     </message>
     <message>
         <source>Export File</source>
-        <translation type="unfinished"></translation>
+        <translation>Exportdatei</translation>
     </message>
     <message>
         <source>no address</source>
-        <translation type="unfinished"></translation>
+        <translation>keine Adresse</translation>
     </message>
     <message>
         <source> Click on Done to return to the Kestrom main window.</source>
-        <translation type="unfinished"></translation>
+        <translation> Klicken Sie auf Fertig, um zum Kestrom-Hauptfenster zurückzukehren.</translation>
     </message>
     <message>
         <source>The Mail List Export was cancelled: </source>
-        <translation type="unfinished"></translation>
+        <translation>Der Export der Mail-Listen wurde abgebrochen: </translation>
     </message>
     <message>
         <source> went into</source>
-        <translation type="unfinished"></translation>
+        <translation> gingen in</translation>
     </message>
     <message>
         <source>The Mail List Export failed: </source>
-        <translation type="unfinished"></translation>
+        <translation>Der Export der Mail-Listen ist fehlgeschlagen: </translation>
     </message>
     <message>
         <source> address</source>
-        <translation type="unfinished"></translation>
+        <translation> Adresse</translation>
     </message>
     <message>
         <source> addresses</source>
-        <translation type="unfinished"></translation>
+        <translation> Adressen</translation>
     </message>
     <message>
         <source> reached</source>
-        <translation type="unfinished"></translation>
+        <translation> erreichten</translation>
     </message>
 </context>
 <context>
@@ -1063,7 +1073,7 @@ Choose one of </source>
     </message>
     <message>
         <source>You must supply a Target Mail List name before proceeding.</source>
-        <translation type="unfinished"></translation>
+        <translation>Geben Sie zuerst den Namen einer Ziel-Mail-Liste an.</translation>
     </message>
     <message>
         <source>Kestrom Filters</source>
@@ -1074,7 +1084,7 @@ Choose one of </source>
     <name>kestrom::filters::FiltersPage</name>
     <message>
         <source>Use this form to filter the contents of one or more Mail Lists into another Mail List.</source>
-        <translation type="unfinished"></translation>
+        <translation>Mit diesem Formular filtern Sie den Inhalt einer oder mehrerer Mail-Listen in eine andere Mail-Liste.</translation>
     </message>
     <message>
         <source>Mail lists</source>
@@ -1106,7 +1116,7 @@ Choose one of </source>
     </message>
     <message>
         <source>You must supply at least one Source Mail List name before proceeding.</source>
-        <translation type="unfinished"></translation>
+        <translation>Geben Sie zuerst mindestens eine Quell-Mail-Liste an.</translation>
     </message>
     <message>
         <source>Kestrom Filters</source>
@@ -1122,7 +1132,7 @@ Choose one of </source>
     </message>
     <message>
         <source>Kestrom Filter</source>
-        <translation type="unfinished"></translation>
+        <translation>Kestrom-Filter</translation>
     </message>
 </context>
 <context>
@@ -1133,15 +1143,15 @@ Choose one of </source>
     </message>
     <message>
         <source>Source Mail List:</source>
-        <translation type="unfinished"></translation>
+        <translation>Quell-Mail-Liste:</translation>
     </message>
     <message>
         <source>Filtered addresses:  </source>
-        <translation type="unfinished"></translation>
+        <translation>Gefilterte Adressen:  </translation>
     </message>
     <message>
         <source>Duplicates removed:  </source>
-        <translation type="unfinished"></translation>
+        <translation>Entfernte Duplikate:  </translation>
     </message>
 </context>
 <context>
@@ -1163,7 +1173,7 @@ Choose one of </source>
     </message>
     <message>
         <source>ODBC Data Sources</source>
-        <translation type="unfinished"></translation>
+        <translation>ODBC-Datenquellen</translation>
     </message>
     <message>
         <source>Registry Enum Error</source>
@@ -1171,11 +1181,11 @@ Choose one of </source>
     </message>
     <message>
         <source>ODBC Connect Error</source>
-        <translation type="unfinished"></translation>
+        <translation>ODBC-Verbindungsfehler</translation>
     </message>
     <message>
         <source>Open Data Source</source>
-        <translation type="unfinished"></translation>
+        <translation>Datenquelle öffnen</translation>
     </message>
     <message>
         <source>SQLite (*.db *.sqlite *.sqlite3);;MS Access (*.mdb);;dBASE (*.dbf);;Paradox (*.db);;Foxpro (*.dbf);;All Files (*)</source>
@@ -1183,15 +1193,15 @@ Choose one of </source>
     </message>
     <message>
         <source>The field &quot;%1&quot; of filter row %2 is not a field of this table.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Feld „%1“ in Filterzeile %2 ist kein Feld dieser Tabelle.</translation>
     </message>
     <message>
         <source>The connector before filter row %1 must be And or Or.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Verknüpfung vor Filterzeile %1 muss And oder Or sein.</translation>
     </message>
     <message>
         <source>Select the Email Address field first.</source>
-        <translation type="unfinished"></translation>
+        <translation>Wählen Sie zuerst das Feld mit der E-Mail-Adresse aus.</translation>
     </message>
     <message>
         <source>The Data Source you selected does not contain named fields.
@@ -1201,11 +1211,11 @@ Choose one of </source>
     </message>
     <message>
         <source>Invalid Data Source</source>
-        <translation type="unfinished"></translation>
+        <translation>Ungültige Datenquelle</translation>
     </message>
     <message>
         <source>Kestrom Import</source>
-        <translation type="unfinished"></translation>
+        <translation>Kestrom-Import</translation>
     </message>
     <message>
         <source>No Email addresses were found in </source>
@@ -1233,34 +1243,34 @@ wish to check the Delimiter type and try again.</source>
     </message>
     <message>
         <source>Directory Server Import</source>
-        <translation type="unfinished"></translation>
+        <translation>Import vom Verzeichnisserver</translation>
     </message>
     <message>
         <source>Text File Import</source>
-        <translation type="unfinished"></translation>
+        <translation>Import aus Textdatei</translation>
     </message>
 </context>
 <context>
     <name>kestrom::import::NewsTexts</name>
     <message>
         <source>The group list is too long.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Gruppenliste ist zu lang.</translation>
     </message>
     <message>
         <source>Contacting News Server...</source>
-        <translation type="unfinished"></translation>
+        <translation>Verbindung zum News-Server...</translation>
     </message>
     <message>
         <source>The news server&apos;s list has more than %L1 groups. The first %L1 are kept in the default list of News Groups.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Liste des News-Servers hat mehr als %L1 Gruppen. Die ersten %L1 werden in der Standardliste der Newsgroups behalten.</translation>
     </message>
     <message>
         <source>News Async Error</source>
-        <translation type="unfinished"></translation>
+        <translation>Asynchroner News-Fehler</translation>
     </message>
     <message>
         <source>Kestrom Import</source>
-        <translation type="unfinished"></translation>
+        <translation>Kestrom-Import</translation>
     </message>
     <message>
         <source>News Server  &quot;</source>
@@ -1280,30 +1290,30 @@ Internet Domain Name Service.</source>
     <name>kestrom::import::frmDefNews</name>
     <message>
         <source>Loading News Groups...</source>
-        <translation type="unfinished"></translation>
+        <translation>Newsgroups werden geladen...</translation>
     </message>
     <message>
         <source>Retrieving the default list of News Groups. Please wait...</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Standardliste der Newsgroups wird abgerufen. Bitte warten...</translation>
     </message>
 </context>
 <context>
     <name>kestrom::import::frmGetNews</name>
     <message>
         <source>Contacting News Server...</source>
-        <translation type="unfinished"></translation>
+        <translation>Verbindung zum News-Server...</translation>
     </message>
     <message>
         <source>Updating default newsgroups list. This will take several minutes. Please wait...</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Standardliste der Newsgroups wird aktualisiert. Das dauert einige Minuten. Bitte warten...</translation>
     </message>
     <message>
         <source>New Newsgroups</source>
-        <translation type="unfinished"></translation>
+        <translation>Neue Newsgroups</translation>
     </message>
     <message>
         <source>Server Newsgroups</source>
-        <translation type="unfinished"></translation>
+        <translation>Newsgroups des Servers</translation>
     </message>
 </context>
 <context>
@@ -1314,19 +1324,19 @@ Internet Domain Name Service.</source>
     </message>
     <message>
         <source>Kestrom Import</source>
-        <translation type="unfinished"></translation>
+        <translation>Kestrom-Import</translation>
     </message>
     <message>
         <source>You must select a Source Field before proceeding.</source>
-        <translation type="unfinished"></translation>
+        <translation>Wählen Sie zuerst ein Quellfeld aus.</translation>
     </message>
     <message>
         <source>You must select a Table before proceeding.</source>
-        <translation type="unfinished"></translation>
+        <translation>Wählen Sie zuerst eine Tabelle aus.</translation>
     </message>
     <message>
         <source>Set target list</source>
-        <translation type="unfinished"></translation>
+        <translation>Zielliste festlegen</translation>
     </message>
     <message>
         <source>There are no External Data Sources listed in the ODBC data source files. If you think
@@ -1335,7 +1345,7 @@ you have received this message in error, notify your System Administrator.</sour
     </message>
     <message>
         <source>A valid News Server name or IP address is required</source>
-        <translation type="unfinished"></translation>
+        <translation>Ein gültiger Name oder eine gültige IP-Adresse des News-Servers ist erforderlich</translation>
     </message>
     <message>
         <source>Connect Error</source>
@@ -1343,20 +1353,21 @@ you have received this message in error, notify your System Administrator.</sour
     </message>
     <message>
         <source>You must select one or more News groups before proceeding.</source>
-        <translation type="unfinished"></translation>
+        <translation>Wählen Sie zuerst eine oder mehrere Newsgroups aus.</translation>
     </message>
     <message>
         <source>You must supply a Mail List name or select an
 existing one from the list</source>
-        <translation type="unfinished"></translation>
+        <translation>Geben Sie den Namen einer Mail-Liste an oder wählen Sie
+eine vorhandene aus der Liste</translation>
     </message>
     <message>
         <source>You must supply an Import Source File name before proceeding.</source>
-        <translation type="unfinished"></translation>
+        <translation>Geben Sie zuerst den Namen der Importdatei an.</translation>
     </message>
     <message>
         <source>Import Text File</source>
-        <translation type="unfinished"></translation>
+        <translation>Textdatei importieren</translation>
     </message>
     <message>
         <source>There are no Subscription Lists configured.  You will need to
@@ -1365,19 +1376,19 @@ existing one from the list</source>
     </message>
     <message>
         <source>Subscriptions by Email</source>
-        <translation type="unfinished"></translation>
+        <translation>Abonnements per E-Mail</translation>
     </message>
     <message>
         <source>You must select an External Data Source before proceeding.</source>
-        <translation type="unfinished"></translation>
+        <translation>Wählen Sie zuerst eine externe Datenquelle aus.</translation>
     </message>
     <message>
         <source>Newsgroup: </source>
-        <translation type="unfinished"></translation>
+        <translation>Newsgroup: </translation>
     </message>
     <message>
         <source>Subscription List: </source>
-        <translation type="unfinished"></translation>
+        <translation>Abonnementliste: </translation>
     </message>
     <message>
         <source>Kestrom is unable to connect to the Network Server at this
@@ -1393,7 +1404,7 @@ Options-&gt;Servers Tab is valid.</source>
     </message>
     <message>
         <source>Open Text File</source>
-        <translation type="unfinished"></translation>
+        <translation>Textdatei öffnen</translation>
     </message>
     <message>
         <source>Text File (*.txt);;All Files (*)</source>
@@ -1401,15 +1412,15 @@ Options-&gt;Servers Tab is valid.</source>
     </message>
     <message>
         <source>A valid Directory Server name or IP address is required</source>
-        <translation type="unfinished"></translation>
+        <translation>Ein gültiger Name oder eine gültige IP-Adresse des Verzeichnisservers ist erforderlich</translation>
     </message>
     <message>
         <source>The port must be a number from 1 to 65535; leave it empty for the standard port.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Port muss eine Zahl von 1 bis 65535 sein; für den Standardport bleibt das Feld leer.</translation>
     </message>
     <message>
         <source>The bind name needs its password. Leave both empty to search the directory anonymously.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Bind-Name braucht sein Passwort. Lassen Sie beide leer, um das Verzeichnis anonym zu durchsuchen.</translation>
     </message>
     <message>
         <source>You must supply a Search Base before proceeding. Click on &quot;Browse&quot; to list the directory&apos;s naming contexts.</source>
@@ -1417,19 +1428,19 @@ Options-&gt;Servers Tab is valid.</source>
     </message>
     <message>
         <source>You must select the attribute that holds the Email addresses before proceeding.</source>
-        <translation type="unfinished"></translation>
+        <translation>Wählen Sie zuerst das Attribut aus, das die E-Mail-Adressen enthält.</translation>
     </message>
     <message>
         <source>&quot;%1&quot; is not the name of an attribute.</source>
-        <translation type="unfinished"></translation>
+        <translation>&quot;%1&quot; ist nicht der Name eines Attributs.</translation>
     </message>
     <message>
         <source>The attribute &quot;%1&quot; of filter row %2 is not the name of an attribute.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Attribut „%1“ in Filterzeile %2 ist nicht der Name eines Attributs.</translation>
     </message>
     <message>
         <source>Search Base: </source>
-        <translation type="unfinished"></translation>
+        <translation>Suchbasis: </translation>
     </message>
     <message>
         <source>This Wizard will help you to easily harvest Email  addresses from any one of numerous sources, then import them into a Kestrom Mail List.  You may add this data to an existing Mail List, or create a new one. To continue, click on &quot;Next.&quot;</source>
@@ -1437,23 +1448,23 @@ Options-&gt;Servers Tab is valid.</source>
     </message>
     <message>
         <source>Choose one of the available Mail List Import types from the list below, then click on &quot;Next&quot; to continue.</source>
-        <translation type="unfinished"></translation>
+        <translation>Wählen Sie unten eine der verfügbaren Importarten aus und klicken Sie dann auf „Weiter“.</translation>
     </message>
     <message>
         <source>Internet News</source>
-        <translation type="unfinished"></translation>
+        <translation>Internet-News</translation>
     </message>
     <message>
         <source>External Data Source</source>
-        <translation type="unfinished"></translation>
+        <translation>Externe Datenquelle</translation>
     </message>
     <message>
         <source>Directory Server</source>
-        <translation type="unfinished"></translation>
+        <translation>Verzeichnisserver</translation>
     </message>
     <message>
         <source>Text File</source>
-        <translation type="unfinished"></translation>
+        <translation>Textdatei</translation>
     </message>
     <message>
         <source>Enter the host name or Internet (IP) address of your News server below, then click on &quot;Next&quot; to retrieve a list of available News Groups</source>
@@ -1461,11 +1472,11 @@ Options-&gt;Servers Tab is valid.</source>
     </message>
     <message>
         <source>News server name:</source>
-        <translation type="unfinished"></translation>
+        <translation>Name des News-Servers:</translation>
     </message>
     <message>
         <source>Download list from News Server</source>
-        <translation type="unfinished"></translation>
+        <translation>Liste vom News-Server laden</translation>
     </message>
     <message>
         <source>The list below contains News groups from which Email addresses can be harvested. Select one or more groups, then click on &quot;Next.&quot;</source>
@@ -1473,47 +1484,47 @@ Options-&gt;Servers Tab is valid.</source>
     </message>
     <message>
         <source>Set the target Mail List, then click on &quot;Next&quot; to continue</source>
-        <translation type="unfinished"></translation>
+        <translation>Legen Sie die Ziel-Mail-Liste fest und klicken Sie dann auf „Weiter“</translation>
     </message>
     <message>
         <source>Choose an existing list:</source>
-        <translation type="unfinished"></translation>
+        <translation>Vorhandene Liste wählen:</translation>
     </message>
     <message>
         <source>Operation completed. Click on  &quot;Done&quot;  to return to the main window.</source>
-        <translation type="unfinished"></translation>
+        <translation>Vorgang abgeschlossen. Klicken Sie auf  „Fertig“, um zum Hauptfenster zurückzukehren.</translation>
     </message>
     <message>
         <source>Newsgroup:</source>
-        <translation type="unfinished"></translation>
+        <translation>Newsgroup:</translation>
     </message>
     <message>
         <source>Import results</source>
-        <translation type="unfinished"></translation>
+        <translation>Ergebnisse des Imports</translation>
     </message>
     <message>
         <source>Addresses found:</source>
-        <translation type="unfinished"></translation>
+        <translation>Gefundene Adressen:</translation>
     </message>
     <message>
         <source>Duplicate/illegal addresses:</source>
-        <translation type="unfinished"></translation>
+        <translation>Doppelte/ungültige Adressen:</translation>
     </message>
     <message>
         <source>Duplicates percentage (%):</source>
-        <translation type="unfinished"></translation>
+        <translation>Anteil der Duplikate (%):</translation>
     </message>
     <message>
         <source>Total addresses imported:</source>
-        <translation type="unfinished"></translation>
+        <translation>Insgesamt importierte Adressen:</translation>
     </message>
     <message>
         <source>Select a table to import from, then click on &quot;Next.&quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>Wählen Sie die Tabelle, aus der importiert wird, und klicken Sie dann auf &quot;Weiter&quot;.</translation>
     </message>
     <message>
         <source>Available tables:</source>
-        <translation type="unfinished"></translation>
+        <translation>Verfügbare Tabellen:</translation>
     </message>
     <message>
         <source>Select the Email Address field , then click on &quot;Next.&quot;  To set import filters, click on &quot;Advanced options.&quot;</source>
@@ -1521,19 +1532,19 @@ Options-&gt;Servers Tab is valid.</source>
     </message>
     <message>
         <source>Available fields:</source>
-        <translation type="unfinished"></translation>
+        <translation>Verfügbare Felder:</translation>
     </message>
     <message>
         <source>&amp;Advanced</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Erweitert</translation>
     </message>
     <message>
         <source>Select an external data source,  then click on  &quot;Next&quot;  to continue.</source>
-        <translation type="unfinished"></translation>
+        <translation>Wählen Sie eine externe Datenquelle und klicken Sie dann auf  „Weiter“.</translation>
     </message>
     <message>
         <source>Available data sources:</source>
-        <translation type="unfinished"></translation>
+        <translation>Verfügbare Datenquellen:</translation>
     </message>
     <message>
         <source>Enter the name of the Import File and select a delimiter (optional), Click on &quot;Next&quot; to continue.</source>
@@ -1577,15 +1588,15 @@ Options-&gt;Servers Tab is valid.</source>
     </message>
     <message>
         <source>Brackets</source>
-        <translation type="unfinished"></translation>
+        <translation>Klammern</translation>
     </message>
     <message>
         <source>Select the target Subscription List,  then click on  &quot;Next&quot;  to continue.</source>
-        <translation type="unfinished"></translation>
+        <translation>Wählen Sie die Ziel-Abonnementliste und klicken Sie dann auf  „Weiter“.</translation>
     </message>
     <message>
         <source>Available Subscription Lists:</source>
-        <translation type="unfinished"></translation>
+        <translation>Verfügbare Abonnementlisten:</translation>
     </message>
     <message>
         <source>Enter the host name or Internet (IP) address of your Directory Server and how to reach it. Give a bind name and its password only if the directory asks for them, then click on &quot;Next.&quot;</source>
@@ -1593,15 +1604,15 @@ Options-&gt;Servers Tab is valid.</source>
     </message>
     <message>
         <source>STARTTLS</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">STARTTLS</translation>
     </message>
     <message>
         <source>SSL/TLS</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">SSL/TLS</translation>
     </message>
     <message>
         <source>Server name:</source>
-        <translation type="unfinished"></translation>
+        <translation>Servername:</translation>
     </message>
     <message>
         <source>Port:</source>
@@ -1609,11 +1620,11 @@ Options-&gt;Servers Tab is valid.</source>
     </message>
     <message>
         <source>Security:</source>
-        <translation type="unfinished"></translation>
+        <translation>Sicherheit:</translation>
     </message>
     <message>
         <source>Bind name:</source>
-        <translation type="unfinished"></translation>
+        <translation>Bind-Name:</translation>
     </message>
     <message>
         <source>Password:</source>
@@ -1621,7 +1632,7 @@ Options-&gt;Servers Tab is valid.</source>
     </message>
     <message>
         <source>Security None sends the bind password unencrypted.</source>
-        <translation type="unfinished"></translation>
+        <translation>Mit Sicherheit „Keine“ wird das Bind-Passwort unverschlüsselt gesendet.</translation>
     </message>
     <message>
         <source>Enter the search base, or click on &quot;Browse&quot; to list the directory&apos;s naming contexts and pick one. Choose the scope of the search, then click on &quot;Next.&quot;</source>
@@ -1629,39 +1640,39 @@ Options-&gt;Servers Tab is valid.</source>
     </message>
     <message>
         <source>Search base:</source>
-        <translation type="unfinished"></translation>
+        <translation>Suchbasis:</translation>
     </message>
     <message>
         <source>Naming contexts:</source>
-        <translation type="unfinished"></translation>
+        <translation>Namenskontexte:</translation>
     </message>
     <message>
         <source>Scope</source>
-        <translation type="unfinished"></translation>
+        <translation>Bereich</translation>
     </message>
     <message>
         <source>Base entry</source>
-        <translation type="unfinished"></translation>
+        <translation>Basiseintrag</translation>
     </message>
     <message>
         <source>One level</source>
-        <translation type="unfinished"></translation>
+        <translation>Eine Ebene</translation>
     </message>
     <message>
         <source>Subtree</source>
-        <translation type="unfinished"></translation>
+        <translation>Teilbaum</translation>
     </message>
     <message>
         <source>Select the attribute that holds the Email addresses, then click on &quot;Next.&quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>Wählen Sie das Attribut mit den E-Mail-Adressen und klicken Sie dann auf &quot;Weiter&quot;.</translation>
     </message>
     <message>
         <source>Address attribute:</source>
-        <translation type="unfinished"></translation>
+        <translation>Adressattribut:</translation>
     </message>
     <message>
         <source>Attributes of the entries:</source>
-        <translation type="unfinished"></translation>
+        <translation>Attribute der Einträge:</translation>
     </message>
     <message>
         <source>To import only some of the entries, set up to four conditions on their attributes, then click on &quot;Next.&quot; With no attribute in the first row every entry is imported.</source>
@@ -1669,11 +1680,11 @@ Options-&gt;Servers Tab is valid.</source>
     </message>
     <message>
         <source>Attribute</source>
-        <translation type="unfinished"></translation>
+        <translation>Attribut</translation>
     </message>
     <message>
         <source>Condition</source>
-        <translation type="unfinished"></translation>
+        <translation>Bedingung</translation>
     </message>
     <message>
         <source>Value</source>
@@ -1693,38 +1704,38 @@ Options-&gt;Servers Tab is valid.</source>
     </message>
     <message>
         <source>Table Name: </source>
-        <translation type="unfinished"></translation>
+        <translation>Tabellenname: </translation>
     </message>
     <message>
         <source>File Name: </source>
-        <translation type="unfinished"></translation>
+        <translation>Dateiname: </translation>
     </message>
     <message>
         <source>The import was cancelled.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Import wurde abgebrochen.</translation>
     </message>
     <message>
         <source>The harvest was cut short.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Sammlung wurde vorzeitig beendet.</translation>
     </message>
     <message>
         <source>The import failed.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Import ist fehlgeschlagen.</translation>
     </message>
     <message>
         <source> Total addresses imported before it stopped: %1. Click on Done to return to the Kestrom main window.</source>
-        <translation type="unfinished"></translation>
+        <translation> Bis dahin importierte Adressen: %1. Klicken Sie auf Fertig, um zum Kestrom-Hauptfenster zurückzukehren.</translation>
     </message>
 </context>
 <context>
     <name>kestrom::import::frmOdbcOpts</name>
     <message>
         <source>Advanced options...</source>
-        <translation type="unfinished"></translation>
+        <translation>Erweiterte Optionen...</translation>
     </message>
     <message>
         <source>Address Import Filters</source>
-        <translation type="unfinished"></translation>
+        <translation>Filter für den Adressimport</translation>
     </message>
     <message>
         <source>&amp;Done</source>
@@ -1732,7 +1743,7 @@ Options-&gt;Servers Tab is valid.</source>
     </message>
     <message>
         <source>&amp;Clear</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Leeren</translation>
     </message>
 </context>
 <context>
@@ -1743,7 +1754,7 @@ Options-&gt;Servers Tab is valid.</source>
     </message>
     <message>
         <source>Kestrom Send</source>
-        <translation type="unfinished"></translation>
+        <translation>Kestrom-Versand</translation>
     </message>
     <message>
         <source>Connection timed out</source>
@@ -1751,7 +1762,7 @@ Options-&gt;Servers Tab is valid.</source>
     </message>
     <message>
         <source>Mail Send Error</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehler beim Mailversand</translation>
     </message>
     <message>
         <source>Nobody is left to send to: the server has taken everyone else, and those in doubt
@@ -1775,124 +1786,138 @@ name on the &quot;Servers&quot;tab of the Options dialog.</source>
     <message>
         <source>No sender address was found. Please enter your Email address on the
 &quot;Identity&quot; tab of the Options dialog.</source>
-        <translation type="unfinished"></translation>
+        <translation>Es wurde keine Absenderadresse gefunden. Bitte geben Sie Ihre E-Mail-Adresse
+auf der Seite „Identität“ der Optionen ein.</translation>
     </message>
     <message>
         <source>Your Email address  &quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>Ihre E-Mail-Adresse  &quot;</translation>
     </message>
     <message>
         <source>&quot;  is not a valid Email address, so nothing was sent.
 Please correct it on the &quot;Identity&quot; tab of the Options dialog.</source>
-        <translation type="unfinished"></translation>
+        <translation>&quot;  ist keine gültige E-Mail-Adresse; es wurde nichts gesendet.
+Bitte korrigieren Sie sie auf der Seite &quot;Identität&quot; der Optionen.</translation>
     </message>
     <message>
         <source>The bounce address  &quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Rückläuferadresse  &quot;</translation>
     </message>
     <message>
         <source>&quot;  is not a valid Email address, so nothing was sent.
 Please correct it on the &quot;Delivery&quot; tab of the Options dialog.</source>
-        <translation type="unfinished"></translation>
+        <translation>&quot;  ist keine gültige E-Mail-Adresse; es wurde nichts gesendet.
+Bitte korrigieren Sie sie auf der Seite &quot;Zustellung&quot; der Optionen.</translation>
     </message>
     <message>
         <source>
 Nothing was sent. Please correct the DKIM settings on the
 &quot;Delivery&quot; tab of the Options dialog.</source>
-        <translation type="unfinished"></translation>
+        <translation>
+Es wurde nichts gesendet. Bitte korrigieren Sie die DKIM-Einstellungen
+auf der Seite „Zustellung“ der Optionen.</translation>
     </message>
     <message>
         <source>Mail host </source>
-        <translation type="unfinished"></translation>
+        <translation>Der Mailserver </translation>
     </message>
     <message>
         <source> does not respond. If this
 Host Name Is correct, try again later.</source>
-        <translation type="unfinished"></translation>
+        <translation> antwortet nicht. Wenn dieser
+Hostname stimmt, versuchen Sie es später erneut.</translation>
     </message>
     <message>
         <source>Kestrom is unable to connect to your Mail Server
 at this time. If you use a modem to connect to a network,
 try re-dialing before attempting to resend.</source>
-        <translation type="unfinished"></translation>
+        <translation>Kestrom kann zurzeit keine Verbindung zu Ihrem Mailserver
+herstellen. Wenn Sie sich über ein Modem mit einem Netzwerk verbinden,
+wählen Sie sich neu ein, bevor Sie erneut senden.</translation>
     </message>
     <message>
         <source>Send operation timed out. This may be due to
 a disruption of your network connection.</source>
-        <translation type="unfinished"></translation>
+        <translation>Zeitüberschreitung beim Senden. Die Ursache kann eine
+Unterbrechung Ihrer Netzwerkverbindung sein.</translation>
     </message>
     <message>
         <source>no reply</source>
-        <translation type="unfinished"></translation>
+        <translation>keine Antwort</translation>
     </message>
     <message>
         <source>
 ... and </source>
-        <translation type="unfinished"></translation>
+        <translation>
+... und </translation>
     </message>
     <message>
         <source> more</source>
-        <translation type="unfinished"></translation>
+        <translation> weitere</translation>
     </message>
     <message>
         <source>Refused for good</source>
-        <translation type="unfinished"></translation>
+        <translation>Endgültig abgelehnt</translation>
     </message>
     <message>
         <source>Refused for now, try again later</source>
-        <translation type="unfinished"></translation>
+        <translation>Vorerst abgelehnt, später erneut versuchen</translation>
     </message>
     <message>
         <source>Sent </source>
-        <translation type="unfinished"></translation>
+        <translation>Gesendet: </translation>
     </message>
     <message>
         <source> to </source>
-        <translation type="unfinished"></translation>
+        <translation> an </translation>
     </message>
     <message>
         <source> recipients</source>
-        <translation type="unfinished"></translation>
+        <translation> Empfänger</translation>
     </message>
     <message>
         <source> reached no one: the server refused all </source>
-        <translation type="unfinished"></translation>
+        <translation> hat niemanden erreicht: Der Server verweigerte alle </translation>
     </message>
     <message>
         <source> recipients.</source>
-        <translation type="unfinished"></translation>
+        <translation> Empfänger.</translation>
     </message>
     <message>
         <source> of </source>
-        <translation type="unfinished"></translation>
+        <translation> von </translation>
     </message>
     <message>
         <source>The broadcast of </source>
-        <translation type="unfinished"></translation>
+        <translation>Der Versand von </translation>
     </message>
     <message>
         <source> was stopped. The server had accepted </source>
-        <translation type="unfinished"></translation>
+        <translation> wurde angehalten. Der Server hatte </translation>
     </message>
     <message>
         <source> recipients; they are marked as sent.</source>
-        <translation type="unfinished"></translation>
+        <translation> Empfängern angenommen; sie sind als gesendet markiert.</translation>
     </message>
     <message>
         <source>
 
 The server had accepted </source>
-        <translation type="unfinished"></translation>
+        <translation>
+
+Der Server hatte </translation>
     </message>
     <message>
         <source> recipients before this; they are marked as sent.</source>
-        <translation type="unfinished"></translation>
+        <translation> Empfängern zuvor angenommen; sie sind als gesendet markiert.</translation>
     </message>
     <message>
         <source>
 
 The broadcast was stopped: its journal could not be written, so it could not be resumed.</source>
-        <translation type="unfinished"></translation>
+        <translation>
+
+Der Versand wurde angehalten: Sein Journal konnte nicht geschrieben werden, daher ließe er sich nicht fortsetzen.</translation>
     </message>
     <message>
         <source>the signing domain</source>
@@ -1924,7 +1949,7 @@ The broadcast was stopped: its journal could not be written, so it could not be 
     </message>
     <message>
         <source>There are no Remove Requests to process.</source>
-        <translation type="unfinished"></translation>
+        <translation>Es gibt keine Abmeldungen zu verarbeiten.</translation>
     </message>
 </context>
 <context>
@@ -1959,7 +1984,7 @@ The broadcast was stopped: its journal could not be written, so it could not be 
     </message>
     <message>
         <source>The file </source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Die Datei </translation>
     </message>
     <message>
         <source> cannot be attached: its name or folder holds a comma.
@@ -1971,11 +1996,11 @@ Rename it, or copy it to a folder without a comma, and attach it again.</source>
     <name>kestrom::mail::frmRemoves</name>
     <message>
         <source>Processing Remove Requests...</source>
-        <translation type="unfinished"></translation>
+        <translation>Abmeldungen werden verarbeitet...</translation>
     </message>
     <message>
         <source>Mail List name:  </source>
-        <translation type="unfinished"></translation>
+        <translation>Name der Mail-Liste:  </translation>
     </message>
     <message>
         <source>Process Remove Requests</source>
@@ -1984,7 +2009,8 @@ Rename it, or copy it to a folder without a comma, and attach it again.</source>
     <message>
         <source>Remove requests cannot be processed while a Mail List is being imported or sent to.
 Wait until the import or the broadcast has ended, then try again.</source>
-        <translation type="unfinished"></translation>
+        <translation>Abmeldungen können nicht verarbeitet werden, während in eine Mail-Liste importiert oder an sie gesendet wird.
+Warten Sie, bis der Import oder der Versand beendet ist, und versuchen Sie es dann erneut.</translation>
     </message>
 </context>
 <context>
@@ -1999,23 +2025,23 @@ Wait until the import or the broadcast has ended, then try again.</source>
     </message>
     <message>
         <source>Sending to </source>
-        <translation type="unfinished"></translation>
+        <translation>Senden an </translation>
     </message>
     <message>
         <source>Adding recipients from Mail List </source>
-        <translation type="unfinished"></translation>
+        <translation>Empfänger aus der Mail-Liste </translation>
     </message>
     <message>
         <source>.  Please wait...</source>
-        <translation type="unfinished"></translation>
+        <translation> werden hinzugefügt.  Bitte warten...</translation>
     </message>
     <message>
         <source>Waiting for the sending limits of </source>
-        <translation type="unfinished"></translation>
+        <translation>Warten auf die Sendegrenzen von </translation>
     </message>
     <message>
         <source>Waiting to try the deferred recipients again</source>
-        <translation type="unfinished"></translation>
+        <translation>Warten, um die zurückgestellten Empfänger erneut zu versuchen</translation>
     </message>
     <message>
         <source> left.
@@ -2031,11 +2057,11 @@ Expected end: </source>
     </message>
     <message>
         <source>To send a test Email Message, type a valid Email Address in the text entry box below, then click on &quot;Test send.&quot;   To begin sending your Email Broadcast, click on &quot;Send.&quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>Für eine Testnachricht geben Sie unten eine gültige E-Mail-Adresse ein und klicken auf &quot;Test senden&quot;.   Um den Versand an die Mail-Listen zu beginnen, klicken Sie auf &quot;Senden&quot;.</translation>
     </message>
     <message>
         <source>&amp;Test send...</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Test senden...</translation>
     </message>
     <message>
         <source>&amp;Send</source>
@@ -2047,34 +2073,34 @@ Expected end: </source>
     </message>
     <message>
         <source>You must supply a valid Email Server name or address.</source>
-        <translation type="unfinished"></translation>
+        <translation>Geben Sie einen gültigen Namen oder eine gültige Adresse des Mailservers an.</translation>
     </message>
     <message>
         <source>Kestrom Send...</source>
-        <translation type="unfinished"></translation>
+        <translation>Kestrom-Versand...</translation>
     </message>
     <message>
         <source>Sent &quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>Gesendet: &quot;</translation>
     </message>
     <message>
         <source>&quot; to </source>
-        <translation type="unfinished"></translation>
+        <translation>&quot; an </translation>
     </message>
     <message>
         <source>Kestrom Send</source>
-        <translation type="unfinished"></translation>
+        <translation>Kestrom-Versand</translation>
     </message>
 </context>
 <context>
     <name>kestrom::mail::frmTestSend</name>
     <message>
         <source>Send...</source>
-        <translation type="unfinished"></translation>
+        <translation>Senden...</translation>
     </message>
     <message>
         <source>Mail Async Error</source>
-        <translation type="unfinished"></translation>
+        <translation>Asynchroner Mailfehler</translation>
     </message>
     <message>
         <source>Connection timed out</source>
@@ -2082,15 +2108,15 @@ Expected end: </source>
     </message>
     <message>
         <source>Kestrom Send</source>
-        <translation type="unfinished"></translation>
+        <translation>Kestrom-Versand</translation>
     </message>
     <message>
         <source>Waiting for the sending limits of </source>
-        <translation type="unfinished"></translation>
+        <translation>Warten auf die Sendegrenzen von </translation>
     </message>
     <message>
         <source> s left.</source>
-        <translation type="unfinished"></translation>
+        <translation> s verbleibend.</translation>
     </message>
 </context>
 <context>
@@ -2098,7 +2124,8 @@ Expected end: </source>
     <message>
         <source>You must enter a valid POP3 mail server name on the
 Options Screen before you can use this feature.</source>
-        <translation type="unfinished"></translation>
+        <translation>Geben Sie zuerst in den Optionen den Namen eines gültigen
+POP3-Mailservers an, um diese Funktion zu nutzen.</translation>
     </message>
     <message>
         <source>No response from mail server</source>
@@ -2115,35 +2142,37 @@ Options Screen before you can use this feature.</source>
     <message>
         <source>The mail server cannot open the mailbox now:
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Der Mailserver kann das Postfach gerade nicht öffnen:
+</translation>
     </message>
     <message>
         <source>There are no new  &quot;Subscription&quot;  requests for this List.</source>
-        <translation type="unfinished"></translation>
+        <translation>Für diese Liste gibt es keine neuen  „Subscription“-Anfragen.</translation>
     </message>
     <message>
         <source>Mail host </source>
-        <translation type="unfinished"></translation>
+        <translation>Der Mailserver </translation>
     </message>
     <message>
         <source> does not respond.
 If this Host Name Is correct, try again later.</source>
-        <translation type="unfinished"></translation>
+        <translation> antwortet nicht.
+Wenn dieser Hostname stimmt, versuchen Sie es später erneut.</translation>
     </message>
     <message>
         <source>Subscriptions by Email</source>
-        <translation type="unfinished"></translation>
+        <translation>Abonnements per E-Mail</translation>
     </message>
     <message>
         <source>Contacting Mail Server...</source>
-        <translation type="unfinished"></translation>
+        <translation>Verbindung zum Mailserver...</translation>
     </message>
 </context>
 <context>
     <name>kestrom::requests::frmPopImport</name>
     <message>
         <source>Contacting Mail Server...</source>
-        <translation type="unfinished"></translation>
+        <translation>Verbindung zum Mailserver...</translation>
     </message>
     <message>
         <source>Import remove requests</source>
@@ -2151,33 +2180,35 @@ If this Host Name Is correct, try again later.</source>
     </message>
     <message>
         <source>Downloading  &quot;Remove&quot;  requests from the mail server.  Please wait...</source>
-        <translation type="unfinished"></translation>
+        <translation>„Remove“-Anfragen werden vom Mailserver geladen.  Bitte warten...</translation>
     </message>
     <message>
         <source>You must enter a valid POP3 user name on the Options
 Screen before you can use this feature.</source>
-        <translation type="unfinished"></translation>
+        <translation>Geben Sie zuerst in den Optionen einen gültigen
+POP3-Benutzernamen an, um diese Funktion zu nutzen.</translation>
     </message>
     <message>
         <source>There are no new  &quot;Remove&quot;  requests.</source>
-        <translation type="unfinished"></translation>
+        <translation>Es gibt keine neuen  „Remove“-Anfragen.</translation>
     </message>
     <message>
         <source> new  &quot;Remove&quot;  requests were received.</source>
-        <translation type="unfinished"></translation>
+        <translation> neue  „Remove“-Anfragen wurden empfangen.</translation>
     </message>
     <message>
         <source>Mail host </source>
-        <translation type="unfinished"></translation>
+        <translation>Der Mailserver </translation>
     </message>
     <message>
         <source> does not respond. If this
 Host Name Is correct, try again later.</source>
-        <translation type="unfinished"></translation>
+        <translation> antwortet nicht. Wenn dieser
+Hostname stimmt, versuchen Sie es später erneut.</translation>
     </message>
     <message>
         <source>Mail Async Error</source>
-        <translation type="unfinished"></translation>
+        <translation>Asynchroner Mailfehler</translation>
     </message>
 </context>
 <context>
@@ -2188,15 +2219,15 @@ Host Name Is correct, try again later.</source>
     </message>
     <message>
         <source>You can choose from two types of Import;  Global or Unsubscribe. Global means Remove Requests are stored for removal from all Mail Lists. Unsubscribe Request addresses are removed now, but only from a single Subscription List.</source>
-        <translation type="unfinished"></translation>
+        <translation>Sie können zwischen zwei Arten des Imports wählen: Global oder Abmelden. Global heißt, die Abmeldungen werden gespeichert und aus allen Mail-Listen entfernt. Die Adressen von Abmeldeanfragen werden sofort entfernt, aber nur aus einer Abonnementliste.</translation>
     </message>
     <message>
         <source> Global Remove Requests  </source>
-        <translation type="unfinished"></translation>
+        <translation> Globale Abmeldungen  </translation>
     </message>
     <message>
         <source> Unsubscribe Requests  (choose a Subscription List)</source>
-        <translation type="unfinished"></translation>
+        <translation> Abmeldeanfragen  (Abonnementliste wählen)</translation>
     </message>
     <message>
         <source>&amp;Go</source>
@@ -2267,31 +2298,31 @@ Host Name Is correct, try again later.</source>
     </message>
     <message>
         <source>Add or remove a named Email</source>
-        <translation type="unfinished"></translation>
+        <translation>Eine E-Mail-Adresse hinzufügen</translation>
     </message>
     <message>
         <source>Address with the </source>
-        <translation type="unfinished"></translation>
+        <translation>oder entfernen mit dem </translation>
     </message>
     <message>
         <source>Address Tool.</source>
-        <translation type="unfinished"></translation>
+        <translation>Adresswerkzeug.</translation>
     </message>
     <message>
         <source>Rename or Delete a Mail List</source>
-        <translation type="unfinished"></translation>
+        <translation>Eine Mail-Liste umbenennen oder</translation>
     </message>
     <message>
         <source>with the buttons at the lower</source>
-        <translation type="unfinished"></translation>
+        <translation>löschen mit den Schaltflächen</translation>
     </message>
     <message>
         <source>left of this Tab.</source>
-        <translation type="unfinished"></translation>
+        <translation>unten links auf dieser Seite.</translation>
     </message>
     <message>
         <source>Use the </source>
-        <translation type="unfinished"></translation>
+        <translation>Mit dem </translation>
     </message>
     <message>
         <source>Database Tool</source>
@@ -2299,7 +2330,7 @@ Host Name Is correct, try again later.</source>
     </message>
     <message>
         <source>manage the Mail Lists database.</source>
-        <translation type="unfinished"></translation>
+        <translation>die Datenbank der Mail-Listen zu verwalten.</translation>
     </message>
     <message>
         <source>You must select a Mail List name before proceeding.</source>
@@ -2319,12 +2350,13 @@ Host Name Is correct, try again later.</source>
     </message>
     <message>
         <source>All Email addresses in  &quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>Alle E-Mail-Adressen in  &quot;</translation>
     </message>
     <message>
         <source>&quot;  will be lost if you continue.
 Are you sure you want to delete this Mail List?</source>
-        <translation type="unfinished"></translation>
+        <translation>&quot;  gehen verloren, wenn Sie fortfahren.
+Möchten Sie diese Mail-Liste wirklich löschen?</translation>
     </message>
     <message>
         <source>List update completed successfully</source>
@@ -2340,11 +2372,11 @@ Are you sure you want to delete this Mail List?</source>
     </message>
     <message>
         <source>  already exists in the Mail List  &quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>  ist bereits in der Mail-Liste  &quot;</translation>
     </message>
     <message>
         <source>  is not a valid Email Address.</source>
-        <translation type="unfinished"></translation>
+        <translation>  ist keine gültige E-Mail-Adresse.</translation>
     </message>
     <message>
         <source>A message is being sent to the Mail List</source>
@@ -2367,12 +2399,14 @@ Finish the import or close the wizard, then try again.</source>
     <message>
         <source>A Mail List is open in the Mail List Import Wizard.
 Finish the import or close the wizard, then try again.</source>
-        <translation type="unfinished"></translation>
+        <translation>Im Import-Assistenten ist eine Mail-Liste geöffnet.
+Beenden Sie den Import oder schließen Sie den Assistenten und versuchen Sie es dann erneut.</translation>
     </message>
     <message>
         <source>A message is being sent to the Mail Lists.
 Wait until the broadcast has ended, then try again.</source>
-        <translation type="unfinished"></translation>
+        <translation>Eine Nachricht wird gerade an die Mail-Listen gesendet.
+Warten Sie, bis der Versand beendet ist, und versuchen Sie es dann erneut.</translation>
     </message>
     <message>
         <source>Process Remove Requests</source>
@@ -2380,18 +2414,18 @@ Wait until the broadcast has ended, then try again.</source>
     </message>
     <message>
         <source> to</source>
-        <translation type="unfinished"></translation>
+        <translation>, um</translation>
     </message>
 </context>
 <context>
     <name>kestrom::shell::ListOperations</name>
     <message>
         <source>A Mail List named  &quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>Eine Mail-Liste namens  &quot;</translation>
     </message>
     <message>
         <source>&quot;  already exists.</source>
-        <translation type="unfinished"></translation>
+        <translation>&quot;  ist bereits vorhanden.</translation>
     </message>
     <message>
         <source>Rename List</source>
@@ -2410,7 +2444,7 @@ Wait until the broadcast has ended, then try again.</source>
     </message>
     <message>
         <source>Kestrom  -  [</source>
-        <translation type="unfinished"></translation>
+        <translation>Kestrom  -  [</translation>
     </message>
 </context>
 <context>
@@ -2425,15 +2459,15 @@ Wait until the broadcast has ended, then try again.</source>
     </message>
     <message>
         <source>If you really wish to delete the mail list  &quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>Wenn Sie die Mail-Liste  &quot;</translation>
     </message>
     <message>
         <source>you must use the List Manager to do so.</source>
-        <translation type="unfinished"></translation>
+        <translation>wirklich löschen möchten, verwenden Sie dafür die Listenverwaltung.</translation>
     </message>
     <message>
         <source>Invalid delete request</source>
-        <translation type="unfinished"></translation>
+        <translation>Ungültige Löschanfrage</translation>
     </message>
     <message>
         <source>Are you sure you wish to delete this message?</source>
@@ -2441,7 +2475,7 @@ Wait until the broadcast has ended, then try again.</source>
     </message>
     <message>
         <source>Delete &quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>Löschen &quot;</translation>
     </message>
 </context>
 <context>
@@ -2471,11 +2505,11 @@ Wait until the broadcast has ended, then try again.</source>
     </message>
     <message>
         <source>Beta Release 1</source>
-        <translation type="unfinished"></translation>
+        <translation>Beta-Version 1</translation>
     </message>
     <message>
         <source>Version 1.0.05b For Linux</source>
-        <translation type="unfinished"></translation>
+        <translation>Version 1.0.05b für Linux</translation>
     </message>
     <message>
         <source>Copyright © Dunmarsh. Kestrom is provided as is, without warranty of any kind.</source>
