@@ -34,7 +34,7 @@ QString WizardTitle() {
 }
 const QString kPlaceholder = QStringLiteral("lstExport");
 
-QString Quoted(const char* text) { return u'"' + QString::fromLatin1(text) + u'"'; }
+QString Quoted(const char* text) { return u'"' + frmExport::tr(text) + u'"'; }
 
 // "Addresses to export" and "Total exported" show their number after a blank.
 QString ResultNumber(long n) { return u' ' + QString::number(n); }
@@ -131,14 +131,14 @@ void frmExport::build() {
                     "Internet email client software."));
     buildPage(1, tr("Choose the output file format for the Mail List Export, then "
                     "click on  ") +
-                     Quoted("Next") + tr("  to continue."));
+                     Quoted(QT_TR_NOOP("Next")) + tr("  to continue."));
     buildPage(2, tr("Enter the name of the Export File and select a delimiter type.  "
                     "Click on ") +
-                     Quoted("Next") + tr(" to continue."));
-    buildPage(3, tr("Enter the name of the Export File,  then click on ") + Quoted("Next") +
-                     tr(" to continue."));
+                     Quoted(QT_TR_NOOP("Next")) + tr(" to continue."));
+    buildPage(3, tr("Enter the name of the Export File,  then click on ") +
+                     Quoted(QT_TR_NOOP("Next")) + tr(" to continue."));
     buildPage(4, tr("Choose the Mail List(s) you want to export,  then click on ") +
-                     Quoted("Next") + tr(" to continue."));
+                     Quoted(QT_TR_NOOP("Next")) + tr(" to continue."));
     buildPage(5, QString());
     auto column = [this](int page) {
         return static_cast<QVBoxLayout*>(

@@ -727,11 +727,11 @@ Wert:  %2</translation>
     </message>
     <message>
         <source>Table &apos;</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Tabelle &apos;</translation>
     </message>
     <message>
         <source>&apos; already exists.</source>
-        <translation type="unfinished"></translation>
+        <translation>&apos; ist bereits vorhanden.</translation>
     </message>
     <message>
         <source> already exists.</source>
@@ -795,7 +795,7 @@ Schließen Sie die Datenbank dort und versuchen Sie es erneut.</translation>
     </message>
     <message>
         <source>&quot;  is the name of a table of Kestrom&apos;s own. Please choose another Mail List name.</source>
-        <translation type="unfinished"></translation>
+        <translation>&quot;  ist der Name einer Tabelle von Kestrom selbst. Bitte wählen Sie einen anderen Namen für die Mail-Liste.</translation>
     </message>
 </context>
 <context>
@@ -864,19 +864,19 @@ Schließen Sie die Datenbank dort und versuchen Sie es erneut.</translation>
     </message>
     <message>
         <source>Cannot open Text File  &quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Textdatei kann nicht geöffnet werden:  &quot;</translation>
     </message>
     <message>
         <source>Cannot open output File  &quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Ausgabedatei kann nicht geöffnet werden:  &quot;</translation>
     </message>
     <message>
         <source>Cannot open temporary output file in  &quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>Die temporäre Ausgabedatei kann nicht angelegt werden in  &quot;</translation>
     </message>
     <message>
         <source> The export stopped part-way: what was written before the failure stays in  &quot;</source>
-        <translation type="unfinished"></translation>
+        <translation> Der Export brach mittendrin ab: Was vor dem Fehler geschrieben wurde, bleibt in  &quot;</translation>
     </message>
     <message>
         <source> (not a regular file).</source>
@@ -899,27 +899,27 @@ Schließen Sie die Datenbank dort und versuchen Sie es erneut.</translation>
     </message>
     <message>
         <source>Choose the output file format for the Mail List Export, then click on  </source>
-        <translation type="unfinished"></translation>
+        <translation>Wählen Sie das Ausgabeformat für den Export und klicken Sie dann auf  </translation>
     </message>
     <message>
         <source>  to continue.</source>
-        <translation type="unfinished"></translation>
+        <translation>.</translation>
     </message>
     <message>
         <source>Enter the name of the Export File and select a delimiter type.  Click on </source>
-        <translation type="unfinished"></translation>
+        <translation>Geben Sie den Namen der Exportdatei ein und wählen Sie ein Trennzeichen.  Klicken Sie dann auf </translation>
     </message>
     <message>
         <source> to continue.</source>
-        <translation type="unfinished"></translation>
+        <translation>.</translation>
     </message>
     <message>
         <source>Enter the name of the Export File,  then click on </source>
-        <translation type="unfinished"></translation>
+        <translation>Geben Sie den Namen der Exportdatei ein und klicken Sie dann auf </translation>
     </message>
     <message>
         <source>Choose the Mail List(s) you want to export,  then click on </source>
-        <translation type="unfinished"></translation>
+        <translation>Wählen Sie die Mail-Liste(n) für den Export und klicken Sie dann auf </translation>
     </message>
     <message>
         <source>Lightweight Directory Interchange (LDIF)</source>
@@ -967,7 +967,7 @@ Schließen Sie die Datenbank dort und versuchen Sie es erneut.</translation>
     </message>
     <message>
         <source>Addresses to export :</source>
-        <translation type="unfinished"></translation>
+        <translation>Zu exportierende Adressen:</translation>
     </message>
     <message>
         <source>Total exported:</source>
@@ -1051,25 +1051,30 @@ Import-Assistenten Kestrom-Mail-Listen an.</translation>
         <source> reached</source>
         <translation> erreichten</translation>
     </message>
+    <message>
+        <source>Next</source>
+        <translation>Weiter</translation>
+    </message>
 </context>
 <context>
     <name>kestrom::filters::FilterTexts</name>
     <message>
         <source>Row </source>
-        <translation type="unfinished"></translation>
+        <translation>Zeile </translation>
     </message>
     <message>
         <source> of the filter conditions holds  &quot;</source>
-        <translation type="unfinished"></translation>
+        <translation> der Filterbedingungen enthält  &quot;</translation>
     </message>
     <message>
         <source>&quot;, which is not one of its choices.
 Choose one of </source>
-        <translation type="unfinished"></translation>
+        <translation>&quot;, was keine ihrer Auswahlmöglichkeiten ist.
+Wählen Sie zuerst eine von </translation>
     </message>
     <message>
         <source> before proceeding.</source>
-        <translation type="unfinished"></translation>
+        <translation>.</translation>
     </message>
     <message>
         <source>You must supply a Target Mail List name before proceeding.</source>
@@ -1124,11 +1129,11 @@ Choose one of </source>
     </message>
     <message>
         <source>Copied </source>
-        <translation type="unfinished"></translation>
+        <translation>Kopiert: </translation>
     </message>
     <message>
         <source> unique addresses into Mail List:  </source>
-        <translation type="unfinished"></translation>
+        <translation> eindeutige Adressen in die Mail-Liste:  </translation>
     </message>
     <message>
         <source>Kestrom Filter</source>
@@ -1177,7 +1182,7 @@ Choose one of </source>
     </message>
     <message>
         <source>Registry Enum Error</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehler beim Aufzählen der Registrierungen</translation>
     </message>
     <message>
         <source>ODBC Connect Error</source>
@@ -1189,7 +1194,7 @@ Choose one of </source>
     </message>
     <message>
         <source>SQLite (*.db *.sqlite *.sqlite3);;MS Access (*.mdb);;dBASE (*.dbf);;Paradox (*.db);;Foxpro (*.dbf);;All Files (*)</source>
-        <translation type="unfinished"></translation>
+        <translation>SQLite (*.db *.sqlite *.sqlite3);;MS Access (*.mdb);;dBASE (*.dbf);;Paradox (*.db);;Foxpro (*.dbf);;Alle Dateien (*)</translation>
     </message>
     <message>
         <source>The field &quot;%1&quot; of filter row %2 is not a field of this table.</source>
@@ -1233,13 +1238,15 @@ Choose one of </source>
     </message>
     <message>
         <source>No Email addresses were found in  &quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>In  &quot;</translation>
     </message>
     <message>
         <source>&quot;.  If you feel Kestrom
 should have found one or more Email addresses in this file, you may
 wish to check the Delimiter type and try again.</source>
-        <translation type="unfinished"></translation>
+        <translation>&quot;  wurden keine E-Mail-Adressen gefunden. Wenn Kestrom Ihrer Meinung nach
+in dieser Datei E-Mail-Adressen hätte finden sollen, prüfen Sie das
+Trennzeichen und versuchen Sie es erneut.</translation>
     </message>
     <message>
         <source>Directory Server Import</source>
@@ -1274,16 +1281,17 @@ wish to check the Delimiter type and try again.</source>
     </message>
     <message>
         <source>News Server  &quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>Der News-Server  &quot;</translation>
     </message>
     <message>
         <source>&quot;  is not known to your 
 Internet Domain Name Service.</source>
-        <translation type="unfinished"></translation>
+        <translation>&quot;  ist Ihrem 
+Domain Name Service nicht bekannt.</translation>
     </message>
     <message>
         <source>You do not have permission to access News host  &quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>Sie haben keine Berechtigung für den News-Server  &quot;</translation>
     </message>
 </context>
 <context>
@@ -1341,7 +1349,8 @@ Internet Domain Name Service.</source>
     <message>
         <source>There are no External Data Sources listed in the ODBC data source files. If you think
 you have received this message in error, notify your System Administrator.</source>
-        <translation type="unfinished"></translation>
+        <translation>In den ODBC-Datenquelldateien sind keine externen Datenquellen eingetragen. Wenn Sie
+diese Meldung für einen Irrtum halten, wenden Sie sich an Ihre Systemverwaltung.</translation>
     </message>
     <message>
         <source>A valid News Server name or IP address is required</source>
@@ -1372,7 +1381,8 @@ eine vorhandene aus der Liste</translation>
     <message>
         <source>There are no Subscription Lists configured.  You will need to
  add a Subscription List Profile using the  &quot;Options&quot;  dialog.</source>
-        <translation type="unfinished"></translation>
+        <translation>Es sind keine Abonnementlisten eingerichtet.  Legen Sie zuerst
+ in den  „Optionen“  ein Abonnementprofil an.</translation>
     </message>
     <message>
         <source>Subscriptions by Email</source>
@@ -1396,7 +1406,11 @@ time. If you use a modem to connect to the network, try
 re-dialing, then run the Import Mail List Wizard again.
 You should also make sure that the server name on the
 Options-&gt;Servers Tab is valid.</source>
-        <translation type="unfinished"></translation>
+        <translation>Kestrom kann zurzeit keine Verbindung zum Netzwerkserver
+herstellen. Wenn Sie sich über ein Modem verbinden, wählen Sie
+sich neu ein und starten Sie den Import-Assistenten erneut.
+Prüfen Sie auch den Servernamen unter
+Optionen-&gt;Server.</translation>
     </message>
     <message>
         <source>Connection timed out</source>
@@ -1424,7 +1438,7 @@ Options-&gt;Servers Tab is valid.</source>
     </message>
     <message>
         <source>You must supply a Search Base before proceeding. Click on &quot;Browse&quot; to list the directory&apos;s naming contexts.</source>
-        <translation type="unfinished"></translation>
+        <translation>Geben Sie zuerst eine Suchbasis an. Klicken Sie auf „Durchsuchen“, um die Namenskontexte des Verzeichnisses aufzulisten.</translation>
     </message>
     <message>
         <source>You must select the attribute that holds the Email addresses before proceeding.</source>
@@ -1444,7 +1458,7 @@ Options-&gt;Servers Tab is valid.</source>
     </message>
     <message>
         <source>This Wizard will help you to easily harvest Email  addresses from any one of numerous sources, then import them into a Kestrom Mail List.  You may add this data to an existing Mail List, or create a new one. To continue, click on &quot;Next.&quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>Dieser Assistent sammelt E-Mail-Adressen aus einer von vielen Quellen und importiert sie in eine Kestrom-Mail-Liste.  Sie können sie einer vorhandenen Mail-Liste hinzufügen oder eine neue anlegen. Klicken Sie auf „Weiter“, um fortzufahren.</translation>
     </message>
     <message>
         <source>Choose one of the available Mail List Import types from the list below, then click on &quot;Next&quot; to continue.</source>
@@ -1468,7 +1482,7 @@ Options-&gt;Servers Tab is valid.</source>
     </message>
     <message>
         <source>Enter the host name or Internet (IP) address of your News server below, then click on &quot;Next&quot; to retrieve a list of available News Groups</source>
-        <translation type="unfinished"></translation>
+        <translation>Geben Sie unten den Hostnamen oder die IP-Adresse Ihres News-Servers ein und klicken Sie dann auf „Weiter“, um die verfügbaren Newsgroups abzurufen</translation>
     </message>
     <message>
         <source>News server name:</source>
@@ -1480,7 +1494,7 @@ Options-&gt;Servers Tab is valid.</source>
     </message>
     <message>
         <source>The list below contains News groups from which Email addresses can be harvested. Select one or more groups, then click on &quot;Next.&quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Liste unten enthält Newsgroups, aus denen E-Mail-Adressen gesammelt werden können. Wählen Sie eine oder mehrere Gruppen und klicken Sie dann auf „Weiter“.</translation>
     </message>
     <message>
         <source>Set the target Mail List, then click on &quot;Next&quot; to continue</source>
@@ -1528,7 +1542,7 @@ Options-&gt;Servers Tab is valid.</source>
     </message>
     <message>
         <source>Select the Email Address field , then click on &quot;Next.&quot;  To set import filters, click on &quot;Advanced options.&quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>Wählen Sie das Feld mit der E-Mail-Adresse und klicken Sie dann auf „Weiter“.  Importfilter legen Sie unter „Erweitert“ fest.</translation>
     </message>
     <message>
         <source>Available fields:</source>
@@ -1548,7 +1562,7 @@ Options-&gt;Servers Tab is valid.</source>
     </message>
     <message>
         <source>Enter the name of the Import File and select a delimiter (optional), Click on &quot;Next&quot; to continue.</source>
-        <translation type="unfinished"></translation>
+        <translation>Geben Sie den Namen der Importdatei ein und wählen Sie (wahlweise) ein Trennzeichen. Klicken Sie dann auf „Weiter“.</translation>
     </message>
     <message>
         <source>&amp;Browse...</source>
@@ -1600,15 +1614,15 @@ Options-&gt;Servers Tab is valid.</source>
     </message>
     <message>
         <source>Enter the host name or Internet (IP) address of your Directory Server and how to reach it. Give a bind name and its password only if the directory asks for them, then click on &quot;Next.&quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>Geben Sie den Hostnamen oder die IP-Adresse Ihres Verzeichnisservers ein und wie er erreicht wird. Einen Bind-Namen und sein Passwort nur, wenn das Verzeichnis sie verlangt; klicken Sie dann auf „Weiter“.</translation>
     </message>
     <message>
         <source>STARTTLS</source>
-        <translation type="unfinished">STARTTLS</translation>
+        <translation>STARTTLS</translation>
     </message>
     <message>
         <source>SSL/TLS</source>
-        <translation type="unfinished">SSL/TLS</translation>
+        <translation>SSL/TLS</translation>
     </message>
     <message>
         <source>Server name:</source>
@@ -1636,7 +1650,7 @@ Options-&gt;Servers Tab is valid.</source>
     </message>
     <message>
         <source>Enter the search base, or click on &quot;Browse&quot; to list the directory&apos;s naming contexts and pick one. Choose the scope of the search, then click on &quot;Next.&quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>Geben Sie die Suchbasis ein oder klicken Sie auf „Durchsuchen“, um die Namenskontexte des Verzeichnisses aufzulisten und einen zu wählen. Wählen Sie den Bereich der Suche und klicken Sie dann auf „Weiter“.</translation>
     </message>
     <message>
         <source>Search base:</source>
@@ -1676,7 +1690,7 @@ Options-&gt;Servers Tab is valid.</source>
     </message>
     <message>
         <source>To import only some of the entries, set up to four conditions on their attributes, then click on &quot;Next.&quot; With no attribute in the first row every entry is imported.</source>
-        <translation type="unfinished"></translation>
+        <translation>Um nur einen Teil der Einträge zu importieren, legen Sie bis zu vier Bedingungen für ihre Attribute fest und klicken dann auf „Weiter“. Ohne Attribut in der ersten Zeile wird jeder Eintrag importiert.</translation>
     </message>
     <message>
         <source>Attribute</source>
@@ -1767,12 +1781,14 @@ Options-&gt;Servers Tab is valid.</source>
     <message>
         <source>Nobody is left to send to: the server has taken everyone else, and those in doubt
 were left out.</source>
-        <translation type="unfinished"></translation>
+        <translation>Niemand ist mehr übrig: Der Server hat alle anderen angenommen, und die unsicheren
+wurden ausgelassen.</translation>
     </message>
     <message>
         <source>There are no recipients to send to: the Mail Lists are empty, or every address
 in them has a remove request or was refused for good.</source>
-        <translation type="unfinished"></translation>
+        <translation>Es gibt keine Empfänger: Die Mail-Listen sind leer, oder für jede Adresse darin
+gibt es eine Abmeldung oder sie wurde endgültig abgelehnt.</translation>
     </message>
 </context>
 <context>
@@ -1984,12 +2000,13 @@ Der Versand wurde angehalten: Sein Journal konnte nicht geschrieben werden, dahe
     </message>
     <message>
         <source>The file </source>
-        <translation type="unfinished">Die Datei </translation>
+        <translation>Die Datei </translation>
     </message>
     <message>
         <source> cannot be attached: its name or folder holds a comma.
 Rename it, or copy it to a folder without a comma, and attach it again.</source>
-        <translation type="unfinished"></translation>
+        <translation> kann nicht angehängt werden: Ihr Name oder Ordner enthält ein Komma.
+Benennen Sie sie um oder kopieren Sie sie in einen Ordner ohne Komma und hängen Sie sie erneut an.</translation>
     </message>
 </context>
 <context>
@@ -2046,7 +2063,8 @@ Warten Sie, bis der Import oder der Versand beendet ist, und versuchen Sie es da
     <message>
         <source> left.
 Expected end: </source>
-        <translation type="unfinished"></translation>
+        <translation> verbleibend.
+Voraussichtliches Ende: </translation>
     </message>
 </context>
 <context>
@@ -2380,21 +2398,23 @@ Möchten Sie diese Mail-Liste wirklich löschen?</translation>
     </message>
     <message>
         <source>A message is being sent to the Mail List</source>
-        <translation type="unfinished"></translation>
+        <translation>Eine Nachricht wird gerade an die Mail-Liste</translation>
     </message>
     <message>
         <source>.
 Wait until the broadcast has ended, then try again.</source>
-        <translation type="unfinished"></translation>
+        <translation> gesendet.
+Warten Sie, bis der Versand beendet ist, und versuchen Sie es dann erneut.</translation>
     </message>
     <message>
         <source>The Mail List</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Mail-Liste</translation>
     </message>
     <message>
         <source>  is open in the Mail List Import Wizard.
 Finish the import or close the wizard, then try again.</source>
-        <translation type="unfinished"></translation>
+        <translation>  ist im Import-Assistenten geöffnet.
+Beenden Sie den Import oder schließen Sie den Assistenten und versuchen Sie es dann erneut.</translation>
     </message>
     <message>
         <source>A Mail List is open in the Mail List Import Wizard.
