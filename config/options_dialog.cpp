@@ -35,8 +35,11 @@ namespace kestrom::config {
 
 namespace {
 
-const QString kTabCaptions =
-    frmOptions::tr("  Servers    |   Identity     |  Messages  |Subscriptions|  Delivery  ");
+QStringList TabCaptions() {
+    return {frmOptions::tr("  Servers    "), frmOptions::tr("   Identity     "),
+            frmOptions::tr("  Messages  "), frmOptions::tr("Subscriptions"),
+            frmOptions::tr("  Delivery  ")};
+}
 
 // Raised by Help when the viewer cannot show the topic.
 constexpr int kHelpNotShown = 999;
@@ -124,7 +127,7 @@ frmOptions::frmOptions(ConfigStore& store, Ui& ui, HelpViewer& help, MainWindowL
     setModal(true);
 
     vstOpts = Named(new QTabWidget(this), QStringLiteral("vstOpts"));
-    const QStringList captions = kTabCaptions.split(u'|');
+    const QStringList captions = TabCaptions();
     for (int page = 0; page < static_cast<int>(vseTabFace.size()); ++page) {
         vseTabFace[page] = Named(new QWidget, Indexed(QStringLiteral("vseTabFace"), page));
         vstOpts->addTab(vseTabFace[page], captions.value(page));

@@ -87,8 +87,8 @@ frmNewList::frmNewList(Databases& dbs, Ui& ui, const Clock& clock, MainWindowLin
     lblNewList->setObjectName(QStringLiteral("lblNewList"));
     txtNewList = new QLineEdit(this);
     txtNewList->setObjectName(QStringLiteral("txtNewList"));
-    cmdNewList[0] = Button(QStringLiteral("&OK"), Indexed(u"cmdNewList", 0), this);
-    cmdNewList[1] = Button(QStringLiteral("Cancel"), Indexed(u"cmdNewList", 1), this);
+    cmdNewList[0] = Button(tr("&OK"), Indexed(u"cmdNewList", 0), this);
+    cmdNewList[1] = Button(tr("Cancel"), Indexed(u"cmdNewList", 1), this);
     cmdNewList[0]->setDefault(true);
     for (int i = 0; i < 2; ++i) {
         connect(cmdNewList[i], &QPushButton::clicked, this, [this, i] { cmdNewList_Click(i); });
@@ -156,8 +156,8 @@ frmRename::frmRename(Databases& dbs, Ui& ui, const QString& startingName, QWidge
     txtRename = new QLineEdit(this);
     txtRename->setObjectName(QStringLiteral("txtRename"));
     SelectAllOnFocus(*txtRename);
-    cmdRename[0] = Button(QStringLiteral("&Ok"), Indexed(u"cmdRename", 0), this);
-    cmdRename[1] = Button(QStringLiteral("Cancel"), Indexed(u"cmdRename", 1), this);
+    cmdRename[0] = Button(tr("&Ok"), Indexed(u"cmdRename", 0), this);
+    cmdRename[1] = Button(tr("Cancel"), Indexed(u"cmdRename", 1), this);
     // Enter answers Cancel here.
     cmdRename[1]->setDefault(true);
     for (int i = 0; i < 2; ++i) {

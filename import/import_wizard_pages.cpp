@@ -175,8 +175,7 @@ void frmImport::buildTargetPage() {
                              tr("Set the target Mail List, then click on \"Next\" to "
                                 "continue"));
     auto* column = static_cast<QVBoxLayout*>(page->layout());
-    optTarget[0] =
-        Named(new QRadioButton(QStringLiteral("New List:"), page), Indexed("optTarget", 0));
+    optTarget[0] = Named(new QRadioButton(tr("New List:"), page), Indexed("optTarget", 0));
     txtTarget = Named(new QLineEdit(page), QStringLiteral("txtTarget"));
     txtTarget->setMaxLength(database::kMaxListNameLength);
     optTarget[1] =

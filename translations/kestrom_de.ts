@@ -695,12 +695,28 @@ Wert:  %2</translation>
         <translation>Änderungen übernehmen</translation>
     </message>
     <message>
-        <source>  Servers    |   Identity     |  Messages  |Subscriptions|  Delivery  </source>
-        <translation>  Server    |   Identität    |  Nachrichten  |Abonnements|  Zustellung  </translation>
-    </message>
-    <message>
         <source> and </source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  Servers    </source>
+        <translation>  Server    </translation>
+    </message>
+    <message>
+        <source>   Identity     </source>
+        <translation>   Identität     </translation>
+    </message>
+    <message>
+        <source>  Messages  </source>
+        <translation>  Nachrichten  </translation>
+    </message>
+    <message>
+        <source>Subscriptions</source>
+        <translation>Abonnements</translation>
+    </message>
+    <message>
+        <source>  Delivery  </source>
+        <translation>  Zustellung  </translation>
     </message>
 </context>
 <context>
@@ -797,6 +813,14 @@ Schließen Sie die Datenbank dort und versuchen Sie es erneut.</translation>
         <source>&quot;  is the name of a table of Kestrom&apos;s own. Please choose another Mail List name.</source>
         <translation>&quot;  ist der Name einer Tabelle von Kestrom selbst. Bitte wählen Sie einen anderen Namen für die Mail-Liste.</translation>
     </message>
+    <message>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
 </context>
 <context>
     <name>kestrom::database::frmProps</name>
@@ -854,6 +878,14 @@ Schließen Sie die Datenbank dort und versuchen Sie es erneut.</translation>
     <message>
         <source>&quot;  already exists.</source>
         <translation>&quot;  ist bereits vorhanden.</translation>
+    </message>
+    <message>
+        <source>&amp;Ok</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
     </message>
 </context>
 <context>
@@ -1739,6 +1771,10 @@ Optionen-&gt;Server.</translation>
     <message>
         <source> Total addresses imported before it stopped: %1. Click on Done to return to the Kestrom main window.</source>
         <translation> Bis dahin importierte Adressen: %1. Klicken Sie auf Fertig, um zum Kestrom-Hauptfenster zurückzukehren.</translation>
+    </message>
+    <message>
+        <source>New List:</source>
+        <translation>Neue Liste:</translation>
     </message>
 </context>
 <context>

@@ -3,10 +3,12 @@
 // option button shows less than its whole text, on any page.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTranslator>
@@ -92,6 +94,36 @@ QStringList ClippedOnAnyPage(QWidget& window) {
 }
 
 class TranslatedWindowsTest;
+
+// The texts with letters the window shows on its current page that the
+// pseudo-translation did not reach.
+QStringList Untranslated(const QWidget& window) {
+    QStringList texts;
+    auto shown = [&](const QWidget& control) { return control.isVisibleTo(&window); };
+    if (window.isWindow()) texts << window.windowTitle();
+    for (const QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+        if (shown(*button)) texts << button->text();
+    }
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
+        if (shown(*label)) texts << label->text();
+    }
+    for (const QGroupBox* box : window.findChildren<QGroupBox*>()) {
+        if (shown(*box)) texts << box->title();
+    }
+    for (const QTabWidget* tabs : window.findChildren<QTabWidget*>()) {
+        if (!shown(*tabs)) continue;
+        for (int i = 0; i < tabs->count(); ++i) texts << tabs->tabText(i);
+    }
+    QStringList untranslated;
+    for (const QString& text : texts) {
+        // A web address is data, not a text of the program.
+        if (text.contains(QRegularExpression(QStringLiteral("[A-Za-z]{2}"))) &&
+            !text.contains(u'[') && !text.startsWith(QStringLiteral("http"))) {
+            untranslated << text;
+        }
+    }
+    return untranslated;
+}
 
 struct WindowCase {
     const char* name;
@@ -265,6 +297,9 @@ TEST_P(TranslatedWindowsTest, NoWindowClipsAText) {
         std::unique_ptr<QWidget> shown = window.make(*this);
         QWidget& w = shown ? *shown : main();
         EXPECT_EQ(ClippedOnAnyPage(w), QStringList());
+        if (GetParam() == Language::Pseudo) {
+            EXPECT_EQ(Untranslated(w), QStringList());
+        }
         if (shown) windows_.push_back(std::move(shown));
     }
 }
