@@ -73,30 +73,30 @@ QStringList Clipped(const QWidget& window) {
 }
 
 // Shows each page of each of the window's stacks and tab sets in turn,
-// and what clips on any of them.
-QStringList ClippedOnAnyPage(QWidget& window) {
+// and what the check finds on any of them.
+QStringList OnAnyPage(QWidget& window, const std::function<QStringList(const QWidget&)>& check) {
     window.show();
     QCoreApplication::sendPostedEvents();
-    QStringList clipped = Clipped(window);
+    QStringList found = check(window);
     auto turn = [&](auto* pages) {
         const int shown = pages->currentIndex();
         for (int i = 0; i < pages->count(); ++i) {
             pages->setCurrentIndex(i);
             QCoreApplication::sendPostedEvents();
-            clipped << Clipped(window);
+            found << check(window);
         }
         pages->setCurrentIndex(shown);
     };
     for (auto* stack : window.findChildren<QStackedWidget*>()) turn(stack);
     for (auto* tabs : window.findChildren<QTabWidget*>()) turn(tabs);
-    clipped.removeDuplicates();
-    return clipped;
+    found.removeDuplicates();
+    return found;
 }
 
 class TranslatedWindowsTest;
 
-// The texts with letters the window shows on its current page that the
-// pseudo-translation did not reach.
+// The texts with letters the window shows on its current page, its menus
+// and tips included, that the pseudo-translation did not reach.
 QStringList Untranslated(const QWidget& window) {
     QStringList texts;
     auto shown = [&](const QWidget& control) { return control.isVisibleTo(&window); };
@@ -113,6 +113,13 @@ QStringList Untranslated(const QWidget& window) {
     for (const QTabWidget* tabs : window.findChildren<QTabWidget*>()) {
         if (!shown(*tabs)) continue;
         for (int i = 0; i < tabs->count(); ++i) texts << tabs->tabText(i);
+    }
+    for (const QMenu* menu : window.findChildren<QMenu*>()) {
+        texts << menu->title();
+        for (const QAction* action : menu->actions()) texts << action->text();
+    }
+    for (const QWidget* control : window.findChildren<QWidget*>()) {
+        if (shown(*control)) texts << control->toolTip();
     }
     QStringList untranslated;
     for (const QString& text : texts) {
@@ -296,9 +303,9 @@ TEST_P(TranslatedWindowsTest, NoWindowClipsAText) {
         SCOPED_TRACE(window.name);
         std::unique_ptr<QWidget> shown = window.make(*this);
         QWidget& w = shown ? *shown : main();
-        EXPECT_EQ(ClippedOnAnyPage(w), QStringList());
+        EXPECT_EQ(OnAnyPage(w, Clipped), QStringList());
         if (GetParam() == Language::Pseudo) {
-            EXPECT_EQ(Untranslated(w), QStringList());
+            EXPECT_EQ(OnAnyPage(w, Untranslated), QStringList());
         }
         if (shown) windows_.push_back(std::move(shown));
     }
