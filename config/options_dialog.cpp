@@ -376,7 +376,7 @@ void frmOptions::cmdDkimCheck_Click() {
             tr("Name:  %1\nType:  TXT\nValue: %2").arg(record.name, quoted.join(u' ')));
     } catch (const KestromError& e) {
         ui_.beep();
-        ui_.messageBox(e.description(), tr("Kestrom Options"), Icon::Exclamation);
+        ui_.messageBox(DisplayedDescription(e.description()), tr("Kestrom Options"), Icon::Exclamation);
     }
 }
 

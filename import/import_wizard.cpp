@@ -411,7 +411,7 @@ void frmImport::vstImport_Switch(int OldTab, int NewTab, bool& Cancel) {
                 refuse(tr("You must select a Table before proceeding."), KestromImport());
                 break;
             case err::InvalidName:
-                refuse(e.description(), tr("Set target list"));
+                refuse(DisplayedDescription(e.description()), tr("Set target list"));
                 break;
             case kNoDataSources:
                 refuse(tr("There are no External Data Sources listed in the ODBC "

@@ -106,7 +106,7 @@ bool frmImport::LeaveDirectoryPage(int OldTab, int NewTab) {
                     ShownConditions();
                 } catch (const KestromError& e) {
                     if (e.number() != err::InvalidCall) throw;
-                    return refuse(e.description(), DirectoryWizardTitle());
+                    return refuse(DisplayedDescription(e.description()), DirectoryWizardTitle());
                 }
             }
             return true;

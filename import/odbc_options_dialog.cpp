@@ -151,7 +151,7 @@ void frmOdbcOpts::Done() {
             // A connector or field the statement cannot take: the user
             // mends it here rather than import without the filter.
             ui_.beep();
-            ui_.messageBox(error.description(), windowTitle(), Icon::Exclamation);
+            ui_.messageBox(DisplayedDescription(error.description()), windowTitle(), Icon::Exclamation);
             return;
         }
         ReportError(ui_, error, QStringLiteral("cmdOpts_Click()"));
