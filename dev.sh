@@ -12,6 +12,7 @@ build_packages=(
   unixodbc-dev libsqliteodbc qt6-svg-dev libgmime-3.0-dev ca-certificates
   libopendkim-dev libssl-dev libldap-dev
   qtkeychain-qt6-dev libsecret-1-0
+  qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
 )
 test_packages=(
   googletest libgtest-dev

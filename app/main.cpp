@@ -4,6 +4,7 @@
 #include "app/application.h"
 #include "pictures/pictures.h"
 #include "platform/core_dumps.h"
+#include "platform/translations.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
         }
     }
     QApplication app(argc, argv);
+    kestrom::InstallTranslations(app, QLocale::system(), kestrom::ProgramTranslations());
     QCommandLineParser options;
     Describe(app, options);
     options.process(app);  // what is left once Qt took its own options

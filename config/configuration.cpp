@@ -1,5 +1,7 @@
 #include "config/configuration.h"
 
+#include <QCoreApplication>
+
 #include "config/store_calls.h"
 #include "config/value_names.h"
 #include "platform/error_catalogue.h"
@@ -13,7 +15,9 @@ namespace {
 
 // Subsection names longer than this buffer cannot be enumerated.
 constexpr int kProfileNameBuffer = 100;
-const QString kDiagnosticTitle = QStringLiteral("Kestrom Support Information");
+QString DiagnosticTitle() {
+    return QCoreApplication::translate("kestrom::config::Messages", "Kestrom Support Information");
+}
 
 bool IsNotFound(const KestromError& error) { return error.number() == kNotFound; }
 
@@ -55,7 +59,7 @@ void ShowEnumerationFailure(Ui& ui, int returnValue, const QString& valueRead) {
         QStringLiteral("Registry Value: \t") + valueRead,
     };
     ui.beep();
-    ui.messageBox(lines.join(u'\n'), kDiagnosticTitle, Icon::Exclamation);
+    ui.messageBox(lines.join(u'\n'), DiagnosticTitle(), Icon::Exclamation);
 }
 
 }  // namespace

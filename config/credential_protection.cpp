@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -54,7 +55,8 @@ Loaded LoadKey(const QString& keyFile, Secret& key) {
 
 [[noreturn]] void KeyFileUnwritable() {
     throw KestromError(kStoreUnwritable,
-                       QStringLiteral("The password key file could not be written."));
+                       QCoreApplication::translate("kestrom::config::Messages",
+                                                   "The password key file could not be written."));
 }
 
 // Makes the key file once: the key goes into a file of its own, which is
@@ -91,9 +93,12 @@ Secret KeyForProtect(const QString& keyFile) {
         loaded = LoadKey(keyFile, key);
     }
     if (loaded != Loaded::Key) {
-        throw KestromError(kStoreUnreadable,
-                           QStringLiteral("The password key file ") + keyFile +
-                               QStringLiteral(" cannot be read, so no password can be saved."));
+        throw KestromError(
+            kStoreUnreadable,
+            QCoreApplication::translate("kestrom::config::Messages", "The password key file ") +
+                keyFile +
+                QCoreApplication::translate("kestrom::config::Messages",
+                                            " cannot be read, so no password can be saved."));
     }
     return key;
 }

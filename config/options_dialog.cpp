@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
@@ -34,12 +35,18 @@ namespace kestrom::config {
 
 namespace {
 
-const QString kTabCaptions =
-    QStringLiteral("  Servers    |   Identity     |  Messages  |Subscriptions|  Delivery  ");
+QStringList TabCaptions() {
+    return {frmOptions::tr("  Servers    "), frmOptions::tr("   Identity     "),
+            frmOptions::tr("  Messages  "), frmOptions::tr("Subscriptions"),
+            frmOptions::tr("  Delivery  ")};
+}
 
 // Raised by Help when the viewer cannot show the topic.
 constexpr int kHelpNotShown = 999;
-const QString kHelpNotShownText = QStringLiteral("The help topic could not be shown.");
+QString HelpNotShownText() {
+    return QCoreApplication::translate("kestrom::config::frmOptions",
+                                       "The help topic could not be shown.");
+}
 
 QString Indexed(const QString& name, int index) {
     return name + u'(' + QString::number(index) + u')';
@@ -95,14 +102,14 @@ QLabel* PasswordWarning(const QString& longest, QWidget* parent) {
 const std::array<frmOptions::ServerRow, 4> frmOptions::kServerRows = {{
     {Server::Smtp, 0, 11, 0, 13, "SMTP"},
     {Server::Pop3, 1, 14, 1, 3, "POP3"},
-    {Server::News, 4, 16, 2, 18, "news"},
-    {Server::Bounce, 21, 22, 3, 24, "bounce mailbox"},
+    {Server::News, 4, 16, 2, 18, QT_TR_NOOP("news")},
+    {Server::Bounce, 21, 22, 3, 24, QT_TR_NOOP("bounce mailbox")},
 }};
 
 const std::array<frmOptions::OptsButton, 3> frmOptions::kOptsButtons = {{
-    {"&OK", &frmOptions::saveAndClose},
-    {"Cancel", &frmOptions::closeUnsaved},
-    {"Help", &frmOptions::showHelp},
+    {QT_TR_NOOP("&OK"), &frmOptions::saveAndClose},
+    {QT_TR_NOOP("Cancel"), &frmOptions::closeUnsaved},
+    {QT_TR_NOOP("Help"), &frmOptions::showHelp},
 }};
 
 frmOptions::frmOptions(ConfigStore& store, Ui& ui, HelpViewer& help, MainWindowLink& main,
@@ -116,11 +123,11 @@ frmOptions::frmOptions(ConfigStore& store, Ui& ui, HelpViewer& help, MainWindowL
       isAddress_(std::move(isAddress)),
       checkDkim_(std::move(checkDkim)) {
     setObjectName(QStringLiteral("frmOptions"));
-    setWindowTitle(QStringLiteral("Kestrom Options"));
+    setWindowTitle(tr("Kestrom Options"));
     setModal(true);
 
     vstOpts = Named(new QTabWidget(this), QStringLiteral("vstOpts"));
-    const QStringList captions = kTabCaptions.split(u'|');
+    const QStringList captions = TabCaptions();
     for (int page = 0; page < static_cast<int>(vseTabFace.size()); ++page) {
         vseTabFace[page] = Named(new QWidget, Indexed(QStringLiteral("vseTabFace"), page));
         vstOpts->addTab(vseTabFace[page], captions.value(page));
@@ -134,7 +141,7 @@ frmOptions::frmOptions(ConfigStore& store, Ui& ui, HelpViewer& help, MainWindowL
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     for (int i = 0; i < static_cast<int>(cmdOpts.size()); ++i) {
-        cmdOpts[i] = Named(new QPushButton(QString::fromLatin1(kOptsButtons[i].caption), this),
+        cmdOpts[i] = Named(new QPushButton(tr(kOptsButtons[i].caption), this),
                            Indexed(QStringLiteral("cmdOpts"), i));
         connect(cmdOpts[i], &QPushButton::clicked, this, [this, i] { cmdOpts_Click(i); });
         buttons->addWidget(cmdOpts[i]);
@@ -199,15 +206,14 @@ void frmOptions::serverRow(const ServerRow& server, const QString& tag, QGridLay
     textBox(server.host, tag, grid, row);
     grid.removeWidget(txtOpt[server.host]);
     line->addWidget(txtOpt[server.host], 1);
-    QLineEdit* port = besideBox(server.port, QStringLiteral("Port:"), *line, parent);
+    QLineEdit* port = besideBox(server.port, tr("Port:"), *line, parent);
     port->setValidator(new QIntValidator(1, 65535, port));
     port->setMaxLength(5);
     port->setFixedWidth(port->fontMetrics().horizontalAdvance(u'0') * 5 + 10);
     const int index = server.security;
     cboSecurity[index] =
         Named(new QComboBox(parent), Indexed(QStringLiteral("cboSecurity"), index));
-    cboSecurity[index]->addItems(
-        {QStringLiteral("None"), QStringLiteral("STARTTLS"), QStringLiteral("SSL/TLS")});
+    cboSecurity[index]->addItems({tr("None"), tr("STARTTLS"), tr("SSL/TLS")});
     connect(cboSecurity[index], &QComboBox::currentIndexChanged, this,
             [this, index] { cboSecurity_Click(index); });
     line->addWidget(cboSecurity[index]);
@@ -252,30 +258,29 @@ void frmOptions::cboSecurity_Click(int Index) {
 
 void frmOptions::buildServersPage() {
     QWidget* page = vseTabFace[0];
-    vseFrame[0] = Frame(QStringLiteral(" Mail "), 0, page);
+    vseFrame[0] = Frame(tr(" Mail "), 0, page);
     auto* mail = new QGridLayout(vseFrame[0]);
     mail->setVerticalSpacing(0);
-    serverRow(kServerRows[0], QStringLiteral("Outgoing &Mail (SMTP) Server:"), *mail, 0);
-    loginRow(12, QStringLiteral("SMTP &User Name:"), 13, QStringLiteral("SMTP Pass&word:"), *mail,
-             1);
-    serverRow(kServerRows[1], QStringLiteral("&Incoming Mail (POP3) Server:"), *mail, 2);
-    loginRow(2, QStringLiteral("&POP3 User Name:"), 3, QStringLiteral("POP3 Passwor&d:"), *mail, 3);
-    textBox(15, QStringLiteral("Remove re&quests address:"), *mail, 4);
-    chkOpt[0] = Named(new QCheckBox(QStringLiteral("Show the  \"Test Send\"  dialog before sending "
-                                                   "an email broadcast"),
+    serverRow(kServerRows[0], tr("Outgoing &Mail (SMTP) Server:"), *mail, 0);
+    loginRow(12, tr("SMTP &User Name:"), 13, tr("SMTP Pass&word:"), *mail, 1);
+    serverRow(kServerRows[1], tr("&Incoming Mail (POP3) Server:"), *mail, 2);
+    loginRow(2, tr("&POP3 User Name:"), 3, tr("POP3 Passwor&d:"), *mail, 3);
+    textBox(15, tr("Remove re&quests address:"), *mail, 4);
+    chkOpt[0] = Named(new QCheckBox(tr("Show the  \"Test Send\"  dialog before sending "
+                                       "an email broadcast"),
                                     vseFrame[0]),
                       QStringLiteral("chkOpt(0)"));
     chkOpt[0]->setChecked(true);
     mail->addWidget(chkOpt[0], 5, 0, 1, 2);
-    lblOpts[0] = Named(new QLabel(QStringLiteral("How do you want to handle global \"Remove\" "
-                                                 "requests?"),
+    lblOpts[0] = Named(new QLabel(tr("How do you want to handle global \"Remove\" "
+                                     "requests?"),
                                   vseFrame[0]),
                        QStringLiteral("lblOpts(0)"));
     mail->addWidget(lblOpts[0], 6, 0, 1, 2);
     const QString removeCaptions[] = {
-        QStringLiteral("&Treat all messages received by POP3 User Name as global \"Remove\" "
-                       "requests"),
-        QStringLiteral("&Check for \"Remove\" in received message Subject lines"),
+        tr("&Treat all messages received by POP3 User Name as global \"Remove\" "
+           "requests"),
+        tr("&Check for \"Remove\" in received message Subject lines"),
     };
     for (int i = 0; i < static_cast<int>(optRemove.size()); ++i) {
         optRemove[i] = Named(new QRadioButton(removeCaptions[i], vseFrame[0]),
@@ -285,29 +290,26 @@ void frmOptions::buildServersPage() {
     optRemove[0]->setChecked(true);
     mail->setColumnStretch(1, 1);
 
-    vseFrame[1] = Frame(QStringLiteral(" News "), 1, page);
+    vseFrame[1] = Frame(tr(" News "), 1, page);
     auto* news = new QGridLayout(vseFrame[1]);
     news->setVerticalSpacing(0);
-    serverRow(kServerRows[2], QStringLiteral("&News (NNTP) Server:"), *news, 0);
-    loginRow(17, QStringLiteral("News Us&er Name:"), 18, QStringLiteral("News Passwo&rd:"), *news,
-             1);
+    serverRow(kServerRows[2], tr("&News (NNTP) Server:"), *news, 0);
+    loginRow(17, tr("News Us&er Name:"), 18, tr("News Passwo&rd:"), *news, 1);
     news->setColumnStretch(1, 1);
 
     // The file is trusted for every server: a row of its own below them all.
     auto* certificates = new QHBoxLayout;
-    besideBox(19, QStringLiteral("Trusted certificates &file:"), *certificates, page);
-    txtOpt[19]->setPlaceholderText(QStringLiteral("(the system's authorities only)"));
-    cmdBrowse =
-        Named(new QPushButton(QStringLiteral("&Browse..."), page), QStringLiteral("cmdBrowse"));
+    besideBox(19, tr("Trusted certificates &file:"), *certificates, page);
+    txtOpt[19]->setPlaceholderText(tr("(the system's authorities only)"));
+    cmdBrowse = Named(new QPushButton(tr("&Browse..."), page), QStringLiteral("cmdBrowse"));
     connect(cmdBrowse, &QPushButton::clicked, this, &frmOptions::cmdBrowse_Click);
     certificates->addWidget(cmdBrowse);
 
     // Made with the longest of its texts, which gives its room.
-    lblPlainPassword = Named(
-        PasswordWarning(
-            QStringLiteral("Security None sends the SMTP, POP3 and news passwords unencrypted."),
-            page),
-        QStringLiteral("lblPlainPassword"));
+    lblPlainPassword =
+        Named(PasswordWarning(
+                  tr("Security None sends the SMTP, POP3 and news passwords unencrypted."), page),
+              QStringLiteral("lblPlainPassword"));
 
     auto* layout = new QVBoxLayout(page);
     layout->setSpacing(0);
@@ -328,8 +330,7 @@ void frmOptions::showPlainPasswordWarning() {
     lblBouncePassword->setVisible(sendsPasswordPlain(kServerRows[3]));
     QStringList plain;
     for (int i = 0; i < 3; ++i) {
-        if (sendsPasswordPlain(kServerRows[i]))
-            plain.append(QString::fromLatin1(kServerRows[i].name));
+        if (sendsPasswordPlain(kServerRows[i])) plain.append(tr(kServerRows[i].name));
     }
     if (plain.isEmpty()) {
         lblPlainPassword->hide();
@@ -337,8 +338,8 @@ void frmOptions::showPlainPasswordWarning() {
     }
     const QString last = plain.takeLast();
     const QString names =
-        plain.isEmpty() ? last : plain.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
-    lblPlainPassword->setText(QStringLiteral("Security None sends the %1 password%2 unencrypted.")
+        plain.isEmpty() ? last : plain.join(QStringLiteral(", ")) + tr(" and ") + last;
+    lblPlainPassword->setText(tr("Security None sends the %1 password%2 unencrypted.")
                                   .arg(names, plain.isEmpty() ? QString() : QStringLiteral("s")));
     lblPlainPassword->show();
 }
@@ -354,13 +355,13 @@ void frmOptions::browseFor(QLineEdit& box, const QString& title, const QString& 
 }
 
 void frmOptions::cmdBrowse_Click() {
-    browseFor(*txtOpt[19], QStringLiteral("Trusted Certificates"),
-              QStringLiteral("Certificates (*.pem *.crt);;All files (*)"));
+    browseFor(*txtOpt[19], tr("Trusted Certificates"),
+              tr("Certificates (*.pem *.crt);;All files (*)"));
 }
 
 void frmOptions::cmdKeyBrowse_Click() {
-    browseFor(*txtOpt[27], QStringLiteral("DKIM Private Key"),
-              QStringLiteral("Keys (*.pem *.key *.private);;All files (*)"));
+    browseFor(*txtOpt[27], tr("DKIM Private Key"),
+              tr("Keys (*.pem *.key *.private);;All files (*)"));
 }
 
 void frmOptions::cmdDkimCheck_Click() {
@@ -372,63 +373,60 @@ void frmOptions::cmdDkimCheck_Click() {
         QStringList quoted;
         for (const QString& piece : record.strings) quoted << u'"' + piece + u'"';
         txtDkimRecord->setPlainText(
-            QStringLiteral("Name:  %1\nType:  TXT\nValue: %2").arg(record.name, quoted.join(u' ')));
+            tr("Name:  %1\nType:  TXT\nValue: %2").arg(record.name, quoted.join(u' ')));
     } catch (const KestromError& e) {
         ui_.beep();
-        ui_.messageBox(e.description(), QStringLiteral("Kestrom Options"), Icon::Exclamation);
+        ui_.messageBox(DisplayedDescription(e.description()), tr("Kestrom Options"), Icon::Exclamation);
     }
 }
 
 void frmOptions::buildDeliveryPage() {
     QWidget* page = vseTabFace[4];
-    vseFrame[6] = Frame(QStringLiteral(" Bounces "), 6, page);
+    vseFrame[6] = Frame(tr(" Bounces "), 6, page);
     auto* bounces = new QGridLayout(vseFrame[6]);
     bounces->setVerticalSpacing(0);
-    lblOpts[5] = Named(WrappedLabel(QStringLiteral("Mail that cannot be delivered comes back to "
-                                                   "the bounce address"),
+    lblOpts[5] = Named(WrappedLabel(tr("Mail that cannot be delivered comes back to "
+                                       "the bounce address"),
                                     vseFrame[6]),
                        QStringLiteral("lblOpts(5)"));
     bounces->addWidget(lblOpts[5], 0, 0, 1, 2);
-    textBox(20, QStringLiteral("&Bounce address:"), *bounces, 1)
-        ->setPlaceholderText(QStringLiteral("(your Email address)"));
-    serverRow(kServerRows[3], QStringLiteral("Bounce &mailbox (POP3):"), *bounces, 2);
-    loginRow(23, QStringLiteral("Bounce &user name:"), 24, QStringLiteral("Bounce pass&word:"),
-             *bounces, 3);
+    textBox(20, tr("&Bounce address:"), *bounces, 1)
+        ->setPlaceholderText(tr("(your Email address)"));
+    serverRow(kServerRows[3], tr("Bounce &mailbox (POP3):"), *bounces, 2);
+    loginRow(23, tr("Bounce &user name:"), 24, tr("Bounce pass&word:"), *bounces, 3);
     lblBouncePassword =
-        Named(PasswordWarning(
-                  QStringLiteral("Security None sends the bounce mailbox password unencrypted."),
-                  vseFrame[6]),
+        Named(PasswordWarning(tr("Security None sends the bounce mailbox password unencrypted."),
+                              vseFrame[6]),
               QStringLiteral("lblBouncePassword"));
     bounces->addWidget(lblBouncePassword, 4, 0, 1, 2);
     bounces->setColumnStretch(1, 1);
 
-    vseFrame[7] = Frame(QStringLiteral(" DKIM signature "), 7, page);
+    vseFrame[7] = Frame(tr(" DKIM signature "), 7, page);
     auto* dkim = new QGridLayout(vseFrame[7]);
     dkim->setVerticalSpacing(0);
-    lblOpts[6] = Named(WrappedLabel(QStringLiteral("With all three set, every message sent is "
-                                                   "signed for the domain"),
+    lblOpts[6] = Named(WrappedLabel(tr("With all three set, every message sent is "
+                                       "signed for the domain"),
                                     vseFrame[7]),
                        QStringLiteral("lblOpts(6)"));
     dkim->addWidget(lblOpts[6], 0, 0, 1, 2);
-    pairRow(25, QStringLiteral("Signing &domain:"), 26, QStringLiteral("&Selector:"), *dkim, 1);
+    pairRow(25, tr("Signing &domain:"), 26, tr("&Selector:"), *dkim, 1);
     auto* key = new QHBoxLayout;
-    textBox(27, QStringLiteral("Private &key file:"), *dkim, 2);
+    textBox(27, tr("Private &key file:"), *dkim, 2);
     dkim->removeWidget(txtOpt[27]);
     key->addWidget(txtOpt[27], 1);
-    cmdKeyBrowse = Named(new QPushButton(QStringLiteral("Brows&e..."), vseFrame[7]),
-                         QStringLiteral("cmdKeyBrowse"));
+    cmdKeyBrowse =
+        Named(new QPushButton(tr("Brows&e..."), vseFrame[7]), QStringLiteral("cmdKeyBrowse"));
     connect(cmdKeyBrowse, &QPushButton::clicked, this, &frmOptions::cmdKeyBrowse_Click);
     key->addWidget(cmdKeyBrowse);
-    cmdDkimCheck = Named(new QPushButton(QStringLiteral("C&heck"), vseFrame[7]),
-                         QStringLiteral("cmdDkimCheck"));
+    cmdDkimCheck =
+        Named(new QPushButton(tr("C&heck"), vseFrame[7]), QStringLiteral("cmdDkimCheck"));
     connect(cmdDkimCheck, &QPushButton::clicked, this, &frmOptions::cmdDkimCheck_Click);
     key->addWidget(cmdDkimCheck);
     dkim->addLayout(key, 2, 1);
     txtDkimRecord = Named(new QPlainTextEdit(vseFrame[7]), QStringLiteral("txtDkimRecord"));
     txtDkimRecord->setReadOnly(true);
     txtDkimRecord->setTabChangesFocus(true);
-    txtDkimRecord->setPlaceholderText(
-        QStringLiteral("Check shows the DNS record that publishes the key."));
+    txtDkimRecord->setPlaceholderText(tr("Check shows the DNS record that publishes the key."));
     dkim->addWidget(txtDkimRecord, 3, 0, 1, 2);
     dkim->setColumnStretch(1, 1);
 
@@ -447,17 +445,17 @@ void frmOptions::buildDeliveryPage() {
 
 void frmOptions::buildIdentityPage() {
     QWidget* page = vseTabFace[1];
-    vseFrame[2] = Frame(QStringLiteral(" Tell us about yourself "), 2, page);
+    vseFrame[2] = Frame(tr(" Tell us about yourself "), 2, page);
     auto* grid = new QGridLayout(vseFrame[2]);
-    lblOpts[1] = Named(WrappedLabel(QStringLiteral("This information is used to identify you in "
-                                                   "outbound email messages"),
+    lblOpts[1] = Named(WrappedLabel(tr("This information is used to identify you in "
+                                       "outbound email messages"),
                                     vseFrame[2]),
                        QStringLiteral("lblOpts(1)"));
     grid->addWidget(lblOpts[1], 0, 0, 1, 2);
-    textBox(5, QStringLiteral("Your &Name:"), *grid, 1);
-    textBox(6, QStringLiteral("Your &Email:"), *grid, 2);
-    textBox(7, QStringLiteral("Reply-to &Address:"), *grid, 3);
-    textBox(8, QStringLiteral("Your &Organization:"), *grid, 4);
+    textBox(5, tr("Your &Name:"), *grid, 1);
+    textBox(6, tr("Your &Email:"), *grid, 2);
+    textBox(7, tr("Reply-to &Address:"), *grid, 3);
+    textBox(8, tr("Your &Organization:"), *grid, 4);
 
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(vseFrame[2]);
@@ -467,11 +465,10 @@ void frmOptions::buildIdentityPage() {
 void frmOptions::buildMessagesPage() {
     QWidget* page = vseTabFace[2];
     auto* layout = new QVBoxLayout(page);
-    const QString captions[] = {QStringLiteral(" Custom header "),
-                                QStringLiteral(" Custom footer ")};
+    const QString captions[] = {tr(" Custom header "), tr(" Custom footer ")};
     const QString notes[] = {
-        QStringLiteral("This information will appear at the top of all outbound email messages"),
-        QStringLiteral("This information will appear underneath all outbound email messages"),
+        tr("This information will appear at the top of all outbound email messages"),
+        tr("This information will appear underneath all outbound email messages"),
     };
     for (int i = 0; i < static_cast<int>(txtHead.size()); ++i) {
         vseFrame[3 + i] = Frame(captions[i], 3 + i, page);
@@ -490,9 +487,9 @@ void frmOptions::buildMessagesPage() {
 
 void frmOptions::buildSubscriptionsPage() {
     QWidget* page = vseTabFace[3];
-    vseFrame[5] = Frame(QStringLiteral(" Subscription profiles "), 5, page);
-    lblOpts[4] = Named(WrappedLabel(QStringLiteral("This information is used to configure the  "
-                                                   "\"Mail List Subscriptions by Email\"  feature"),
+    vseFrame[5] = Frame(tr(" Subscription profiles "), 5, page);
+    lblOpts[4] = Named(WrappedLabel(tr("This information is used to configure the  "
+                                       "\"Mail List Subscriptions by Email\"  feature"),
                                     vseFrame[5]),
                        QStringLiteral("lblOpts(4)"));
     tvSubscribe = Named(new QTreeWidget(vseFrame[5]), QStringLiteral("tvSubscribe"));
@@ -505,18 +502,18 @@ void frmOptions::buildSubscriptionsPage() {
     auto* profile = new QWidget(vseFrame[5]);
     auto* grid = new QGridLayout(profile);
     grid->setContentsMargins(0, 0, 0, 0);
-    auto* note = Named(WrappedLabel(QStringLiteral("To setup Subscriptions by Email for the "
-                                                   "selected Mail List, enter the Mail Server "
-                                                   "(POP3) account that subscribe and unsubscribe "
-                                                   "requests will be sent to and the account "
-                                                   "password."),
+    auto* note = Named(WrappedLabel(tr("To setup Subscriptions by Email for the "
+                                       "selected Mail List, enter the Mail Server "
+                                       "(POP3) account that subscribe and unsubscribe "
+                                       "requests will be sent to and the account "
+                                       "password."),
                                     profile),
                        QStringLiteral("lblProfileNote"));
     grid->addWidget(note, 0, 0, 1, 2);
-    textBox(9, QStringLiteral("&POP3 User Name:"), *grid, 1);
-    PasswordBox(textBox(10, QStringLiteral("POP3 Passwor&d:"), *grid, 2));
-    cmdSubscribe = Named(new QPushButton(QStringLiteral("&Commit changes"), profile),
-                         QStringLiteral("cmdSubscribe"));
+    textBox(9, tr("&POP3 User Name:"), *grid, 1);
+    PasswordBox(textBox(10, tr("POP3 Passwor&d:"), *grid, 2));
+    cmdSubscribe =
+        Named(new QPushButton(tr("&Commit changes"), profile), QStringLiteral("cmdSubscribe"));
     connect(cmdSubscribe, &QPushButton::clicked, this, &frmOptions::cmdSubscribe_Click);
     grid->addWidget(cmdSubscribe, 3, 1, Qt::AlignRight);
     grid->setRowStretch(4, 1);
@@ -637,19 +634,19 @@ bool frmOptions::addressesAcceptable() {
         int box;
         int page;
         const char* name;
-    } addresses[] = {{6, 1, "Your Email"},
-                     {7, 1, "Reply-to Address"},
-                     {15, 0, "Remove requests address"},
-                     {20, 4, "Bounce address"}};
+    } addresses[] = {{6, 1, QT_TR_NOOP("Your Email")},
+                     {7, 1, QT_TR_NOOP("Reply-to Address")},
+                     {15, 0, QT_TR_NOOP("Remove requests address")},
+                     {20, 4, QT_TR_NOOP("Bounce address")}};
     for (const auto& a : addresses) {
         QLineEdit* box = txtOpt[a.box];
         const QString text = Trim(box->text());
         if (text.isEmpty() || isAddress_(text)) continue;
         ui_.beep();
-        ui_.messageBox(QStringLiteral("\"%1\" is not a valid e-mail address. Enter the address "
-                                      "itself in \"%2\", such as name@example.org.")
-                           .arg(text, QString::fromLatin1(a.name)),
-                       QStringLiteral("Kestrom Options"), Icon::Exclamation);
+        ui_.messageBox(tr("\"%1\" is not a valid e-mail address. Enter the address "
+                          "itself in \"%2\", such as name@example.org.")
+                           .arg(text, tr(a.name)),
+                       tr("Kestrom Options"), Icon::Exclamation);
         vstOpts->setCurrentIndex(a.page);
         box->setFocus(Qt::OtherFocusReason);
         box->selectAll();
@@ -679,7 +676,7 @@ void frmOptions::closeUnsaved() {
 void frmOptions::showHelp() {
     try {
         if (!help_.showTopic(HelpContextID)) {
-            throw KestromError(kHelpNotShown, kHelpNotShownText);
+            throw KestromError(kHelpNotShown, HelpNotShownText());
         }
     } catch (const KestromError& e) {
         ReportError(ui_, e, QStringLiteral("cmdOpts_Click()"));
@@ -695,8 +692,8 @@ void frmOptions::cmdSubscribe_Click() {
         QTreeWidgetItem* node = tvSubscribe->selectedItems().value(0);
         if (node == nullptr) {
             ui_.beep();
-            ui_.messageBox(QStringLiteral("You must select a Mail List before proceeding"),
-                           QStringLiteral("Commit changes"), Icon::Exclamation);
+            ui_.messageBox(tr("You must select a Mail List before proceeding"),
+                           tr("Commit changes"), Icon::Exclamation);
             return;
         }
         if (IsRoot(*node)) return;
@@ -713,7 +710,7 @@ void frmOptions::cmdSubscribe_Click() {
         if (status == kNotFound && user.isEmpty()) return;
         RaiseIfFailed(status);
     } catch (const KestromError& e) {
-        ReportError(ui_, e, QStringLiteral("Commit changes"));
+        ReportError(ui_, e, tr("Commit changes"));
     }
 }
 

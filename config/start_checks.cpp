@@ -1,5 +1,6 @@
 #include "config/start_checks.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QStringList>
@@ -41,10 +42,13 @@ Named PasswordName(const QString& key) {
     if (key.startsWith(profiles) && key.endsWith(u'/' + kPopPwd)) {
         const QString list =
             key.mid(profiles.size(), key.size() - profiles.size() - kPopPwd.size() - 1);
-        return {3, QStringLiteral("the subscription profile of \"%1\"").arg(list)};
+        return {3, QCoreApplication::translate("kestrom::config::StartChecks",
+                                               "the subscription profile of \"%1\"")
+                       .arg(list)};
     }
     if (key == kBounceSection + u'/' + kBouncePasswd)
-        return {4, QStringLiteral("the bounce mailbox")};
+        return {4,
+                QCoreApplication::translate("kestrom::config::StartChecks", "the bounce mailbox")};
     return {5, key};
 }
 
@@ -70,35 +74,50 @@ QString Why(const QList<UnopenedPassword>& unopened, const QString& keyFile,
     const auto sealed = std::find_if(unopened.cbegin(), unopened.cend(),
                                      [](const UnopenedPassword& u) { return IsSealed(u.opening); });
     if (sealed != unopened.cend()) {
-        const QString file = QStringLiteral("The password key file ") + Shown(keyFile);
+        const QString file =
+            QCoreApplication::translate("kestrom::config::StartChecks", "The password key file ") +
+            Shown(keyFile);
         if (!keyCopy.isEmpty()) {
-            why.append(file +
-                       QStringLiteral(" was damaged; it is kept as %1.").arg(Shown(keyCopy)));
+            why.append(file + QCoreApplication::translate("kestrom::config::StartChecks",
+                                                          " was damaged; it is kept as %1.")
+                                  .arg(Shown(keyCopy)));
         } else if (sealed->opening == Opening::NoKey) {
-            why.append(file + QStringLiteral(" is missing."));
+            why.append(file +
+                       QCoreApplication::translate("kestrom::config::StartChecks", " is missing."));
         } else if (sealed->opening == Opening::BadKey) {
-            why.append(file + QStringLiteral(" cannot be read."));
+            why.append(file + QCoreApplication::translate("kestrom::config::StartChecks",
+                                                          " cannot be read."));
         } else {
-            why.append(file + QStringLiteral(" does not open them: they were stored with another "
-                                             "key, or they are damaged."));
+            why.append(file + QCoreApplication::translate(
+                                  "kestrom::config::StartChecks",
+                                  " does not open them: they were stored with another "
+                                  "key, or they are damaged."));
         }
-        again.append(QStringLiteral("with the right key file"));
+        again.append(
+            QCoreApplication::translate("kestrom::config::StartChecks", "with the right key file"));
     }
     const auto has = [&](Opening opening) {
         return std::any_of(unopened.cbegin(), unopened.cend(),
                            [&](const UnopenedPassword& u) { return u.opening == opening; });
     };
-    if (has(Opening::NoKeyring)) why.append(QStringLiteral("The desktop keyring does not answer."));
+    if (has(Opening::NoKeyring))
+        why.append(QCoreApplication::translate("kestrom::config::StartChecks",
+                                               "The desktop keyring does not answer."));
     if (has(Opening::NotInKeyring)) {
-        why.append(QStringLiteral("The desktop keyring does not hold them, or it is locked."));
+        why.append(QCoreApplication::translate(
+            "kestrom::config::StartChecks",
+            "The desktop keyring does not hold them, or it is locked."));
     }
     if (has(Opening::NoKeyring) || has(Opening::NotInKeyring)) {
-        again.append(QStringLiteral("once the keyring is back and unlocked"));
+        again.append(QCoreApplication::translate("kestrom::config::StartChecks",
+                                                 "once the keyring is back and unlocked"));
     }
-    return why.join(u' ') + QStringLiteral(
+    return why.join(u' ') + QCoreApplication::translate(
+                                "kestrom::config::StartChecks",
                                 "\n\nEnter these passwords again in the Options dialog. The stored "
                                 "values are kept as they are: %1 they can be read again.")
-                                .arg(again.join(QStringLiteral(" or ")));
+                                .arg(again.join(QCoreApplication::translate(
+                                    "kestrom::config::StartChecks", " or ")));
 }
 
 void TellUnopenedPasswords(ConfigStore& store, Ui& ui) {
@@ -126,9 +145,11 @@ void TellUnopenedPasswords(ConfigStore& store, Ui& ui) {
         if (!names.contains(n.name)) names.append(n.name);
     }
     if (untold) {
-        Tell(ui, QStringLiteral("Kestrom cannot read the stored passwords of %1.\n\n%2")
-                     .arg(names.join(QStringLiteral(", ")),
-                          Why(unopened, store.protection().keyFile(), keyCopy)));
+        Tell(ui,
+             QCoreApplication::translate("kestrom::config::StartChecks",
+                                         "Kestrom cannot read the stored passwords of %1.\n\n%2")
+                 .arg(names.join(QStringLiteral(", ")),
+                      Why(unopened, store.protection().keyFile(), keyCopy)));
     }
     if (marks == told) return;
     // A store that cannot keep the marks only means being told again.
@@ -144,9 +165,11 @@ void TellUnopenedPasswords(ConfigStore& store, Ui& ui) {
 void CheckSettingsAtStart(ConfigStore& store, Ui& ui) {
     try {
         if (const QString copy = store.EnsureInstalledSections(); !copy.isEmpty()) {
-            Tell(ui, QStringLiteral("The settings file %1 was damaged. Kestrom kept what it could "
-                                    "read of it; every other setting is back to its default.\n\n"
-                                    "The damaged file is kept as %2.")
+            Tell(ui, QCoreApplication::translate(
+                         "kestrom::config::StartChecks",
+                         "The settings file %1 was damaged. Kestrom kept what it could "
+                         "read of it; every other setting is back to its default.\n\n"
+                         "The damaged file is kept as %2.")
                          .arg(Shown(store.path()), Shown(copy)));
         }
         TellUnopenedPasswords(store, ui);

@@ -8,13 +8,17 @@ namespace kestrom::config {
 QString ErrorDescription(int number) {
     switch (number) {
         case kNotFound:
-            return QStringLiteral("The configuration section or value does not exist.");
+            return QString::fromUtf8(QT_TRANSLATE_NOOP(
+                "kestrom::Errors", "The configuration section or value does not exist."));
         case kMoreData:
-            return QStringLiteral("The configuration value is longer than its read buffer.");
+            return QString::fromUtf8(QT_TRANSLATE_NOOP(
+                "kestrom::Errors", "The configuration value is longer than its read buffer."));
         case kStoreUnreadable:
-            return QStringLiteral("The configuration file could not be read.");
+            return QString::fromUtf8(
+                QT_TRANSLATE_NOOP("kestrom::Errors", "The configuration file could not be read."));
         case kStoreUnwritable:
-            return QStringLiteral("The configuration file could not be written.");
+            return QString::fromUtf8(QT_TRANSLATE_NOOP(
+                "kestrom::Errors", "The configuration file could not be written."));
         default:
             return kestrom::ErrorDescription(number);
     }

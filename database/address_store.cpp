@@ -1,5 +1,6 @@
 #include "database/address_store.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 
 #include "platform/clock.h"
@@ -16,8 +17,9 @@ int AddRecord(Workspace&, Recordset& rs, const QString& value, int kind, const C
         // insert leaves the table as it was, without a savepoint per row.
         if (kind == kMailListRow && value.contains(QChar(u'\0'))) {
             // Tables of earlier versions count an address only up to a NUL.
-            throw KestromError(err::FieldTooSmall,
-                               QStringLiteral("An address cannot hold a NUL character."));
+            throw KestromError(err::FieldTooSmall, QCoreApplication::translate(
+                                                       "kestrom::database::Messages",
+                                                       "An address cannot hold a NUL character."));
         }
         rs.addNew();
         if (kind == kMailListRow) {

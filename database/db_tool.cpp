@@ -21,9 +21,8 @@ frmDBTool::frmDBTool(Databases& dbs, int DbOperation, Ui& ui, QWidget* mainWindo
       DbOperation_(DbOperation),
       ui_(ui) {
     setObjectName(QStringLiteral("frmDBTool"));
-    setWindowTitle(QStringLiteral("Database Tool"));
+    setWindowTitle(tr("Database Tool"));
     setModal(true);
-    setFixedSize(Twips(5400), Twips(1500));
 
     lblDB = new QLabel(this);
     lblDB->setObjectName(QStringLiteral("lblDB"));
@@ -44,10 +43,10 @@ frmDBTool::frmDBTool(Databases& dbs, int DbOperation, Ui& ui, QWidget* mainWindo
 }
 
 void frmDBTool::Form_Load(QWidget* mainWindow) {
+    lblDB->setText(DbOperation_ == kCompact ? tr("Compacting Lists Database.  Please wait...")
+                                            : tr("Repairing Lists Database.  Please wait..."));
+    FixSizeGrowing(*this, Twips(5400), Twips(1500));
     CentreOver(*this, mainWindow);
-    lblDB->setText(DbOperation_ == kCompact
-                       ? QStringLiteral("Compacting Lists Database.  Please wait...")
-                       : QStringLiteral("Repairing Lists Database.  Please wait..."));
     ui_.setPointer(this, Pointer::Hourglass);
     tmrDB->start();
 }
@@ -64,16 +63,15 @@ void frmDBTool::DoDbOperation() {
         }));
         hide();
         ui_.beep();
-        ui_.messageBox(DbOperation_ == kCompact
-                           ? QStringLiteral("Lists Database compacted successfully")
-                           : QStringLiteral("Lists Database repaired successfully"),
-                       QStringLiteral("Database Tool"), Icon::Information);
+        ui_.messageBox(DbOperation_ == kCompact ? tr("Lists Database compacted successfully")
+                                                : tr("Lists Database repaired successfully"),
+                       tr("Database Tool"), Icon::Information);
     } catch (const KestromError& e) {
         if (e.number() == err::OpenedExclusively) {
             ui_.beep();
-            ui_.messageBox(QStringLiteral("The database is already in use by another application.\n"
-                                          "Make sure the database is closed, then try again."),
-                           QStringLiteral("Database Tool"), Icon::Critical);
+            ui_.messageBox(tr("The database is already in use by another application.\n"
+                              "Make sure the database is closed, then try again."),
+                           tr("Database Tool"), Icon::Critical);
         } else {
             ReportError(ui_, e, QStringLiteral("DoDbOperation()"), Icon::Critical);
         }

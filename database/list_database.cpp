@@ -1,5 +1,6 @@
 #include "database/list_database.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -53,8 +54,10 @@ void AcceptMainDatabase(Database& db) {
     }
     if (!ours) {
         throw KestromError(err::UnrecognizedFormat,
-                           QStringLiteral("The file ") + db.path() +
-                               QStringLiteral(" is not a Kestrom database."));
+                           QCoreApplication::translate("kestrom::database::Messages", "The file ") +
+                               db.path() +
+                               QCoreApplication::translate("kestrom::database::Messages",
+                                                           " is not a Kestrom database."));
     }
 }
 
@@ -151,8 +154,12 @@ QString DefaultApplicationFolder() {
 int OpenDatabases(Databases& dbs) {
     try {
         if (!QDir().mkpath(dbs.dataFolder())) {
-            throw KestromError(err::InvalidPath, QStringLiteral("The folder ") + dbs.dataFolder() +
-                                                     QStringLiteral(" cannot be created."));
+            throw KestromError(
+                err::InvalidPath,
+                QCoreApplication::translate("kestrom::database::Messages", "The folder ") +
+                    dbs.dataFolder() +
+                    QCoreApplication::translate("kestrom::database::Messages",
+                                                " cannot be created."));
         }
         if (dbs.MainDb) dbs.MainDb->close();
         if (dbs.ListDb) dbs.ListDb->close();

@@ -37,10 +37,10 @@ QPushButton* Button(const QString& caption, const QString& name, QWidget* parent
 QString NameRefusal(const QString& typed, const QString& name) {
     switch (CheckListName(name)) {
         case ListNameProblem::Hidden:
-            return u'"' + typed + QStringLiteral("\"  is not a valid Mail List name.");
+            return u'"' + typed + frmNewList::tr("\"  is not a valid Mail List name.");
         case ListNameProblem::Reserved:
             return u'"' + name +
-                   QStringLiteral(
+                   frmNewList::tr(
                        "\"  is the name of a table of Kestrom's own. Please choose "
                        "another Mail List name.");
         case ListNameProblem::None:
@@ -81,14 +81,14 @@ QString PropertyDate(const QDate& day) {
 frmNewList::frmNewList(Databases& dbs, Ui& ui, const Clock& clock, MainWindowLink& main)
     : QDialog(main.mainWindow(), kFixedDialog), dbs_(dbs), ui_(ui), clock_(clock), main_(main) {
     setObjectName(QStringLiteral("frmNewList"));
-    setWindowTitle(QStringLiteral(" New Mail List"));
-    lblNewList = new QLabel(
-        QStringLiteral("Type in the name of the new Mail List, then click on  \"OK\""), this);
+    setWindowTitle(tr(" New Mail List"));
+    lblNewList =
+        new QLabel(tr("Type in the name of the new Mail List, then click on  \"OK\""), this);
     lblNewList->setObjectName(QStringLiteral("lblNewList"));
     txtNewList = new QLineEdit(this);
     txtNewList->setObjectName(QStringLiteral("txtNewList"));
-    cmdNewList[0] = Button(QStringLiteral("&OK"), Indexed(u"cmdNewList", 0), this);
-    cmdNewList[1] = Button(QStringLiteral("Cancel"), Indexed(u"cmdNewList", 1), this);
+    cmdNewList[0] = Button(tr("&OK"), Indexed(u"cmdNewList", 0), this);
+    cmdNewList[1] = Button(tr("Cancel"), Indexed(u"cmdNewList", 1), this);
     cmdNewList[0]->setDefault(true);
     for (int i = 0; i < 2; ++i) {
         connect(cmdNewList[i], &QPushButton::clicked, this, [this, i] { cmdNewList_Click(i); });
@@ -113,17 +113,17 @@ void frmNewList::Ok() {
     const QString typed = Trim(txtNewList->text());
     auto refuse = [&](const QString& text) {
         ui_.beep();
-        ui_.messageBox(text, QStringLiteral("New Mail List"), Icon::Exclamation);
+        ui_.messageBox(text, tr("New Mail List"), Icon::Exclamation);
         ui_.setPointer(this, Pointer::Default);
         RetypeName(*txtNewList);
     };
     if (typed.isEmpty()) {
-        refuse(QStringLiteral("You must enter a Mail List name before proceeding."));
+        refuse(tr("You must enter a Mail List name before proceeding."));
         return;
     }
     const QString name = MakeTableName(typed);
     if (name.isEmpty()) {
-        refuse(u'"' + typed + QStringLiteral("\"  is not a valid Mail List name."));
+        refuse(u'"' + typed + tr("\"  is not a valid Mail List name."));
         return;
     }
     if (const QString refusal = NameRefusal(typed, name); !refusal.isEmpty()) {
@@ -150,15 +150,14 @@ void frmNewList::Ok() {
 frmRename::frmRename(Databases& dbs, Ui& ui, const QString& startingName, QWidget* mainWindow)
     : QDialog(mainWindow, kFixedDialog), dbs_(dbs), ui_(ui), startingName_(startingName) {
     setObjectName(QStringLiteral("frmRename"));
-    setWindowTitle(QStringLiteral(" Rename Mail List"));
-    lblRename =
-        new QLabel(QStringLiteral("Enter name below, then click on \"Ok\" to continue."), this);
+    setWindowTitle(tr(" Rename Mail List"));
+    lblRename = new QLabel(tr("Enter name below, then click on \"Ok\" to continue."), this);
     lblRename->setObjectName(QStringLiteral("lblRename"));
     txtRename = new QLineEdit(this);
     txtRename->setObjectName(QStringLiteral("txtRename"));
     SelectAllOnFocus(*txtRename);
-    cmdRename[0] = Button(QStringLiteral("&Ok"), Indexed(u"cmdRename", 0), this);
-    cmdRename[1] = Button(QStringLiteral("Cancel"), Indexed(u"cmdRename", 1), this);
+    cmdRename[0] = Button(tr("&Ok"), Indexed(u"cmdRename", 0), this);
+    cmdRename[1] = Button(tr("Cancel"), Indexed(u"cmdRename", 1), this);
     // Enter answers Cancel here.
     cmdRename[1]->setDefault(true);
     for (int i = 0; i < 2; ++i) {
@@ -187,12 +186,12 @@ void frmRename::Ok() {
         const QString typed = Trim(txtRename->text());
         auto refuse = [&](const QString& text) {
             ui_.beep();
-            ui_.messageBox(text, QStringLiteral("Rename List"), Icon::Exclamation);
+            ui_.messageBox(text, tr("Rename List"), Icon::Exclamation);
             RetypeName(*txtRename);
         };
         newName_.clear();
         if (typed.isEmpty()) {
-            refuse(QStringLiteral("You must enter a Mail List name before proceeding."));
+            refuse(tr("You must enter a Mail List name before proceeding."));
             return;
         }
         if (typed.compare(startingName_, Qt::CaseInsensitive) == 0) {
@@ -206,8 +205,7 @@ void frmRename::Ok() {
                 return;
             }
             if (!IsTableNameFree(dbs_, name)) {
-                refuse(QStringLiteral("A Mail List named  \"") + name +
-                       QStringLiteral("\"  already exists."));
+                refuse(tr("A Mail List named  \"") + name + tr("\"  already exists."));
                 return;
             }
         }
@@ -231,15 +229,16 @@ void frmRename::showEvent(QShowEvent* event) {
 frmProps::frmProps(Databases& dbs, Ui& ui, const QString& CurrentListName, QWidget* mainWindow)
     : QDialog(mainWindow, kFixedDialog), ui_(ui) {
     setObjectName(QStringLiteral("frmProps"));
-    setWindowTitle(QStringLiteral("Mail List Properties"));
+    setWindowTitle(tr("Mail List Properties"));
     ui_.setPointer(this, Pointer::Hourglass);
 
-    const char* const captions[] = {
-        "Mail List Name:", "Address Count:", "Date Created:", "Last Modified:", "Number Sent:"};
+    const char* const captions[] = {QT_TR_NOOP("Mail List Name:"), QT_TR_NOOP("Address Count:"),
+                                    QT_TR_NOOP("Date Created:"), QT_TR_NOOP("Last Modified:"),
+                                    QT_TR_NOOP("Number Sent:")};
     auto* grid = new QGridLayout;
     int row = 0;
     for (int i : {0, 1, 4, 2, 3}) {
-        lblLabel[i] = new QLabel(QString::fromLatin1(captions[i]), this);
+        lblLabel[i] = new QLabel(tr(captions[i]), this);
         lblLabel[i]->setObjectName(Indexed(u"lblLabel", i));
         lblProp[i] = new QLabel(this);
         lblProp[i]->setObjectName(Indexed(u"lblProp", i));
@@ -253,7 +252,7 @@ frmProps::frmProps(Databases& dbs, Ui& ui, const QString& CurrentListName, QWidg
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
-    cmdProps = Button(QStringLiteral("&Done"), QStringLiteral("cmdProps"), this);
+    cmdProps = Button(tr("&Done"), QStringLiteral("cmdProps"), this);
     cmdProps->setDefault(true);
     connect(cmdProps, &QPushButton::clicked, this, [this] {
         ui_.setPointer(this, Pointer::Hourglass);

@@ -1,5 +1,7 @@
 #include "database/mail_list_table.h"
 
+#include <QCoreApplication>
+
 #include "platform/error_catalogue.h"
 #include "platform/kestrom_error.h"
 
@@ -17,8 +19,10 @@ QString CreateAddressIndex(const QString& table) {
 void CreateMailListTable(Database& lists, const QString& name) {
     Database::CheckTableName(name);
     if (lists.tableExists(name)) {
-        throw KestromError(err::TableExists,
-                           QStringLiteral("Table '") + name + QStringLiteral("' already exists."));
+        throw KestromError(
+            err::TableExists,
+            QCoreApplication::translate("kestrom::database::Messages", "Table '") + name +
+                QCoreApplication::translate("kestrom::database::Messages", "' already exists."));
     }
     // The size check counts the whole value: length() stops at a NUL, which
     // no address holds.

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -59,7 +60,8 @@ void CompactDatabase(const QString& path, const QString& copy,
     if (leftover && !QFileInfo::exists(path)) {
         // Then the copy may be all there is of the database: it stays.
         Throw(err::DatabaseExists,
-              QStringLiteral("The file ") + copy + QStringLiteral(" already exists."));
+              QCoreApplication::translate("kestrom::database::Messages", "The file ") + copy +
+                  QCoreApplication::translate("kestrom::database::Messages", " already exists."));
     }
     bool copyIsOurs = false;
     try {
@@ -71,7 +73,10 @@ void CompactDatabase(const QString& path, const QString& copy,
             // beside a whole original is the remains of an interrupted run.
             if (IntegrityCheck(*connection) != u"ok") {
                 Throw(err::DatabaseExists,
-                      QStringLiteral("The file ") + copy + QStringLiteral(" already exists."));
+                      QCoreApplication::translate("kestrom::database::Messages", "The file ") +
+                          copy +
+                          QCoreApplication::translate("kestrom::database::Messages",
+                                                      " already exists."));
             }
             QFile::remove(copy);
         }
@@ -107,7 +112,9 @@ void RepairDatabase(const QString& path) {
         const QString result = IntegrityCheck(*connection);
         if (result != u"ok") {
             Throw(err::DatabaseDamaged,
-                  QStringLiteral("The database file is damaged and could not be repaired: ") +
+                  QCoreApplication::translate(
+                      "kestrom::database::Messages",
+                      "The database file is damaged and could not be repaired: ") +
                       result);
         }
     } catch (const SQLite::Exception& e) {

@@ -1,5 +1,6 @@
 #include "export/export_run.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <algorithm>
 
@@ -33,24 +34,31 @@ QByteArrayView TrimBlanks(QByteArrayView text) {
 
 ExportMessage FailureMessage(ExportFormat format, const ExportOutcome& outcome) {
     const QString reason = ErrorText(outcome.number, outcome.description);
-    const QString title = QStringLiteral("Mail List Export");
+    const QString title =
+        QCoreApplication::translate("kestrom::exports::ExportTexts", "Mail List Export");
     switch (outcome.failedStep) {
         case ExportStep::OpenOutput:
-            return {(format == ExportFormat::Text ? QStringLiteral("Cannot open Text File  \"")
-                                                  : QStringLiteral("Cannot open output File  \"")) +
+            return {(format == ExportFormat::Text
+                         ? QCoreApplication::translate("kestrom::exports::ExportTexts",
+                                                       "Cannot open Text File  \"")
+                         : QCoreApplication::translate("kestrom::exports::ExportTexts",
+                                                       "Cannot open output File  \"")) +
                         outcome.failedPath + QStringLiteral("\".\n") + reason,
                     title};
         case ExportStep::OpenScratch:
-            return {QStringLiteral("Cannot open temporary output file in  \"") +
+            return {QCoreApplication::translate("kestrom::exports::ExportTexts",
+                                                "Cannot open temporary output file in  \"") +
                         outcome.failedPath + QStringLiteral("\".\n") + reason,
                     title};
         case ExportStep::Writing:
-            return {ErrorText(outcome.number,
-                              outcome.description +
-                                  QStringLiteral(" The export stopped part-way: what was written "
-                                                 "before the failure stays in  \"") +
-                                  outcome.failedPath + QStringLiteral("\".")),
-                    QStringLiteral("SetTextImport()")};
+            return {
+                ErrorText(outcome.number, outcome.description +
+                                              QCoreApplication::translate(
+                                                  "kestrom::exports::ExportTexts",
+                                                  " The export stopped part-way: what was written "
+                                                  "before the failure stays in  \"") +
+                                              outcome.failedPath + QStringLiteral("\".")),
+                QStringLiteral("SetTextImport()")};
         case ExportStep::Renaming:
         case ExportStep::None:
             break;

@@ -1,6 +1,7 @@
 #include "export/export_wizard.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -28,32 +29,33 @@ namespace kestrom::exports {
 
 namespace {
 
-const QString kWizardTitle = QStringLiteral("Mail List Export Wizard");
+QString WizardTitle() {
+    return QCoreApplication::translate("kestrom::exports::frmExport", "Mail List Export Wizard");
+}
 const QString kPlaceholder = QStringLiteral("lstExport");
 
-QString Quoted(const char* text) { return u'"' + QString::fromLatin1(text) + u'"'; }
+QString Quoted(const char* text) { return u'"' + frmExport::tr(text) + u'"'; }
 
 // "Addresses to export" and "Total exported" show their number after a blank.
 QString ResultNumber(long n) { return u' ' + QString::number(n); }
 
 QString Addresses(long n) {
-    if (n == 0) return QStringLiteral("no address");
-    return QString::number(n) +
-           (n == 1 ? QStringLiteral(" address") : QStringLiteral(" addresses"));
+    if (n == 0) return frmExport::tr("no address");
+    return QString::number(n) + (n == 1 ? frmExport::tr(" address") : frmExport::tr(" addresses"));
 }
 
 // What the results page says when an export did not complete: what the
 // file holds and why.
 QString EndText(const ExportOutcome& outcome) {
     const QString file = QStringLiteral("  \"") + outcome.file + u'"';
-    const QString done = QStringLiteral(" Click on Done to return to the Kestrom main window.");
+    const QString done = frmExport::tr(" Click on Done to return to the Kestrom main window.");
     if (outcome.end == ExportEnd::Cancelled) {
-        return QStringLiteral("The Mail List Export was cancelled: ") +
-               Addresses(outcome.counters.exported) + QStringLiteral(" went into") + file + u'.' +
+        return frmExport::tr("The Mail List Export was cancelled: ") +
+               Addresses(outcome.counters.exported) + frmExport::tr(" went into") + file + u'.' +
                done;
     }
-    return QStringLiteral("The Mail List Export failed: ") + Addresses(outcome.counters.exported) +
-           QStringLiteral(" reached") + file + u'.' + done;
+    return frmExport::tr("The Mail List Export failed: ") + Addresses(outcome.counters.exported) +
+           frmExport::tr(" reached") + file + u'.' + done;
 }
 
 QString FolderOf(const QString& path) {
@@ -75,10 +77,10 @@ frmExport::frmExport(database::Databases& dbs, Ui& ui, const Clock& clock, MainW
       link_(link),
       run_(dbs, clock) {
     setObjectName(QStringLiteral("frmExport"));
-    setWindowTitle(kWizardTitle);
+    setWindowTitle(WizardTitle());
     setModal(true);
     build();
-    setFixedSize(Twips(6168), Twips(4320));
+    FixSizeGrowing(*this, Twips(6168), Twips(4320));
     CentreOver(*this, link.mainWindow());
     connect(&run_, &ExportRun::listStarted, this, [this](const QString& name) {
         lblResults[5]->setText(u'"' + name + u'"');
@@ -88,7 +90,7 @@ frmExport::frmExport(database::Databases& dbs, Ui& ui, const Clock& clock, MainW
             [this](const ExportCounters& counters) { showCounters(counters); });
     connect(&run_, &ExportRun::formattingGroup, this, [this] {
         lblResults[4]->setVisible(false);
-        lblResults[5]->setText(QStringLiteral("Formatting group. Please wait."));
+        lblResults[5]->setText(tr("Formatting group. Please wait."));
         lblResults[5]->repaint();
     });
     connect(&run_, &ExportRun::finished, this, &frmExport::ExportFinished);
@@ -123,20 +125,20 @@ void frmExport::build() {
     vstExport->setObjectName(QStringLiteral("vstExport"));
     layout->addWidget(vstExport, 1);
 
-    buildPage(0, QStringLiteral("This Wizard will help you to export email  addresses from one or "
-                                "several of your Kestrom Mail LIsts to a supported external file "
-                                "format , so that you can send broadcasts from your existing "
-                                "Internet email client software."));
-    buildPage(1, QStringLiteral("Choose the output file format for the Mail List Export, then "
-                                "click on  ") +
-                     Quoted("Next") + QStringLiteral("  to continue."));
-    buildPage(2, QStringLiteral("Enter the name of the Export File and select a delimiter type.  "
-                                "Click on ") +
-                     Quoted("Next") + QStringLiteral(" to continue."));
-    buildPage(3, QStringLiteral("Enter the name of the Export File,  then click on ") +
-                     Quoted("Next") + QStringLiteral(" to continue."));
-    buildPage(4, QStringLiteral("Choose the Mail List(s) you want to export,  then click on ") +
-                     Quoted("Next") + QStringLiteral(" to continue."));
+    buildPage(0, tr("This Wizard will help you to export email  addresses from one or "
+                    "several of your Kestrom Mail LIsts to a supported external file "
+                    "format , so that you can send broadcasts from your existing "
+                    "Internet email client software."));
+    buildPage(1, tr("Choose the output file format for the Mail List Export, then "
+                    "click on  ") +
+                     Quoted(QT_TR_NOOP("Next")) + tr("  to continue."));
+    buildPage(2, tr("Enter the name of the Export File and select a delimiter type.  "
+                    "Click on ") +
+                     Quoted(QT_TR_NOOP("Next")) + tr(" to continue."));
+    buildPage(3, tr("Enter the name of the Export File,  then click on ") +
+                     Quoted(QT_TR_NOOP("Next")) + tr(" to continue."));
+    buildPage(4, tr("Choose the Mail List(s) you want to export,  then click on ") +
+                     Quoted(QT_TR_NOOP("Next")) + tr(" to continue."));
     buildPage(5, QString());
     auto column = [this](int page) {
         return static_cast<QVBoxLayout*>(
@@ -144,9 +146,8 @@ void frmExport::build() {
     };
 
     // Format.
-    optExport[0] =
-        new QRadioButton(QStringLiteral("Lightweight Directory Interchange (LDIF)"), vseTabFace[1]);
-    optExport[1] = new QRadioButton(QStringLiteral("Delimited Text"), vseTabFace[1]);
+    optExport[0] = new QRadioButton(tr("Lightweight Directory Interchange (LDIF)"), vseTabFace[1]);
+    optExport[1] = new QRadioButton(tr("Delimited Text"), vseTabFace[1]);
     for (int i = 0; i < 2; ++i) {
         optExport[i]->setObjectName(Indexed("optExport", i));
         column(1)->addWidget(optExport[i]);
@@ -162,7 +163,7 @@ void frmExport::build() {
         box = new QLineEdit(page);
         box->setObjectName(QString::fromLatin1(boxName));
         SelectAllOnFocus(*box);
-        browse = new QPushButton(QStringLiteral("&Browse..."), page);
+        browse = new QPushButton(tr("&Browse..."), page);
         browse->setObjectName(QString::fromLatin1(buttonName));
         row->addWidget(box, 1);
         row->addWidget(browse);
@@ -170,13 +171,14 @@ void frmExport::build() {
     };
     column(2)->addLayout(
         fileRow(vseTabFace[2], txtExpFile, cmdExpFile, "txtExpFile", "cmdExpFile"));
-    fraDelimiter = new QGroupBox(QStringLiteral("Delimiter"), vseTabFace[2]);
+    fraDelimiter = new QGroupBox(tr("Delimiter"), vseTabFace[2]);
     fraDelimiter->setObjectName(QStringLiteral("fraDelimiter"));
     auto* delimiters = new QGridLayout(fraDelimiter);
-    const char* const delimiterCaptions[] = {
-        "Tab", "Comma", "Other:", "Semicolon", "Colon", "New Line"};
+    const char* const delimiterCaptions[] = {QT_TR_NOOP("Tab"),    QT_TR_NOOP("Comma"),
+                                             QT_TR_NOOP("Other:"), QT_TR_NOOP("Semicolon"),
+                                             QT_TR_NOOP("Colon"),  QT_TR_NOOP("New Line")};
     for (int i = 0; i < 6; ++i) {
-        optDelim[i] = new QRadioButton(QString::fromLatin1(delimiterCaptions[i]), fraDelimiter);
+        optDelim[i] = new QRadioButton(tr(delimiterCaptions[i]), fraDelimiter);
         optDelim[i]->setObjectName(Indexed("optDelim", i));
         delimiters->addWidget(optDelim[i], i % 3, (i / 3) * 2);
         connect(optDelim[i], &QRadioButton::clicked, this, [this, i] { optDelim_Click(i); });
@@ -206,13 +208,17 @@ void frmExport::build() {
     column(4)->addWidget(lstExport, 1);
 
     // Results.
-    fraResults = new QGroupBox(QStringLiteral("Export results"), vseTabFace[5]);
+    fraResults = new QGroupBox(tr("Export results"), vseTabFace[5]);
     fraResults->setObjectName(QStringLiteral("fraResults"));
     auto* results = new QGridLayout(fraResults);
-    const char* const resultTexts[] = {
-        "Addresses to export :", "0", "Total exported:", "0", "Mail List:", ""};
+    const char* const resultTexts[] = {QT_TR_NOOP("Addresses to export :"),
+                                       "0",
+                                       QT_TR_NOOP("Total exported:"),
+                                       "0",
+                                       QT_TR_NOOP("Mail List:"),
+                                       ""};
     for (int i = 0; i < 6; ++i) {
-        lblResults[i] = new QLabel(QString::fromLatin1(resultTexts[i]), fraResults);
+        lblResults[i] = new QLabel(tr(resultTexts[i]), fraResults);
         lblResults[i]->setObjectName(Indexed("lblResults", i));
         results->addWidget(lblResults[i], i / 2, i % 2);
     }
@@ -223,9 +229,10 @@ void frmExport::build() {
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    const char* const captions[] = {"< Back", "Next >", "Cancel"};
+    const char* const captions[] = {QT_TR_NOOP("< Back"), QT_TR_NOOP("Next >"),
+                                    QT_TR_NOOP("Cancel")};
     for (int i = 0; i < 3; ++i) {
-        cmdWiz[i] = new QPushButton(QString::fromLatin1(captions[i]), this);
+        cmdWiz[i] = new QPushButton(tr(captions[i]), this);
         cmdWiz[i]->setObjectName(Indexed("cmdWiz", i));
         cmdWiz[i]->setAutoDefault(false);
         buttons->addWidget(cmdWiz[i]);
@@ -280,7 +287,7 @@ void frmExport::Next() {
             SwitchTo(5);
             break;
         default:
-            if (cmdWiz[1]->text() == u"&Done") {
+            if (cmdWiz[1]->text() == WizardDoneCaption()) {
                 accept();
             } else {
                 RunExport();
@@ -318,8 +325,8 @@ void frmExport::vstExport_Switch(int OldTab, int NewTab, bool& Cancel) {
         if (OldTab == 2 && NewTab == 4) {
             const QString name = Trim(txtExpFile->text());
             if (name.isEmpty()) {
-                refuse(QStringLiteral("You must choose an Export File before proceeding."),
-                       kWizardTitle, txtExpFile);
+                refuse(tr("You must choose an Export File before proceeding."), WizardTitle(),
+                       txtExpFile);
             } else {
                 TextFile =
                     name.right(4).toLower() == u".txt" ? name : name + QStringLiteral(".txt");
@@ -329,25 +336,25 @@ void frmExport::vstExport_Switch(int OldTab, int NewTab, bool& Cancel) {
         if (OldTab == 3 && NewTab == 4) {
             const QString name = Trim(txtLdif->text());
             if (name.isEmpty()) {
-                refuse(QStringLiteral("You must choose an Export File before proceeding."),
-                       kWizardTitle, txtLdif);
+                refuse(tr("You must choose an Export File before proceeding."), WizardTitle(),
+                       txtLdif);
             } else {
                 LdifFile = ResolveExportPath(name, LdifFolder);
             }
         }
         if (OldTab == 4 && NewTab == 5 && lstExport->selectedItems().isEmpty()) {
-            refuse(QStringLiteral("You must select one or more Mail Lists before proceeding."),
-                   kWizardTitle, lstExport);
+            refuse(tr("You must select one or more Mail Lists before proceeding."), WizardTitle(),
+                   lstExport);
         }
-        if (OldTab == 5 && NewTab < 5) cmdWiz[1]->setText(QStringLiteral("&Next >"));
+        if (OldTab == 5 && NewTab < 5) cmdWiz[1]->setText(WizardNextCaption());
         if (!Cancel) {
             if (NewTab == 0) cmdWiz[0]->setEnabled(false);
             if (NewTab == 4 && !listsFilled_) {
                 link_.GetMailListTree(*lstExport);
                 if (lstExport->count() == 0) {
-                    refuse(QStringLiteral("There are no Mail Lists to export. Use the Mail\n"
-                                          "List Import Wizard to create Kestrom Mail Lists."),
-                           QStringLiteral("Mail List Export"), nullptr);
+                    refuse(tr("There are no Mail Lists to export. Use the Mail\n"
+                              "List Import Wizard to create Kestrom Mail Lists."),
+                           tr("Mail List Export"), nullptr);
                 } else {
                     listsFilled_ = true;
                 }
@@ -377,17 +384,16 @@ void frmExport::optDelim_Click(int Index) {
 void frmExport::txtDelim_Change() { Delimiter = Trim(txtDelim->text()); }
 
 void frmExport::cmdExpFile_MouseUp() {
-    ChooseFile(*txtExpFile, TextFile, TextFolder,
-               QStringLiteral("Text File (*.txt);;All Files (*)"));
+    ChooseFile(*txtExpFile, TextFile, TextFolder, tr("Text File (*.txt);;All Files (*)"));
 }
 
 void frmExport::cmdLdif_MouseUp() {
-    ChooseFile(*txtLdif, LdifFile, LdifFolder, QStringLiteral("LDIF File (*.ldif);;All Files (*)"));
+    ChooseFile(*txtLdif, LdifFile, LdifFolder, tr("LDIF File (*.ldif);;All Files (*)"));
 }
 
 void frmExport::ChooseFile(QLineEdit& box, QString& file, QString& folder, const QString& filter) {
     const QString chosen = Trim(ui_.saveFileName(
-        this, QStringLiteral("Export File"), folder.isEmpty() ? QDir::homePath() : folder, filter));
+        this, tr("Export File"), folder.isEmpty() ? QDir::homePath() : folder, filter));
     if (chosen.isEmpty()) return;
     box.setText(chosen);
     file = chosen;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <cerrno>
 #include <cstring>
@@ -139,8 +140,10 @@ std::unique_ptr<OutputFile> OpenOutputFile(const QString& path) {
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         // A device or a pipe: nothing an export should write into.
-        throw KestromError(err::FileAccess, ErrorDescription(err::FileAccess) +
-                                                QStringLiteral(" (not a regular file)."));
+        throw KestromError(err::FileAccess,
+                           ErrorDescription(err::FileAccess) +
+                               QCoreApplication::translate("kestrom::exports::ExportTexts",
+                                                           " (not a regular file)."));
     }
     return std::unique_ptr<OutputFile>(new OutputFile(fd, path, st.st_size));
 }

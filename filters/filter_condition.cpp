@@ -1,5 +1,7 @@
 #include "filters/filter_condition.h"
 
+#include <QCoreApplication>
+
 #include "database/like_pattern.h"
 #include "platform/text.h"
 
@@ -92,10 +94,15 @@ QString FilterRefusalText(const FilterRefusal& refusal) {
         for (const QString& item : FilterComboItems(refusal.kind)) out << u'"' + item + u'"';
         return out;
     }();
-    return QStringLiteral("Row ") + QString::number(refusal.row + 1) +
-           QStringLiteral(" of the filter conditions holds  \"") + refusal.text +
-           QStringLiteral("\", which is not one of its choices.\nChoose one of ") +
-           quoted.join(QStringLiteral(", ")) + QStringLiteral(" before proceeding.");
+    return QCoreApplication::translate("kestrom::filters::FilterTexts", "Row ") +
+           QString::number(refusal.row + 1) +
+           QCoreApplication::translate("kestrom::filters::FilterTexts",
+                                       " of the filter conditions holds  \"") +
+           refusal.text +
+           QCoreApplication::translate("kestrom::filters::FilterTexts",
+                                       "\", which is not one of its choices.\nChoose one of ") +
+           quoted.join(QStringLiteral(", ")) +
+           QCoreApplication::translate("kestrom::filters::FilterTexts", " before proceeding.");
 }
 
 QString GetFilterCondition(const FilterCondition& condition) {

@@ -1,5 +1,7 @@
 #include "filters/filter_run.h"
 
+#include <QCoreApplication>
+
 #include "database/address_store.h"
 #include "database/mail_lists.h"
 #include "platform/error_catalogue.h"
@@ -118,8 +120,11 @@ QString GetFilterTarget(database::Databases& dbs, Ui& ui, const TargetChoice& ch
         if (e.number() == kNoTargetName) {
             ui.beep();
             ui.messageBox(
-                QStringLiteral("You must supply a Target Mail List name before proceeding."),
-                QStringLiteral("Kestrom Filters"), Icon::Exclamation);
+                QCoreApplication::translate(
+                    "kestrom::filters::FilterTexts",
+                    "You must supply a Target Mail List name before proceeding."),
+                QCoreApplication::translate("kestrom::filters::FilterTexts", "Kestrom Filters"),
+                Icon::Exclamation);
         } else {
             ReportError(ui, e, QStringLiteral("GetFilterTarget()"));
         }

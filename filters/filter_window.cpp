@@ -20,7 +20,7 @@ frmFilter::frmFilter(Ui& ui, FilterRun& run, FilterRequest request, QWidget* mai
       run_(run),
       request_(std::move(request)) {
     setObjectName(QStringLiteral("frmFilter"));
-    setWindowTitle(QStringLiteral("Filters"));
+    setWindowTitle(tr("Filters"));
     setModal(true);
 
     auto* grid = new QGridLayout(this);
@@ -30,14 +30,15 @@ frmFilter::frmFilter(Ui& ui, FilterRun& run, FilterRequest request, QWidget* mai
     imgFilter->setPixmap(pictures::Pixmap(QStringLiteral("mail-list"), imgFilter->size()));
     grid->addWidget(imgFilter, 0, 0, 3, 1, Qt::AlignTop);
 
-    const char* const captions[] = {
-        "Source Mail List:", "Filtered addresses:  ", "Duplicates removed:  "};
+    const char* const captions[] = {QT_TR_NOOP("Source Mail List:"),
+                                    QT_TR_NOOP("Filtered addresses:  "),
+                                    QT_TR_NOOP("Duplicates removed:  ")};
     const int captionIndex[] = {0, 1, 4};
     const int valueIndex[] = {2, 3, 5};
     for (int row = 0; row < 3; ++row) {
         QLabel*& caption = lblFilter[captionIndex[row]];
         QLabel*& value = lblFilter[valueIndex[row]];
-        caption = new QLabel(QString::fromLatin1(captions[row]), this);
+        caption = new QLabel(tr(captions[row]), this);
         caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         value = new QLabel(this);
         value->setMinimumWidth(Twips(2400));
@@ -61,7 +62,7 @@ frmFilter::frmFilter(Ui& ui, FilterRun& run, FilterRequest request, QWidget* mai
     connect(&run_, &FilterRun::progress, this, &frmFilter::ShowProgress);
     connect(&run_, &FilterRun::finished, this, &frmFilter::RunFinished);
 
-    setFixedSize(Twips(5400), Twips(2100));
+    FixSizeGrowing(*this, Twips(5400), Twips(2100));
     Form_Load(mainWindow);
 }
 

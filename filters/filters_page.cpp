@@ -56,10 +56,10 @@ void FiltersPage::build() {
     layout->addWidget(frame);
     auto* grid = new QGridLayout(frame);
 
-    vseFltLbl[0] = new QLabel(
-        QStringLiteral("Use this form to filter the contents of one or more Mail Lists into "
-                       "another Mail List."),
-        frame);
+    vseFltLbl[0] =
+        new QLabel(tr("Use this form to filter the contents of one or more Mail Lists into "
+                      "another Mail List."),
+                   frame);
     vseFltLbl[0]->setObjectName(QStringLiteral("vseFltLbl(0)"));
     vseFltLbl[0]->setWordWrap(true);
     grid->addWidget(vseFltLbl[0], 0, 0, 1, 4);
@@ -76,12 +76,12 @@ void FiltersPage::build() {
     lstFilter[0]->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lstFilter[0]->setProperty("tag", QStringLiteral("Mail lists"));
     SetInputLook(*lstFilter[1], false);
-    grid->addWidget(Caption(QStringLiteral("Mail lists"), lstFilter[0], frame), 1, 0);
+    grid->addWidget(Caption(tr("Mail lists"), lstFilter[0], frame), 1, 0);
     grid->addWidget(lstFilter[0], 2, 0, kFilterRows + 1, 1);
 
     // The condition rows: And/Or (rows 1 to 5), operator, value.
-    grid->addWidget(new QLabel(QStringLiteral("Operator"), frame), 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Value"), frame), 1, 3);
+    grid->addWidget(new QLabel(tr("Operator"), frame), 1, 2);
+    grid->addWidget(new QLabel(tr("Value"), frame), 1, 3);
     for (int i = 0; i < kFilterRows; ++i) {
         if (i > 0) {
             cboAndOr[i] = DropDown(Indexed("cboAndOr", i), frame);
@@ -96,8 +96,8 @@ void FiltersPage::build() {
     cboOperator[0]->setProperty("tag", QStringLiteral("Operator"));
     cboValue[0]->setProperty("tag", QStringLiteral(" Value"));
 
-    optFilter[0] = new QRadioButton(QStringLiteral("New list"), frame);
-    optFilter[1] = new QRadioButton(QStringLiteral("Current lists"), frame);
+    optFilter[0] = new QRadioButton(tr("New list"), frame);
+    optFilter[1] = new QRadioButton(tr("Current lists"), frame);
     txtFilter = new QLineEdit(frame);
     txtFilter->setObjectName(QStringLiteral("txtFilter"));
     SelectAllOnFocus(*txtFilter);
@@ -112,11 +112,11 @@ void FiltersPage::build() {
     grid->addWidget(optFilter[1], targetRow, 1, 1, 3);
     grid->addWidget(lstFilter[1], targetRow + 1, 1, 2, 3);
 
-    const char* const captions[] = {"&Reset", "&Go >>"};
+    const char* const captions[] = {QT_TR_NOOP("&Reset"), QT_TR_NOOP("&Go >>")};
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     for (int i = 0; i < 2; ++i) {
-        cmdFilter[i] = new QPushButton(QString::fromLatin1(captions[i]), frame);
+        cmdFilter[i] = new QPushButton(tr(captions[i]), frame);
         cmdFilter[i]->setObjectName(Indexed("cmdFilter", i));
         buttons->addWidget(cmdFilter[i]);
         connect(cmdFilter[i], &QPushButton::clicked, this, [this, i] { cmdFilter_Click(i); });
@@ -222,16 +222,15 @@ void FiltersPage::Reset() { ResetFilterRows(false); }
 void FiltersPage::Go() {
     if (lstFilter[0]->selectedItems().isEmpty()) {
         ui_.beep();
-        ui_.messageBox(QStringLiteral("You must supply at least one Source Mail List name "
-                                      "before proceeding."),
-                       QStringLiteral("Kestrom Filters"), Icon::Exclamation);
+        ui_.messageBox(tr("You must supply at least one Source Mail List name "
+                          "before proceeding."),
+                       tr("Kestrom Filters"), Icon::Exclamation);
         return;
     }
     FilterRequest request;
     if (const std::optional<FilterRefusal> refused = ReadFilterRows(request.conditions)) {
         ui_.beep();
-        ui_.messageBox(FilterRefusalText(*refused), QStringLiteral("Kestrom Filters"),
-                       Icon::Exclamation);
+        ui_.messageBox(FilterRefusalText(*refused), tr("Kestrom Filters"), Icon::Exclamation);
         QComboBox* combo = refused->kind == ComboKind::Conjunction ? cboAndOr[refused->row]
                            : refused->kind == ComboKind::Operator  ? cboOperator[refused->row]
                                                                    : cboValue[refused->row];
@@ -244,10 +243,9 @@ void FiltersPage::Go() {
     RaiseIfFailed(RunFilter(request));
     link_.GetResourceList();
     ui_.beep();
-    ui_.messageBox(QStringLiteral("Copied ") + QString::number(run_.outcome().copied) +
-                       QStringLiteral(" unique addresses into Mail List:  ") +
-                       Trim(request.target).toUpper(),
-                   QStringLiteral("Kestrom Filter"), Icon::Information);
+    ui_.messageBox(tr("Copied ") + QString::number(run_.outcome().copied) +
+                       tr(" unique addresses into Mail List:  ") + Trim(request.target).toUpper(),
+                   tr("Kestrom Filter"), Icon::Information);
 }
 
 void FiltersPage::optFilter_Click(int Index) {

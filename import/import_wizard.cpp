@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -36,8 +37,12 @@ constexpr Qt::WindowFlags kWizardWindow = Qt::Dialog | Qt::CustomizeWindowHint |
                                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                                           Qt::MSWindowsFixedSizeDialogHint;
 
-const QString kWizardTitle = QStringLiteral("Mail List Import Wizard");
-const QString kKestromImport = QStringLiteral("Kestrom Import");
+QString WizardTitle() {
+    return QCoreApplication::translate("kestrom::import::frmImport", "Mail List Import Wizard");
+}
+QString KestromImport() {
+    return QCoreApplication::translate("kestrom::import::frmImport", "Kestrom Import");
+}
 
 // The background of an enabled and of a disabled box.
 const QColor kWindowWhite(0xFF, 0xFF, 0xFF);
@@ -91,16 +96,16 @@ QString EndText(int type, const ImportOutcome& outcome) {
     QString what;
     switch (outcome.end) {
         case ImportEnd::Cancelled:
-            what = QStringLiteral("The import was cancelled.");
+            what = frmImport::tr("The import was cancelled.");
             break;
         case ImportEnd::Failed:
-            what = type == kInternetNews ? QStringLiteral("The harvest was cut short.")
-                                         : QStringLiteral("The import failed.");
+            what = type == kInternetNews ? frmImport::tr("The harvest was cut short.")
+                                         : frmImport::tr("The import failed.");
             break;
         default:
             return {};
     }
-    return what + QStringLiteral(
+    return what + frmImport::tr(
                       " Total addresses imported before it stopped: %1. Click on Done "
                       "to return to the Kestrom main window.")
                       .arg(outcome.counters.totalImported);
@@ -113,7 +118,7 @@ frmImport::frmImport(ImportContext context, ImportSources sources)
       context_(context),
       sources_(std::move(sources)) {
     setObjectName(QStringLiteral("frmImport"));
-    setWindowTitle(u' ' + kWizardTitle);
+    setWindowTitle(u' ' + WizardTitle());
     setWindowIcon(pictures::Icon(QStringLiteral("import-wizard-icon"), QSize(16, 16)));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
@@ -121,7 +126,7 @@ frmImport::frmImport(ImportContext context, ImportSources sources)
     installEventFilter(this);
     buildPages();
     buildButtons();
-    setFixedSize(Twips(6168), Twips(4320));
+    FixSizeGrowing(*this, Twips(6168), Twips(4320));
     newsProgress_ = std::make_unique<NewsProgressWindows>(ui(), this);
     connectHandlers();
     connectSources();
@@ -315,7 +320,7 @@ void frmImport::GoNext() {
             SetPage(kTargetPage);
             break;
         case kResultsPage:
-            if (cmdWiz[1]->text() == u"&Done") {
+            if (cmdWiz[1]->text() == WizardDoneCaption()) {
                 close();
                 return;
             }
@@ -399,22 +404,20 @@ void frmImport::vstImport_Switch(int OldTab, int NewTab, bool& Cancel) {
         };
         switch (e.number()) {
             case err::NothingSelected:
-                refuse(QStringLiteral("You must select a Source Field before proceeding."),
-                       kKestromImport);
+                refuse(tr("You must select a Source Field before proceeding."), KestromImport());
                 Filter = FilterClause{};
                 break;
             case kNoTableChosen:
-                refuse(QStringLiteral("You must select a Table before proceeding."),
-                       kKestromImport);
+                refuse(tr("You must select a Table before proceeding."), KestromImport());
                 break;
             case err::InvalidName:
-                refuse(e.description(), QStringLiteral("Set target list"));
+                refuse(DisplayedDescription(e.description()), tr("Set target list"));
                 break;
             case kNoDataSources:
-                refuse(QStringLiteral("There are no External Data Sources listed in the ODBC "
-                                      "data source files. If you think\nyou have received this "
-                                      "message in error, notify your System Administrator."),
-                       kWizardTitle);
+                refuse(tr("There are no External Data Sources listed in the ODBC "
+                          "data source files. If you think\nyou have received this "
+                          "message in error, notify your System Administrator."),
+                       WizardTitle());
                 break;
             case kReported:
                 DataSourcesListed = false;
@@ -447,32 +450,32 @@ bool frmImport::LeavePage(int OldTab, int NewTab) {
             break;
         case kNewsServerPage:
             if (NewTab == kNewsGroupsPage && txtImport[0]->text().isEmpty()) {
-                Refuse(QStringLiteral("A valid News Server name or IP address is required"),
-                       QStringLiteral("Connect Error"));
+                Refuse(tr("A valid News Server name or IP address is required"),
+                       tr("Connect Error"));
                 return false;
             }
             RaiseIfFailed(config::PutNewsHost(store(), Trim(txtImport[0]->text())));
             break;
         case kNewsGroupsPage:
             if (NewTab == kTargetPage && ImportType == kInternetNews && ChosenGroups.isEmpty()) {
-                Refuse(QStringLiteral("You must select one or more News groups before "
-                                      "proceeding."),
-                       kWizardTitle);
+                Refuse(tr("You must select one or more News groups before "
+                          "proceeding."),
+                       WizardTitle());
                 return false;
             }
             break;
         case kTargetPage:
             if (NewTab == kResultsPage && optTarget[0]->isChecked() &&
                 txtTarget->text().isEmpty()) {
-                Refuse(QStringLiteral("You must supply a Mail List name or select an\nexisting "
-                                      "one from the list"),
-                       QStringLiteral("Set target list"));
+                Refuse(tr("You must supply a Mail List name or select an\nexisting "
+                          "one from the list"),
+                       tr("Set target list"));
                 return false;
             }
             break;
         case kResultsPage:
             if (NewTab >= kResultsPage && NewTab != kSubscriptionPage) return false;
-            cmdWiz[1]->setText(QStringLiteral("&Next >"));
+            cmdWiz[1]->setText(WizardNextCaption());
             if (ImportType == kExternalDataSource) DataSourceImportDone = false;
             if (ImportType == kTextFile) TextImportDone = false;
             if (ImportType == kDirectoryServer) DirectoryImportDone = false;
@@ -484,19 +487,19 @@ bool frmImport::LeavePage(int OldTab, int NewTab) {
             break;
         case kTextFilePage:
             if (NewTab == kTargetPage && Trim(txtImpFile->text()).isEmpty()) {
-                Refuse(QStringLiteral("You must supply an Import Source File name before "
-                                      "proceeding."),
-                       QStringLiteral("Import Text File"));
+                Refuse(tr("You must supply an Import Source File name before "
+                          "proceeding."),
+                       tr("Import Text File"));
                 return false;
             }
             break;
         case kSubscriptionPage:
             if (NewTab == kResultsPage && Trim(cboSubscribe->currentText()).toLower() ==
                                               config::kNoSubscriptionLists.toLower()) {
-                Refuse(QStringLiteral("There are no Subscription Lists configured.  You will need "
-                                      "to\n add a Subscription List Profile using the  "
-                                      "\"Options\"  dialog."),
-                       QStringLiteral("Subscriptions by Email"));
+                Refuse(tr("There are no Subscription Lists configured.  You will need "
+                          "to\n add a Subscription List Profile using the  "
+                          "\"Options\"  dialog."),
+                       tr("Subscriptions by Email"));
                 return false;
             }
             break;
@@ -507,9 +510,9 @@ bool frmImport::LeavePage(int OldTab, int NewTab) {
             return LeaveDirectoryPage(OldTab, NewTab);
         case kDataSourcesPage:
             if (NewTab == kTablesPage && lstDataSource->selectedItems().isEmpty()) {
-                Refuse(QStringLiteral("You must select an External Data Source before "
-                                      "proceeding."),
-                       kWizardTitle);
+                Refuse(tr("You must select an External Data Source before "
+                          "proceeding."),
+                       WizardTitle());
                 return false;
             }
             break;
@@ -599,7 +602,7 @@ bool frmImport::EnterResults() {
         case kInternetNews:
             ResetCounters();
             ui().setPointer(this, Pointer::Hourglass);
-            lblResults[9]->setText(QStringLiteral("Newsgroup: "));
+            lblResults[9]->setText(tr("Newsgroup: "));
             lblResults[9]->show();
             tmrNet->start(1000);
             StartHarvest();
@@ -611,7 +614,7 @@ bool frmImport::EnterResults() {
             ResetCounters();
             SetWizardStage(*this, 1);
             SetWizardStage(*this, 0);
-            ShowStatus(QStringLiteral("Subscription List: "), Trim(cboSubscribe->currentText()));
+            ShowStatus(tr("Subscription List: "), Trim(cboSubscribe->currentText()));
             tmrNet->setInterval(1);
             tmrNet->start();
             StartSubscriptions();
@@ -743,12 +746,12 @@ void frmImport::CountNetTick() {
     // The connection closes before the message, so that nothing it reports
     // late shows a second box.
     const bool wasConnecting = sources_.news && sources_.news->TimedOut();
-    ui().messageBox(QStringLiteral("Kestrom is unable to connect to the Network Server at this\n"
-                                   "time. If you use a modem to connect to the network, try\n"
-                                   "re-dialing, then run the Import Mail List Wizard again.\n"
-                                   "You should also make sure that the server name on the\n"
-                                   "Options->Servers Tab is valid."),
-                    QStringLiteral("Connection timed out"), Icon::Exclamation);
+    ui().messageBox(tr("Kestrom is unable to connect to the Network Server at this\n"
+                       "time. If you use a modem to connect to the network, try\n"
+                       "re-dialing, then run the Import Mail List Wizard again.\n"
+                       "You should also make sure that the server name on the\n"
+                       "Options->Servers Tab is valid."),
+                    tr("Connection timed out"), Icon::Exclamation);
     if (wasConnecting) GiveBack();
 }
 
@@ -775,9 +778,8 @@ void frmImport::lstDataSource_Click() { TablesLoaded = false; }
 
 void frmImport::cmdImpFile_MouseUp() {
     if (LastFolder.isEmpty()) LastFolder = QDir::homePath();
-    const QString chosen =
-        Trim(ui().openFileName(this, QStringLiteral("Open Text File"), LastFolder,
-                               QStringLiteral("Text File (*.txt);;All Files (*)")));
+    const QString chosen = Trim(ui().openFileName(this, tr("Open Text File"), LastFolder,
+                                                  tr("Text File (*.txt);;All Files (*)")));
     if (chosen.isEmpty()) return;
     txtImpFile->setText(chosen);
     LastFolder = QFileInfo(chosen).path();

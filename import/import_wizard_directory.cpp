@@ -3,6 +3,7 @@
 // page, and the request of the import.
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -21,7 +22,9 @@ namespace kestrom::import {
 
 namespace {
 
-const QString kDirectoryWizardTitle = QStringLiteral("Mail List Import Wizard");
+QString DirectoryWizardTitle() {
+    return QCoreApplication::translate("kestrom::import::frmImport", "Mail List Import Wizard");
+}
 
 int StandardLdapPort(int security) {
     return security == static_cast<int>(Security::Tls) ? 636 : 389;
@@ -59,42 +62,41 @@ bool frmImport::LeaveDirectoryPage(int OldTab, int NewTab) {
         case kDirServerPage:
             if (!forward) break;
             if (Trim(txtLdapHost->text()).isEmpty()) {
-                return refuse(QStringLiteral("A valid Directory Server name or IP address is "
-                                             "required"),
-                              QStringLiteral("Connect Error"));
+                return refuse(tr("A valid Directory Server name or IP address is "
+                                 "required"),
+                              tr("Connect Error"));
             }
             if (TypedLdapPort(txtLdapPort->text()) < 0) {
-                return refuse(QStringLiteral("The port must be a number from 1 to 65535; leave it "
-                                             "empty for the standard port."),
-                              kDirectoryWizardTitle);
+                return refuse(tr("The port must be a number from 1 to 65535; leave it "
+                                 "empty for the standard port."),
+                              DirectoryWizardTitle());
             }
             // A name without its password is an unauthenticated bind, which
             // servers take as anonymous: the search would not be the user's.
             if (!Trim(txtLdapUser->text()).isEmpty() && txtLdapPassword->text().isEmpty()) {
-                return refuse(QStringLiteral("The bind name needs its password. Leave both empty "
-                                             "to search the directory anonymously."),
-                              kDirectoryWizardTitle);
+                return refuse(tr("The bind name needs its password. Leave both empty "
+                                 "to search the directory anonymously."),
+                              DirectoryWizardTitle());
             }
             break;
         case kDirBasePage:
             if (forward && Trim(txtLdapBase->text()).isEmpty()) {
-                return refuse(QStringLiteral("You must supply a Search Base before proceeding. "
-                                             "Click on \"Browse\" to list the directory's naming "
-                                             "contexts."),
-                              kDirectoryWizardTitle);
+                return refuse(tr("You must supply a Search Base before proceeding. "
+                                 "Click on \"Browse\" to list the directory's naming "
+                                 "contexts."),
+                              DirectoryWizardTitle());
             }
             break;
         case kDirAttributePage: {
             const QString attribute = Trim(txtLdapAttr->text());
             if (forward && attribute.isEmpty()) {
-                return refuse(QStringLiteral("You must select the attribute that holds the Email "
-                                             "addresses before proceeding."),
-                              kDirectoryWizardTitle);
+                return refuse(tr("You must select the attribute that holds the Email "
+                                 "addresses before proceeding."),
+                              DirectoryWizardTitle());
             }
             if (forward && !net::IsAttributeDescription(attribute)) {
-                return refuse(
-                    QStringLiteral("\"%1\" is not the name of an attribute.").arg(attribute),
-                    kDirectoryWizardTitle);
+                return refuse(tr("\"%1\" is not the name of an attribute.").arg(attribute),
+                              DirectoryWizardTitle());
             }
             break;
         }
@@ -104,7 +106,7 @@ bool frmImport::LeaveDirectoryPage(int OldTab, int NewTab) {
                     ShownConditions();
                 } catch (const KestromError& e) {
                     if (e.number() != err::InvalidCall) throw;
-                    return refuse(e.description(), kDirectoryWizardTitle);
+                    return refuse(DisplayedDescription(e.description()), DirectoryWizardTitle());
                 }
             }
             return true;
@@ -278,8 +280,8 @@ std::vector<net::LdapCondition> frmImport::ShownConditions() const {
         if (c.attribute.isEmpty()) break;
         if (!net::IsAttributeDescription(c.attribute)) {
             throw KestromError(err::InvalidCall,
-                               QStringLiteral("The attribute \"%1\" of filter row %2 is not the "
-                                              "name of an attribute.")
+                               tr("The attribute \"%1\" of filter row %2 is not the "
+                                  "name of an attribute.")
                                    .arg(c.attribute)
                                    .arg(r + 1));
         }
@@ -299,7 +301,7 @@ void frmImport::StartDirectoryImport() {
     cmdWiz[2]->setEnabled(true);
     DirectoryRequest request = ShownDirectoryRequest();
     request.conditions = ShownConditions();
-    ShowStatus(QStringLiteral("Search Base: "), request.base);
+    ShowStatus(tr("Search Base: "), request.base);
     if (!targetSink_) Raise(err::ObjectNotSet);
     sources_.directory->Start(request, *targetSink_);
 }

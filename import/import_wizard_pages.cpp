@@ -103,12 +103,12 @@ void frmImport::buildPages() {
         vstImport->addWidget(vseTabFace[i]);
     }
 
-    QWidget* welcome = makePage(
-        kWelcomePage, kInstructionLabel[kWelcomePage],
-        QStringLiteral("This Wizard will help you to easily harvest Email  addresses from any one "
-                       "of numerous sources, then import them into a Kestrom Mail List.  You may "
-                       "add this data to an existing Mail List, or create a new one. To continue, "
-                       "click on \"Next.\""));
+    QWidget* welcome =
+        makePage(kWelcomePage, kInstructionLabel[kWelcomePage],
+                 tr("This Wizard will help you to easily harvest Email  addresses from any one "
+                    "of numerous sources, then import them into a Kestrom Mail List.  You may "
+                    "add this data to an existing Mail List, or create a new one. To continue, "
+                    "click on \"Next.\""));
     static_cast<QVBoxLayout*>(welcome->layout())->addStretch(1);
 
     buildTypePage();
@@ -123,16 +123,17 @@ void frmImport::buildPages() {
 
 void frmImport::buildTypePage() {
     QWidget* page = makePage(kTypePage, kInstructionLabel[kTypePage],
-                             QStringLiteral("Choose one of the available Mail List Import types "
-                                            "from the list below, then click on \"Next\" to "
-                                            "continue."));
+                             tr("Choose one of the available Mail List Import types "
+                                "from the list below, then click on \"Next\" to "
+                                "continue."));
     auto* column = static_cast<QVBoxLayout*>(page->layout());
-    const char* const captions[kImportTypes] = {"Internet News", "External Data Source",
-                                                "Directory Server", "Subscriptions by Email",
-                                                "Text File"};
+    const char* const captions[kImportTypes] = {
+        QT_TR_NOOP("Internet News"), QT_TR_NOOP("External Data Source"),
+        QT_TR_NOOP("Directory Server"), QT_TR_NOOP("Subscriptions by Email"),
+        QT_TR_NOOP("Text File")};
     for (int i = 0; i < kImportTypes; ++i) {
-        optImportType[i] = Named(new QRadioButton(QString::fromLatin1(captions[i]), page),
-                                 Indexed("optImportType", i));
+        optImportType[i] =
+            Named(new QRadioButton(tr(captions[i]), page), Indexed("optImportType", i));
         column->addWidget(optImportType[i]);
     }
     column->addStretch(1);
@@ -140,22 +141,22 @@ void frmImport::buildTypePage() {
 
 void frmImport::buildNewsPages() {
     QWidget* server = makePage(kNewsServerPage, kInstructionLabel[kNewsServerPage],
-                               QStringLiteral("Enter the host name or Internet (IP) address of "
-                                              "your News server below, then click on \"Next\" to "
-                                              "retrieve a list of available News Groups"));
+                               tr("Enter the host name or Internet (IP) address of "
+                                  "your News server below, then click on \"Next\" to "
+                                  "retrieve a list of available News Groups"));
     auto* column = static_cast<QVBoxLayout*>(server->layout());
     txtImport[0] = Named(new QLineEdit(server), Indexed("txtImport", 0));
     SelectAllOnFocus(*txtImport[0]);
-    column->addLayout(Tagged(QStringLiteral("News server name:"), txtImport[0]));
-    chkGetList = Named(new QCheckBox(QStringLiteral("Download list from News Server"), server),
+    column->addLayout(Tagged(tr("News server name:"), txtImport[0]));
+    chkGetList = Named(new QCheckBox(tr("Download list from News Server"), server),
                        QStringLiteral("chkGetList"));
     column->addWidget(chkGetList);
     column->addStretch(1);
 
     QWidget* groups = makePage(kNewsGroupsPage, kInstructionLabel[kNewsGroupsPage],
-                               QStringLiteral("The list below contains News groups from which "
-                                              "Email addresses can be harvested. Select one or "
-                                              "more groups, then click on \"Next.\""));
+                               tr("The list below contains News groups from which "
+                                  "Email addresses can be harvested. Select one or "
+                                  "more groups, then click on \"Next.\""));
     column = static_cast<QVBoxLayout*>(groups->layout());
     txtImport[1] = Named(new QLineEdit(groups), Indexed("txtImport", 1));
     column->addWidget(txtImport[1]);
@@ -171,15 +172,14 @@ void frmImport::buildNewsPages() {
 
 void frmImport::buildTargetPage() {
     QWidget* page = makePage(kTargetPage, kInstructionLabel[kTargetPage],
-                             QStringLiteral("Set the target Mail List, then click on \"Next\" to "
-                                            "continue"));
+                             tr("Set the target Mail List, then click on \"Next\" to "
+                                "continue"));
     auto* column = static_cast<QVBoxLayout*>(page->layout());
-    optTarget[0] =
-        Named(new QRadioButton(QStringLiteral("New List:"), page), Indexed("optTarget", 0));
+    optTarget[0] = Named(new QRadioButton(tr("New List:"), page), Indexed("optTarget", 0));
     txtTarget = Named(new QLineEdit(page), QStringLiteral("txtTarget"));
     txtTarget->setMaxLength(database::kMaxListNameLength);
-    optTarget[1] = Named(new QRadioButton(QStringLiteral("Choose an existing list:"), page),
-                         Indexed("optTarget", 1));
+    optTarget[1] =
+        Named(new QRadioButton(tr("Choose an existing list:"), page), Indexed("optTarget", 1));
     lstImport[1] = List(Indexed("lstImport", 1), page, true);
     lstImport[1]->setEnabled(false);
     auto* newRow = new QHBoxLayout;
@@ -192,8 +192,8 @@ void frmImport::buildTargetPage() {
 
 void frmImport::buildResultsPage() {
     QWidget* page = makePage(kResultsPage, kInstructionLabel[kResultsPage],
-                             QStringLiteral("Operation completed. Click on  \"Done\"  to return "
-                                            "to the main window."));
+                             tr("Operation completed. Click on  \"Done\"  to return "
+                                "to the main window."));
     auto* column = static_cast<QVBoxLayout*>(page->layout());
 
     auto label = [&](int i, const QString& text, QWidget* parent) {
@@ -201,19 +201,19 @@ void frmImport::buildResultsPage() {
         return lblResults[i];
     };
     auto* status = new QHBoxLayout;
-    status->addWidget(label(9, QStringLiteral("Newsgroup:"), page));
+    status->addWidget(label(9, tr("Newsgroup:"), page));
     status->addWidget(label(10, QString(), page), 1);
     lblResults[9]->hide();
     lblResults[10]->hide();
     column->addLayout(status);
 
-    fraImport =
-        Named(new QGroupBox(QStringLiteral("Import results"), page), QStringLiteral("fraImport"));
+    fraImport = Named(new QGroupBox(tr("Import results"), page), QStringLiteral("fraImport"));
     auto* grid = new QGridLayout(fraImport);
-    const char* const captions[4] = {"Addresses found:", "Duplicate/illegal addresses:",
-                                     "Duplicates percentage (%):", "Total addresses imported:"};
+    const char* const captions[4] = {
+        QT_TR_NOOP("Addresses found:"), QT_TR_NOOP("Duplicate/illegal addresses:"),
+        QT_TR_NOOP("Duplicates percentage (%):"), QT_TR_NOOP("Total addresses imported:")};
     for (int i = 0; i < 4; ++i) {
-        label(i, QString::fromLatin1(captions[i]), fraImport);
+        label(i, tr(captions[i]), fraImport);
         label(i + 4, QStringLiteral("0"), fraImport)
             ->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
@@ -234,21 +234,21 @@ void frmImport::buildResultsPage() {
 
 void frmImport::buildDataSourcePages() {
     QWidget* tables = makePage(kTablesPage, kInstructionLabel[kTablesPage],
-                               QStringLiteral("Select a table to import from, then click on "
-                                              "\"Next.\""));
+                               tr("Select a table to import from, then click on "
+                                  "\"Next.\""));
     lstImport[2] = List(Indexed("lstImport", 2), tables, true);
     static_cast<QVBoxLayout*>(tables->layout())
-        ->addLayout(Tagged(QStringLiteral("Available tables:"), lstImport[2]), 1);
+        ->addLayout(Tagged(tr("Available tables:"), lstImport[2]), 1);
 
-    QWidget* fields = makePage(
-        kFieldsPage, kInstructionLabel[kFieldsPage],
-        QStringLiteral("Select the Email Address field , then click on \"Next.\"  To set import "
-                       "filters, click on \"Advanced options.\""));
+    QWidget* fields =
+        makePage(kFieldsPage, kInstructionLabel[kFieldsPage],
+                 tr("Select the Email Address field , then click on \"Next.\"  To set import "
+                    "filters, click on \"Advanced options.\""));
     auto* column = static_cast<QVBoxLayout*>(fields->layout());
     lstImport[3] = List(Indexed("lstImport", 3), fields, true);
     lstImport[3]->viewport()->installEventFilter(this);
-    column->addLayout(Tagged(QStringLiteral("Available fields:"), lstImport[3]), 1);
-    cmdAdv = Named(new QPushButton(QStringLiteral("&Advanced"), fields), QStringLiteral("cmdAdv"));
+    column->addLayout(Tagged(tr("Available fields:"), lstImport[3]), 1);
+    cmdAdv = Named(new QPushButton(tr("&Advanced"), fields), QStringLiteral("cmdAdv"));
     cmdAdv->setEnabled(false);
     cmdAdv->setDefault(true);
     auto* row = new QHBoxLayout;
@@ -257,36 +257,35 @@ void frmImport::buildDataSourcePages() {
     column->addLayout(row);
 
     QWidget* sources = makePage(kDataSourcesPage, kInstructionLabel[kDataSourcesPage],
-                                QStringLiteral("Select an external data source,  then click on  "
-                                               "\"Next\"  to continue."));
+                                tr("Select an external data source,  then click on  "
+                                   "\"Next\"  to continue."));
     lstDataSource = List(QStringLiteral("lstDataSource"), sources, false);
     static_cast<QVBoxLayout*>(sources->layout())
-        ->addLayout(Tagged(QStringLiteral("Available data sources:"), lstDataSource), 1);
+        ->addLayout(Tagged(tr("Available data sources:"), lstDataSource), 1);
 }
 
 void frmImport::buildTextFilePage() {
     QWidget* page = makePage(kTextFilePage, kInstructionLabel[kTextFilePage],
-                             QStringLiteral("Enter the name of the Import File and select a "
-                                            "delimiter (optional), Click on \"Next\" to "
-                                            "continue."));
+                             tr("Enter the name of the Import File and select a "
+                                "delimiter (optional), Click on \"Next\" to "
+                                "continue."));
     auto* column = static_cast<QVBoxLayout*>(page->layout());
     txtImpFile = Named(new QLineEdit(page), QStringLiteral("txtImpFile"));
     SelectAllOnFocus(*txtImpFile);
-    cmdImpFile =
-        Named(new QPushButton(QStringLiteral("&Browse..."), page), QStringLiteral("cmdImpFile"));
+    cmdImpFile = Named(new QPushButton(tr("&Browse..."), page), QStringLiteral("cmdImpFile"));
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(txtImpFile, 1);
     fileRow->addWidget(cmdImpFile);
     column->addLayout(fileRow);
 
-    Frame1 = Named(new QGroupBox(QStringLiteral("Delimiter"), page), QStringLiteral("Frame1"));
+    Frame1 = Named(new QGroupBox(tr("Delimiter"), page), QStringLiteral("Frame1"));
     auto* grid = new QGridLayout(Frame1);
     grid->setVerticalSpacing(0);
-    const char* const captions[8] = {"Tab",   "Comma", "Colon",  "Semicolon",
-                                     "Space", "None",  "Other:", "Brackets"};
+    const char* const captions[8] = {
+        QT_TR_NOOP("Tab"),   QT_TR_NOOP("Comma"), QT_TR_NOOP("Colon"),  QT_TR_NOOP("Semicolon"),
+        QT_TR_NOOP("Space"), QT_TR_NOOP("None"),  QT_TR_NOOP("Other:"), QT_TR_NOOP("Brackets")};
     for (int i = 0; i < 8; ++i) {
-        optDelim[i] = Named(new QRadioButton(QString::fromLatin1(captions[i]), Frame1),
-                            Indexed("optDelim", i));
+        optDelim[i] = Named(new QRadioButton(tr(captions[i]), Frame1), Indexed("optDelim", i));
         grid->addWidget(optDelim[i], i % 4, i / 4);
     }
     txtDelim = Named(new QLineEdit(Frame1), QStringLiteral("txtDelim"));
@@ -299,10 +298,10 @@ void frmImport::buildTextFilePage() {
 
 void frmImport::buildSubscriptionPage() {
     QWidget* page = makePage(kSubscriptionPage, kInstructionLabel[kSubscriptionPage],
-                             QStringLiteral("Select the target Subscription List,  then click on  "
-                                            "\"Next\"  to continue."));
+                             tr("Select the target Subscription List,  then click on  "
+                                "\"Next\"  to continue."));
     auto* column = static_cast<QVBoxLayout*>(page->layout());
-    lblSubscribe = Named(PlainLabel(QStringLiteral("Available Subscription Lists:"), page),
+    lblSubscribe = Named(PlainLabel(tr("Available Subscription Lists:"), page),
                          QStringLiteral("lblSubscribe"));
     cboSubscribe = Named(new QComboBox(page), QStringLiteral("cboSubscribe"));
     cboSubscribe->addItem(config::kNoSubscriptionLists);
@@ -321,38 +320,37 @@ void frmImport::buildDirectoryPages() {
         return box;
     };
 
-    QWidget* server = makePage(
-        kDirServerPage, kInstructionLabel[kDirServerPage],
-        QStringLiteral("Enter the host name or Internet (IP) address of your Directory Server "
-                       "and how to reach it. Give a bind name and its password only if the "
-                       "directory asks for them, then click on \"Next.\""));
+    QWidget* server =
+        makePage(kDirServerPage, kInstructionLabel[kDirServerPage],
+                 tr("Enter the host name or Internet (IP) address of your Directory Server "
+                    "and how to reach it. Give a bind name and its password only if the "
+                    "directory asks for them, then click on \"Next.\""));
     auto* grid = new QGridLayout;
     txtLdapHost = Named(new QLineEdit(server), QStringLiteral("txtLdapHost"));
     SelectAllOnFocus(*txtLdapHost);
     txtLdapPort = Named(new QLineEdit(server), QStringLiteral("txtLdapPort"));
     txtLdapPort->setMaxLength(5);
     cboLdapSecurity = Named(new QComboBox(server), QStringLiteral("cboLdapSecurity"));
-    cboLdapSecurity->addItems(
-        {QStringLiteral("None"), QStringLiteral("STARTTLS"), QStringLiteral("SSL/TLS")});
+    cboLdapSecurity->addItems({tr("None"), tr("STARTTLS"), tr("SSL/TLS")});
     txtLdapUser = Named(new QLineEdit(server), QStringLiteral("txtLdapUser"));
     txtLdapPassword = Named(new QLineEdit(server), QStringLiteral("txtLdapPassword"));
     txtLdapPassword->setEchoMode(QLineEdit::Password);
     txtLdapPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
     const std::pair<const char*, QWidget*> rows[] = {
-        {"Server name:", txtLdapHost},  {"Port:", txtLdapPort},
-        {"Security:", cboLdapSecurity}, {"Bind name:", txtLdapUser},
-        {"Password:", txtLdapPassword},
+        {QT_TR_NOOP("Server name:"), txtLdapHost},  {QT_TR_NOOP("Port:"), txtLdapPort},
+        {QT_TR_NOOP("Security:"), cboLdapSecurity}, {QT_TR_NOOP("Bind name:"), txtLdapUser},
+        {QT_TR_NOOP("Password:"), txtLdapPassword},
     };
     for (int r = 0; r < static_cast<int>(std::size(rows)); ++r) {
-        auto* tag = PlainLabel(QString::fromLatin1(rows[r].first), server);
+        auto* tag = PlainLabel(tr(rows[r].first), server);
         tag->setBuddy(rows[r].second);
         rows[r].second->setAccessibleName(tag->text());
         grid->addWidget(tag, r, 0);
         grid->addWidget(rows[r].second, r, 1, 1, r == 1 ? 1 : 2);
     }
     grid->setColumnStretch(2, 1);
-    lblLdapPlain = Named(PlainLabel(QStringLiteral("Security None sends the bind password "
-                                                   "unencrypted."),
+    lblLdapPlain = Named(PlainLabel(tr("Security None sends the bind password "
+                                       "unencrypted."),
                                     server),
                          QStringLiteral("lblLdapPlain"));
     lblLdapPlain->hide();
@@ -361,54 +359,53 @@ void frmImport::buildDirectoryPages() {
     column->addWidget(lblLdapPlain);
     column->addStretch(1);
 
-    QWidget* base = makePage(
-        kDirBasePage, kInstructionLabel[kDirBasePage],
-        QStringLiteral("Enter the search base, or click on \"Browse\" to list the directory's "
-                       "naming contexts and pick one. Choose the scope of the search, then click "
-                       "on \"Next.\""));
+    QWidget* base =
+        makePage(kDirBasePage, kInstructionLabel[kDirBasePage],
+                 tr("Enter the search base, or click on \"Browse\" to list the directory's "
+                    "naming contexts and pick one. Choose the scope of the search, then click "
+                    "on \"Next.\""));
     column = static_cast<QVBoxLayout*>(base->layout());
     txtLdapBase = Named(new QLineEdit(base), QStringLiteral("txtLdapBase"));
-    cmdLdapBrowse =
-        Named(new QPushButton(QStringLiteral("&Browse..."), base), QStringLiteral("cmdLdapBrowse"));
+    cmdLdapBrowse = Named(new QPushButton(tr("&Browse..."), base), QStringLiteral("cmdLdapBrowse"));
     auto* baseRow = new QHBoxLayout;
-    baseRow->addLayout(Tagged(QStringLiteral("Search base:"), txtLdapBase), 1);
+    baseRow->addLayout(Tagged(tr("Search base:"), txtLdapBase), 1);
     baseRow->addWidget(cmdLdapBrowse, 0, Qt::AlignBottom);
     column->addLayout(baseRow);
     lstLdapBase = List(QStringLiteral("lstLdapBase"), base, false);
-    column->addLayout(Tagged(QStringLiteral("Naming contexts:"), lstLdapBase), 1);
-    auto* scope =
-        Named(new QGroupBox(QStringLiteral("Scope"), base), QStringLiteral("fraLdapScope"));
+    column->addLayout(Tagged(tr("Naming contexts:"), lstLdapBase), 1);
+    auto* scope = Named(new QGroupBox(tr("Scope"), base), QStringLiteral("fraLdapScope"));
     auto* scopeRow = new QHBoxLayout(scope);
-    const char* const scopes[3] = {"Base entry", "One level", "Subtree"};
+    const char* const scopes[3] = {QT_TR_NOOP("Base entry"), QT_TR_NOOP("One level"),
+                                   QT_TR_NOOP("Subtree")};
     for (int i = 0; i < 3; ++i) {
-        optLdapScope[i] = Named(new QRadioButton(QString::fromLatin1(scopes[i]), scope),
-                                Indexed("optLdapScope", i));
+        optLdapScope[i] = Named(new QRadioButton(tr(scopes[i]), scope), Indexed("optLdapScope", i));
         scopeRow->addWidget(optLdapScope[i]);
     }
     optLdapScope[2]->setChecked(true);
     column->addWidget(scope);
 
-    QWidget* attribute = makePage(
-        kDirAttributePage, kInstructionLabel[kDirAttributePage],
-        QStringLiteral("Select the attribute that holds the Email addresses, then click on "
-                       "\"Next.\""));
+    QWidget* attribute =
+        makePage(kDirAttributePage, kInstructionLabel[kDirAttributePage],
+                 tr("Select the attribute that holds the Email addresses, then click on "
+                    "\"Next.\""));
     column = static_cast<QVBoxLayout*>(attribute->layout());
     txtLdapAttr = Named(new QLineEdit(attribute), QStringLiteral("txtLdapAttr"));
-    column->addLayout(Tagged(QStringLiteral("Address attribute:"), txtLdapAttr));
+    column->addLayout(Tagged(tr("Address attribute:"), txtLdapAttr));
     lstLdapAttr = List(QStringLiteral("lstLdapAttr"), attribute, false);
-    column->addLayout(Tagged(QStringLiteral("Attributes of the entries:"), lstLdapAttr), 1);
+    column->addLayout(Tagged(tr("Attributes of the entries:"), lstLdapAttr), 1);
 
-    QWidget* filter = makePage(
-        kDirFilterPage, kInstructionLabel[kDirFilterPage],
-        QStringLiteral("To import only some of the entries, set up to four conditions on their "
-                       "attributes, then click on \"Next.\" With no attribute in the first row "
-                       "every entry is imported."));
+    QWidget* filter =
+        makePage(kDirFilterPage, kInstructionLabel[kDirFilterPage],
+                 tr("To import only some of the entries, set up to four conditions on their "
+                    "attributes, then click on \"Next.\" With no attribute in the first row "
+                    "every entry is imported."));
     column = static_cast<QVBoxLayout*>(filter->layout());
     auto* conditions = new QGridLayout;
     conditions->setHorizontalSpacing(3);
-    const char* const heads[3] = {"Attribute", "Condition", "Value"};
+    const char* const heads[3] = {QT_TR_NOOP("Attribute"), QT_TR_NOOP("Condition"),
+                                  QT_TR_NOOP("Value")};
     for (int c = 0; c < 3; ++c) {
-        conditions->addWidget(PlainLabel(QString::fromLatin1(heads[c]), filter), 0, c + 1);
+        conditions->addWidget(PlainLabel(tr(heads[c]), filter), 0, c + 1);
     }
     for (int r = 0; r < 4; ++r) {
         if (r > 0) {
@@ -440,12 +437,12 @@ void frmImport::buildButtons() {
         lnWiz[i] = Named(Rule(this), Indexed("lnWiz", i));
         layout->addWidget(lnWiz[i]);
     }
-    const char* const captions[3] = {"< Back", "Next >", "Cancel"};
+    const char* const captions[3] = {QT_TR_NOOP("< Back"), QT_TR_NOOP("Next >"),
+                                     QT_TR_NOOP("Cancel")};
     auto* row = new QHBoxLayout;
     row->addStretch(1);
     for (int i = 0; i < 3; ++i) {
-        cmdWiz[i] =
-            Named(new QPushButton(QString::fromLatin1(captions[i]), this), Indexed("cmdWiz", i));
+        cmdWiz[i] = Named(new QPushButton(tr(captions[i]), this), Indexed("cmdWiz", i));
         cmdWiz[i]->setAutoDefault(false);
         if (i == 2) row->addSpacing(Twips(120));
         row->addWidget(cmdWiz[i]);

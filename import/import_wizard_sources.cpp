@@ -234,7 +234,7 @@ void frmImport::StartDataSourceImport() {
     SetWizardStage(*this, 0);
     // Only the label shows the name in capitals: servers whose names are
     // case-sensitive know the table by its own spelling.
-    ShowStatus(QStringLiteral("Table Name: "), SourceTable.toUpper());
+    ShowStatus(tr("Table Name: "), SourceTable.toUpper());
     DataSourceRequest request;
     request.dataSource = SelectedText(*lstDataSource);
     request.table = SourceTable;
@@ -253,7 +253,7 @@ void frmImport::StartTextImport() {
     // The run may be cancelled: Cancel stops it and keeps what it added.
     cmdWiz[2]->setEnabled(true);
     const QString path = Trim(txtImpFile->text());
-    ShowStatus(QStringLiteral("File Name: "), QFileInfo(path).fileName().toUpper());
+    ShowStatus(tr("File Name: "), QFileInfo(path).fileName().toUpper());
     if (!targetSink_) Raise(err::ObjectNotSet);
     sources_.textFile->Start({path, TextDelimiter}, *targetSink_);
 }

@@ -1,5 +1,6 @@
 #include "import/ldap_import_source.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <climits>
 
@@ -14,8 +15,12 @@ namespace kestrom::import {
 
 namespace {
 
-const QString kDirectoryTitle = QStringLiteral("Directory Server Import");
-const QString kImportTitle = QStringLiteral("Kestrom Import");
+QString DirectoryTitle() {
+    return QCoreApplication::translate("kestrom::import::ImportTexts", "Directory Server Import");
+}
+QString ImportTitle() {
+    return QCoreApplication::translate("kestrom::import::ImportTexts", "Kestrom Import");
+}
 
 // Values that may wait for the take-over: a directory faster than the
 // slices has what goes beyond taken over at once, which holds its reader.
@@ -24,7 +29,7 @@ constexpr size_t kMostWaiting = 5000;
 int Clamped(qint64 n) { return static_cast<int>(std::min<qint64>(n, INT_MAX)); }
 
 ImportFailure FailureOf(const net::LdapOutcome& outcome) {
-    return {KestromError(outcome.error, outcome.description), kDirectoryTitle};
+    return {KestromError(outcome.error, outcome.description), DirectoryTitle()};
 }
 
 }  // namespace
@@ -92,7 +97,7 @@ void LdapImportSource::Start(const DirectoryRequest& request, database::Recordse
     pending_.clear();
     searchEnded_.reset();
     base_ = request.base;
-    if (!run_.begin(target, kDirectoryTitle)) return;
+    if (!run_.begin(target, DirectoryTitle())) return;
     searching_ = true;
     Q_EMIT countersChanged(run_.counters());
     client().search(searchOf(request));
@@ -177,24 +182,30 @@ void LdapImportSource::endRun() {
             if (c.addressesFound == 0) {
                 result.failure = ImportFailure{
                     KestromError(err::NoCurrentRow, ErrorDescription(err::NoCurrentRow)),
-                    kImportTitle,
-                    QStringLiteral("No Email addresses were found below ") + base_ +
-                        QStringLiteral(". You\n\rmay want to try different import filters, "
-                                       "another search base or another attribute.")};
+                    ImportTitle(),
+                    QCoreApplication::translate("kestrom::import::ImportTexts",
+                                                "No Email addresses were found below ") +
+                        base_ +
+                        QCoreApplication::translate(
+                            "kestrom::import::ImportTexts",
+                            ". You\n\rmay want to try different import filters, "
+                            "another search base or another attribute.")};
             }
             break;
         case net::ldap::kSizeLimit:
         case net::ldap::kTimeLimit:
             // What came before the limit stays in the list.
-            result.failure = ImportFailure{error, kImportTitle, outcome.description};
+            result.failure = ImportFailure{error, ImportTitle(), outcome.description};
             break;
         case net::ldap::kFilterRefused:
             result.end = cut;
-            result.failure = ImportFailure{
-                error, kImportTitle,
-                QStringLiteral("This Import attempt has failed. Please check the values\n\r"
-                               "that you supplied for Import Filtering, then try again.\n\r") +
-                    outcome.description};
+            result.failure =
+                ImportFailure{error, ImportTitle(),
+                              QCoreApplication::translate(
+                                  "kestrom::import::ImportTexts",
+                                  "This Import attempt has failed. Please check the values\n\r"
+                                  "that you supplied for Import Filtering, then try again.\n\r") +
+                                  outcome.description};
             break;
         default:
             result.end = cut;
@@ -209,7 +220,7 @@ void LdapImportSource::failRun(const KestromError& error) {
     pending_.clear();
     searchEnded_.reset();
     searching_ = false;
-    run_.finish({ImportEnd::Failed, {}, ImportFailure{error, kDirectoryTitle}});
+    run_.finish({ImportEnd::Failed, {}, ImportFailure{error, DirectoryTitle()}});
 }
 
 void LdapImportSource::Cancel() {
@@ -224,7 +235,7 @@ void LdapImportSource::Cancel() {
     pending_.clear();
     searchEnded_.reset();
     searching_ = false;
-    if (run_.stepping()) return run_.cancel(kDirectoryTitle);
+    if (run_.stepping()) return run_.cancel(DirectoryTitle());
     run_.finish({ImportEnd::Cancelled, {}, {}});
 }
 

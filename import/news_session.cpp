@@ -1,5 +1,6 @@
 #include "import/news_session.h"
 
+#include <QCoreApplication>
 #include <cstdlib>
 
 #include "addresses/address_rules.h"
@@ -142,10 +143,13 @@ void NewsSession::groupsTakenOver(const ImportJob::Outcome& outcome) {
 void NewsSession::listTooLong() {
     stopAll();
     Q_EMIT notice(ImportFailure{
-        KestromError(kTooManyGroups, QStringLiteral("The group list is too long.")),
-        QStringLiteral("Contacting News Server..."),
-        QStringLiteral("The news server's list has more than %L1 groups. The first %L1 are kept "
-                       "in the default list of News Groups.")
+        KestromError(kTooManyGroups, QCoreApplication::translate("kestrom::import::NewsTexts",
+                                                                 "The group list is too long.")),
+        QCoreApplication::translate("kestrom::import::NewsTexts", "Contacting News Server..."),
+        QCoreApplication::translate(
+            "kestrom::import::NewsTexts",
+            "The news server's list has more than %L1 groups. The first %L1 are kept "
+            "in the default list of News Groups.")
             .arg(groupLimit_)});
     Q_EMIT loadStarted();
     loadStoredList(false);
@@ -352,17 +356,20 @@ void NewsSession::News1_AsyncError(const KestromError& error) {
         if (groupMode_ == 0) return listFailed(failure);
         return harvestFailed(failure);
     }
-    Q_EMIT notice(ImportFailure{error, QStringLiteral("News Async Error"),
-                                ErrorText(error.number(), error.description()), false});
+    Q_EMIT notice(ImportFailure{
+        error, QCoreApplication::translate("kestrom::import::NewsTexts", "News Async Error"),
+        ErrorText(error.number(), error.description()), false});
 }
 
 void NewsSession::connectFailed(int status) {
     ImportFailure failure = doneFailure(status);
     if (status == err::HostNotFound) {
-        failure.title = QStringLiteral("Kestrom Import");
+        failure.title = QCoreApplication::translate("kestrom::import::NewsTexts", "Kestrom Import");
         failure.message =
-            QStringLiteral("News Server  \"") + news_->host() +
-            QStringLiteral("\"  is not known to your \nInternet Domain Name Service.");
+            QCoreApplication::translate("kestrom::import::NewsTexts", "News Server  \"") +
+            news_->host() +
+            QCoreApplication::translate("kestrom::import::NewsTexts",
+                                        "\"  is not known to your \nInternet Domain Name Service.");
     }
     stopAll();
     if (groupMode_ == 0) return listFailed(failure);
@@ -373,9 +380,10 @@ ImportFailure NewsSession::doneFailure(int status) const { return {ErrorOf(statu
 
 ImportFailure NewsSession::accessDenied() const {
     return {KestromError(err::NewsAccessDenied, ErrorDescription(err::NewsAccessDenied)),
-            QStringLiteral("Contacting News Server..."),
-            QStringLiteral("You do not have permission to access News host  \"") + news_->host() +
-                QStringLiteral("\".")};
+            QCoreApplication::translate("kestrom::import::NewsTexts", "Contacting News Server..."),
+            QCoreApplication::translate("kestrom::import::NewsTexts",
+                                        "You do not have permission to access News host  \"") +
+                news_->host() + QStringLiteral("\".")};
 }
 
 bool NewsSession::TimedOut() {

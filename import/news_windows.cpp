@@ -30,17 +30,15 @@ void Close(QDialog* window) {
 frmGetNews::frmGetNews(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName(QStringLiteral("frmGetNews"));
-    setWindowTitle(QStringLiteral("Contacting News Server..."));
+    setWindowTitle(tr("Contacting News Server..."));
     setModal(false);
-    setFixedSize(Twips(4800), Twips(1950));
     lblMessage = Label(this, QStringLiteral("lblMessage"),
-                       QStringLiteral("Updating default newsgroups list. This will take several "
-                                      "minutes. Please wait..."));
+                       tr("Updating default newsgroups list. This will take several "
+                          "minutes. Please wait..."));
     lblMessage->setWordWrap(true);
-    const char* texts[] = {"New Newsgroups", "0", "Server Newsgroups", "0"};
+    const char* texts[] = {QT_TR_NOOP("New Newsgroups"), "0", QT_TR_NOOP("Server Newsgroups"), "0"};
     for (int i = 0; i < 4; ++i) {
-        lblGetNews[i] =
-            Label(this, QStringLiteral("lblGetNews(%1)").arg(i), QString::fromLatin1(texts[i]));
+        lblGetNews[i] = Label(this, QStringLiteral("lblGetNews(%1)").arg(i), tr(texts[i]));
     }
     auto* counts = new QGridLayout;
     counts->addWidget(lblGetNews[2], 0, 0);
@@ -50,6 +48,7 @@ frmGetNews::frmGetNews(QWidget* owner)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lblMessage);
     layout->addLayout(counts);
+    FixSizeGrowing(*this, Twips(4800), Twips(1950));
     CentreOver(*this, owner);
 }
 
@@ -64,12 +63,10 @@ frmDefNews::frmDefNews(Ui& ui, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName(QStringLiteral("frmDefNews"));
-    setWindowTitle(QStringLiteral("Loading News Groups..."));
+    setWindowTitle(tr("Loading News Groups..."));
     setModal(false);
-    setFixedSize(Twips(4800), Twips(1350));
-    lblMessage =
-        Label(this, QStringLiteral("lblMessage"),
-              QStringLiteral("Retrieving the default list of News Groups. Please wait..."));
+    lblMessage = Label(this, QStringLiteral("lblMessage"),
+                       tr("Retrieving the default list of News Groups. Please wait..."));
     lblMessage->setWordWrap(true);
     pbLoad = new QProgressBar(this);
     pbLoad->setObjectName(QStringLiteral("pbLoad"));
@@ -78,6 +75,7 @@ frmDefNews::frmDefNews(Ui& ui, QWidget* owner)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lblMessage);
     layout->addWidget(pbLoad);
+    FixSizeGrowing(*this, Twips(4800), Twips(1350));
     CentreOver(*this, owner);
     ui.setPointer(this, Pointer::Hourglass);
 }

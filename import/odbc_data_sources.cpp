@@ -1,5 +1,6 @@
 #include "import/odbc_data_sources.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include "platform/error_catalogue.h"
@@ -56,8 +57,10 @@ int GetOdbcSourceList(std::vector<OdbcSource>& sources, int root, OdbcRegistry& 
         const int opened = registry.open(root == 0 ? DsnScope::System : DsnScope::User);
         if (opened != 0) {
             ui.beep();
-            ui.messageBox(Diagnostic(registry.lastCall(), opened),
-                          QStringLiteral("ODBC Data Sources"), Icon::Exclamation);
+            ui.messageBox(
+                Diagnostic(registry.lastCall(), opened),
+                QCoreApplication::translate("kestrom::import::ImportTexts", "ODBC Data Sources"),
+                Icon::Exclamation);
             throw KestromError(opened, ErrorDescription(opened));
         }
         QString name;
@@ -68,7 +71,9 @@ int GetOdbcSourceList(std::vector<OdbcSource>& sources, int root, OdbcRegistry& 
                 ui.beep();
                 ui.messageBox(Diagnostic(registry.lastCall(), rc) +
                                   QStringLiteral("\nRegistry Value: \t") + name,
-                              QStringLiteral("Registry Enum Error"), Icon::Exclamation);
+                              QCoreApplication::translate("kestrom::import::ImportTexts",
+                                                          "Registry Enum Error"),
+                              Icon::Exclamation);
                 break;
             }
             if (name.left(4).toUpper() == u"ODBC") continue;
@@ -131,16 +136,22 @@ int ConnectOdbcSource(const OdbcSource& record, std::unique_ptr<net::OdbcConnect
     } catch (const KestromError& error) {
         if (error.number() == err::Cancelled) return err::Cancelled;
         if (error.number() != err::OdbcFileRefused) {
-            ReportError(ui, error, QStringLiteral("ODBC Connect Error"));
+            ReportError(
+                ui, error,
+                QCoreApplication::translate("kestrom::import::ImportTexts", "ODBC Connect Error"));
             return StatusOf(error);
         }
     }
     // No driver on this machine opens the file through its data source: the
     // user may open a database file directly.
     const QString chosen = Trim(ui.openFileName(
-        options.dialogParent, QStringLiteral("Open Data Source"), QDir::homePath(),
-        QStringLiteral("SQLite (*.db *.sqlite *.sqlite3);;MS Access (*.mdb);;dBASE (*.dbf);;"
-                       "Paradox (*.db);;Foxpro (*.dbf);;All Files (*)")));
+        options.dialogParent,
+        QCoreApplication::translate("kestrom::import::ImportTexts", "Open Data Source"),
+        QDir::homePath(),
+        QCoreApplication::translate(
+            "kestrom::import::ImportTexts",
+            "SQLite (*.db *.sqlite *.sqlite3);;MS Access (*.mdb);;dBASE (*.dbf);;"
+            "Paradox (*.db);;Foxpro (*.dbf);;All Files (*)")));
     if (chosen.isEmpty()) return kReported;
     try {
         connection = Open(net::FileText(options.fileDriver, chosen));

@@ -1,5 +1,7 @@
 #include "import/odbc_filter.h"
 
+#include <QCoreApplication>
+
 #include "platform/error_catalogue.h"
 #include "platform/kestrom_error.h"
 #include "platform/text.h"
@@ -29,7 +31,9 @@ QString TableField(const QString& typed, const QStringList& fields, int row) {
     for (const QString& f : fields) {
         if (f.compare(typed, Qt::CaseInsensitive) == 0) return f;
     }
-    Refuse(QStringLiteral("The field \"%1\" of filter row %2 is not a field of this table.")
+    Refuse(QCoreApplication::translate(
+               "kestrom::import::ImportTexts",
+               "The field \"%1\" of filter row %2 is not a field of this table.")
                .arg(typed)
                .arg(row + 1));
 }
@@ -37,7 +41,9 @@ QString TableField(const QString& typed, const QStringList& fields, int row) {
 QString Connector(const QString& typed, int row) {
     const QString c = Trim(typed).toUpper();
     if (c == u"AND" || c == u"OR") return c;
-    Refuse(QStringLiteral("The connector before filter row %1 must be And or Or.").arg(row + 1));
+    Refuse(QCoreApplication::translate("kestrom::import::ImportTexts",
+                                       "The connector before filter row %1 must be And or Or.")
+               .arg(row + 1));
 }
 
 QString Literal(const QString& value) {
@@ -70,7 +76,9 @@ FilterClause BuildFilterClause(const FilterRows& rows, const QString& selectedFi
                                const QStringList& fields) {
     if (Trim(rows[0].field).isEmpty()) return {};
     const QString address = Trim(selectedField);
-    if (address.isEmpty()) Refuse(QStringLiteral("Select the Email Address field first."));
+    if (address.isEmpty())
+        Refuse(QCoreApplication::translate("kestrom::import::ImportTexts",
+                                           "Select the Email Address field first."));
     FilterClause clause = DefaultClause(TableField(address, fields, -1));
     for (int r = 0; r < kFilterRows; ++r) {
         const QString typed = Trim(rows[r].field);

@@ -1,5 +1,6 @@
 #include "import/odbc_import.h"
 
+#include <QCoreApplication>
 #include <climits>
 
 #include "platform/error_catalogue.h"
@@ -56,10 +57,13 @@ int ListTableFields(net::OdbcConnection& connection, const net::OdbcTable& table
         if (error.number() != err::OdbcCallFailed) return StatusOf(error);
         ui.beep();
         ui.messageBox(
-            QStringLiteral("The Data Source you selected does not contain named fields.\n\r"
-                           "If this is a text file, please use the Text File Import "
-                           "option.\n\rOtherwise, select a different data source."),
-            QStringLiteral("Invalid Data Source"), Icon::Exclamation);
+            QCoreApplication::translate(
+                "kestrom::import::ImportTexts",
+                "The Data Source you selected does not contain named fields.\n\r"
+                "If this is a text file, please use the Text File Import "
+                "option.\n\rOtherwise, select a different data source."),
+            QCoreApplication::translate("kestrom::import::ImportTexts", "Invalid Data Source"),
+            Icon::Exclamation);
         return kReported;
     }
 }
@@ -165,20 +169,26 @@ void OdbcImportRun::fail(const KestromError& error) {
     ended_ = true;
     query_.reset();
     status_ = StatusOf(error);
-    const QString title = QStringLiteral("Kestrom Import");
+    const QString title =
+        QCoreApplication::translate("kestrom::import::ImportTexts", "Kestrom Import");
     switch (error.number()) {
         case err::NoCurrentRow:
-            failure_ = ImportFailure{error, title,
-                                     QStringLiteral("No Email addresses were found in ") +
-                                         Trim(table_.label).toUpper() +
-                                         QStringLiteral(". You\n\rmay want to try different "
-                                                        "import filters or another table.")};
+            failure_ =
+                ImportFailure{error, title,
+                              QCoreApplication::translate("kestrom::import::ImportTexts",
+                                                          "No Email addresses were found in ") +
+                                  Trim(table_.label).toUpper() +
+                                  QCoreApplication::translate("kestrom::import::ImportTexts",
+                                                              ". You\n\rmay want to try different "
+                                                              "import filters or another table.")};
             break;
         case err::OdbcCallFailed:
-            failure_ = ImportFailure{
-                error, title,
-                QStringLiteral("This Import attempt has failed. Please check the values\n\r"
-                               "that you supplied for Import Filtering, then try again.")};
+            failure_ =
+                ImportFailure{error, title,
+                              QCoreApplication::translate(
+                                  "kestrom::import::ImportTexts",
+                                  "This Import attempt has failed. Please check the values\n\r"
+                                  "that you supplied for Import Filtering, then try again.")};
             break;
         default:
             failure_ = ImportFailure{error, kRunTitle};

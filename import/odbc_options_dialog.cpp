@@ -48,10 +48,10 @@ frmOdbcOpts::frmOdbcOpts(QStringList fields, QString selectedField, const Filter
       ui_(ui),
       owner_(owner) {
     setObjectName(QStringLiteral("frmOdbcOpts"));
-    setWindowTitle(QStringLiteral("Advanced options..."));
+    setWindowTitle(tr("Advanced options..."));
     setModal(true);
 
-    fraFilters = new QGroupBox(QStringLiteral("Address Import Filters"), this);
+    fraFilters = new QGroupBox(tr("Address Import Filters"), this);
     fraFilters->setObjectName(QStringLiteral("fraFilters"));
     auto* grid = new QGridLayout(fraFilters);
     for (int r = 0; r < kFilterRows; ++r) {
@@ -73,8 +73,8 @@ frmOdbcOpts::frmOdbcOpts(QStringList fields, QString selectedField, const Filter
     grid->setColumnStretch(2, 2);
     grid->setColumnStretch(3, 2);
 
-    cmdOpts[0] = new QPushButton(QStringLiteral("&Done"), this);
-    cmdOpts[1] = new QPushButton(QStringLiteral("&Clear"), this);
+    cmdOpts[0] = new QPushButton(tr("&Done"), this);
+    cmdOpts[1] = new QPushButton(tr("&Clear"), this);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     for (int i = 0; i < 2; ++i) {
@@ -151,7 +151,7 @@ void frmOdbcOpts::Done() {
             // A connector or field the statement cannot take: the user
             // mends it here rather than import without the filter.
             ui_.beep();
-            ui_.messageBox(error.description(), windowTitle(), Icon::Exclamation);
+            ui_.messageBox(DisplayedDescription(error.description()), windowTitle(), Icon::Exclamation);
             return;
         }
         ReportError(ui_, error, QStringLiteral("cmdOpts_Click()"));

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -14,7 +15,9 @@ namespace kestrom::import {
 
 namespace {
 
-const QString kTitle = QStringLiteral("Text File Import");
+QString TextImportTitle() {
+    return QCoreApplication::translate("kestrom::import::ImportTexts", "Text File Import");
+}
 const QString kFileTitle = QStringLiteral("GetFileAddrs()");
 const QString kScanTitle = QStringLiteral("FileGetAddress()");
 
@@ -77,16 +80,20 @@ void TextFileImport::scanEnded(const ImportJob::Outcome& outcome) {
         result.end = ImportEnd::Failed;
         result.failure = ImportFailure{*outcome.commitError, kFileTitle};
     } else if (count == 0) {
-        result.failure = ImportFailure{
-            Catalogued(err::NoCurrentRow), kTitle,
-            QStringLiteral("No Email addresses were found in  \"") + name_ +
-                QStringLiteral("\".  If you feel Kestrom\nshould have found one or more Email "
-                               "addresses in this file, you may\nwish to check the Delimiter "
-                               "type and try again.")};
+        result.failure =
+            ImportFailure{Catalogued(err::NoCurrentRow), TextImportTitle(),
+                          QCoreApplication::translate("kestrom::import::ImportTexts",
+                                                      "No Email addresses were found in  \"") +
+                              name_ +
+                              QCoreApplication::translate(
+                                  "kestrom::import::ImportTexts",
+                                  "\".  If you feel Kestrom\nshould have found one or more Email "
+                                  "addresses in this file, you may\nwish to check the Delimiter "
+                                  "type and try again.")};
     } else if (count == -1) {
         result.end = ImportEnd::Failed;
         result.failure =
-            ImportFailure{Catalogued(err::InvalidCall), kTitle,
+            ImportFailure{Catalogued(err::InvalidCall), TextImportTitle(),
                           u'"' + name_ + QStringLiteral("\"  is not a Text File."), false};
     }
     run_.finish(std::move(result));

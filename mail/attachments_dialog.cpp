@@ -19,12 +19,11 @@ frmAttach::frmAttach(SendHost& host, Ui& ui)
       host_(host),
       ui_(ui) {
     setObjectName(QStringLiteral("frmAttach"));
-    setWindowTitle(QStringLiteral("File Attachments"));
+    setWindowTitle(tr("File Attachments"));
     setModal(true);
     lstAttach = new QListWidget(this);
     lstAttach->setObjectName(QStringLiteral("lstAttach"));
-    const QString captions[] = {QStringLiteral("&Add File"), QStringLiteral("&Delete File"),
-                                QStringLiteral("&Ok"), QStringLiteral("Cancel")};
+    const QString captions[] = {tr("&Add File"), tr("&Delete File"), tr("&Ok"), tr("Cancel")};
     auto* buttons = new QVBoxLayout;
     for (int i = 0; i < 4; ++i) {
         cmdAttach[i] = new QPushButton(captions[i], this);
@@ -58,18 +57,18 @@ void frmAttach::cmdAttach_MouseUp(int Index) {
 
 void frmAttach::AddFile() {
     const QString folder = lastFolder_.isEmpty() ? QDir::homePath() : lastFolder_;
-    const QString name = Trim(ui_.openFileName(this, QStringLiteral("Attach File"), folder,
-                                               QStringLiteral("All Files (*)")));
+    const QString name =
+        Trim(ui_.openFileName(this, tr("Attach File"), folder, tr("All Files (*)")));
     if (name.isEmpty()) return;
     // The list keeps its entries joined by commas: a comma in a name would
     // split it into two files that do not exist.
     if (name.contains(u',')) {
         ui_.beep();
-        ui_.messageBox(QStringLiteral("The file ") + name +
-                           QStringLiteral(" cannot be attached: its name or folder holds a "
-                                          "comma.\nRename it, or copy it to a folder without a "
-                                          "comma, and attach it again."),
-                       QStringLiteral("File Attachments"), Icon::Exclamation);
+        ui_.messageBox(tr("The file ") + name +
+                           tr(" cannot be attached: its name or folder holds a "
+                              "comma.\nRename it, or copy it to a folder without a "
+                              "comma, and attach it again."),
+                       tr("File Attachments"), Icon::Exclamation);
         return;
     }
     lstAttach->addItem(name);

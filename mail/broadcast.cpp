@@ -64,7 +64,7 @@ void Broadcast::SendCurrentMessage() {
         PrepareSend(c_.store, c_.ports.clock, c_.ports.random,
                     {c_.host.subject(), c_.host.body(), c_.host.attachmentList()}, request.send);
     if (status != 0) {
-        ShowPrepareFailure(ui, status, request.send, QStringLiteral("Send"));
+        ShowPrepareFailure(ui, status, request.send, tr("Send"));
         pointer(Pointer::Default);
         return;
     }
@@ -87,7 +87,7 @@ void Broadcast::ResumeBroadcast(qint64 broadcast, bool inDoubtToo) {
     request.limits = config::GetSendLimits(c_.store);
     request.send.server = config::GetOutgoingServer(c_.store);
     if (request.send.server.host.isEmpty()) {
-        ShowPrepareFailure(c_.ports.ui, kNoServer, request.send, QStringLiteral("Send"));
+        ShowPrepareFailure(c_.ports.ui, kNoServer, request.send, tr("Send"));
         return;
     }
     showWindow({});
@@ -131,7 +131,7 @@ void Broadcast::ended(const BroadcastOutcome& outcome) {
     const SendOutcome& o = outcome.send;
     const SendCounters& c = o.counters;
     Ui& ui = c_.ports.ui;
-    const QString kestromSend = QStringLiteral("Kestrom Send");
+    const QString kestromSend = tr("Kestrom Send");
     const QString name = run_->messageName();
     switch (quiet ? SendEnd::Cancelled : o.end) {
         case SendEnd::Sent:
@@ -142,13 +142,12 @@ void Broadcast::ended(const BroadcastOutcome& outcome) {
             break;
         case SendEnd::Empty:
             ui.beep();
-            ui.messageBox(outcome.resumed
-                              ? QStringLiteral("Nobody is left to send to: the server has taken "
+            ui.messageBox(outcome.resumed ? tr("Nobody is left to send to: the server has taken "
                                                "everyone else, and those in doubt\nwere left out.")
-                              : QStringLiteral("There are no recipients to send to: the Mail Lists "
+                                          : tr("There are no recipients to send to: the Mail Lists "
                                                "are empty, or every address\nin them has a remove "
                                                "request or was refused for good."),
-                          QStringLiteral("Send"), Icon::Exclamation);
+                          tr("Send"), Icon::Exclamation);
             break;
         case SendEnd::Cancelled:
             // The user stopped it: a word only when the server had answered.
@@ -159,26 +158,26 @@ void Broadcast::ended(const BroadcastOutcome& outcome) {
             break;
         case SendEnd::TimedOut:
             ui.beep();
-            ui.messageBox(ConnectionTimedOutMessage(), QStringLiteral("Connection timed out"),
+            ui.messageBox(ConnectionTimedOutMessage(), tr("Connection timed out"),
                           Icon::Exclamation);
             break;
         case SendEnd::Failed:
             if (outcome.journalFailed) {
                 ui.beep();
-                ui.messageBox(JournalFailedMessage(o), QStringLiteral("Send"), Icon::Exclamation);
+                ui.messageBox(JournalFailedMessage(o), tr("Send"), Icon::Exclamation);
             } else if (outcome.listsFailed) {
                 ReportError(ui, o.error, o.description, QStringLiteral("GetToList()"));
             } else if (IsHostError(o.error)) {
                 ui.beep();
-                ui.messageBox(HostMessage(o.host), QStringLiteral("Send"), Icon::Exclamation);
+                ui.messageBox(HostMessage(o.host), tr("Send"), Icon::Exclamation);
             } else if (o.error == err::MailTimedOut) {
                 ui.beep();
-                ui.messageBox(SendTimedOutMessage() + AcceptedBefore(o), QStringLiteral("Send"),
+                ui.messageBox(SendTimedOutMessage() + AcceptedBefore(o), tr("Send"),
                               Icon::Exclamation);
             } else {
                 ui.beep();
                 ui.messageBox(ErrorText(o.error, o.description) + AcceptedBefore(o),
-                              QStringLiteral("Mail Send Error"), Icon::Exclamation);
+                              tr("Mail Send Error"), Icon::Exclamation);
             }
             break;
     }

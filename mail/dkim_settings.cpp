@@ -1,5 +1,7 @@
 #include "mail/dkim_settings.h"
 
+#include <QCoreApplication>
+
 #include "platform/kestrom_error.h"
 
 namespace kestrom::mail {
@@ -10,17 +12,24 @@ constexpr qsizetype kTxtString = 255;
 
 [[noreturn]] void Incomplete(const config::DkimValues& v) {
     QStringList missing;
-    if (v.domain.isEmpty()) missing << QStringLiteral("the signing domain");
-    if (v.selector.isEmpty()) missing << QStringLiteral("the selector");
-    if (v.keyFile.isEmpty()) missing << QStringLiteral("the private key file");
-    const QString what = missing.size() == 3 ? QStringLiteral("all three are")
-                         : missing.size() == 2
-                             ? missing.join(QStringLiteral(" and ")) + QStringLiteral(" are")
-                             : missing.front() + QStringLiteral(" is");
-    throw KestromError(kDkimIncomplete,
-                       QStringLiteral("DKIM signing needs the signing domain, the selector and "
-                                      "the private key file; %1 missing.")
-                           .arg(what));
+    if (v.domain.isEmpty())
+        missing << QCoreApplication::translate("kestrom::mail::SendTexts", "the signing domain");
+    if (v.selector.isEmpty())
+        missing << QCoreApplication::translate("kestrom::mail::SendTexts", "the selector");
+    if (v.keyFile.isEmpty())
+        missing << QCoreApplication::translate("kestrom::mail::SendTexts", "the private key file");
+    const QString what =
+        missing.size() == 3 ? QStringLiteral("all three are")
+        : missing.size() == 2
+            ? missing.join(QCoreApplication::translate("kestrom::mail::SendTexts", " and ")) +
+                  QCoreApplication::translate("kestrom::mail::SendTexts", " are")
+            : missing.front() + QCoreApplication::translate("kestrom::mail::SendTexts", " is");
+    throw KestromError(
+        kDkimIncomplete,
+        QCoreApplication::translate("kestrom::mail::SendTexts",
+                                    "DKIM signing needs the signing domain, the selector and "
+                                    "the private key file; %1 missing.")
+            .arg(what));
 }
 
 }  // namespace

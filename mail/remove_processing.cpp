@@ -1,5 +1,6 @@
 #include "mail/remove_processing.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 
 #include "database/engine.h"
@@ -23,7 +24,8 @@ RemoveRun::RemoveRun(database::Databases& dbs, Ui& ui, const Clock& clock)
         requests_ << rs->field(QStringLiteral("Removes")).toString();
     if (requests_.isEmpty()) {
         throw KestromError(kNoRemoveRequests,
-                           QStringLiteral("There are no Remove Requests to process."));
+                           QCoreApplication::translate("kestrom::mail::SendTexts",
+                                                       "There are no Remove Requests to process."));
     }
     for (const QString& name : database::Opened(dbs_.ListDb).tableNames()) {
         if (!database::IsSystemTable(name)) lists_ << Trim(name);

@@ -17,13 +17,13 @@ frmRemoves::frmRemoves(database::Databases& dbs, Ports ports, QWidget* owner, in
                          Qt::MSWindowsFixedSizeDialogHint),
       ports_(ports) {
     setObjectName(QStringLiteral("frmRemoves"));
-    setWindowTitle(QStringLiteral("Processing Remove Requests..."));
+    setWindowTitle(tr("Processing Remove Requests..."));
     setModal(true);
     setCursor(Qt::WaitCursor);
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setPixmap(QPixmap(QStringLiteral(":/pictures/filecopy.gif")));
-    lblRemove[0] = new QLabel(QStringLiteral("Mail List name:  "), this);
+    lblRemove[0] = new QLabel(tr("Mail List name:  "), this);
     lblRemove[0]->setObjectName(QStringLiteral("lblRemove(0)"));
     lblRemove[1] = new QLabel(this);
     lblRemove[1]->setObjectName(QStringLiteral("lblRemove(1)"));
@@ -63,7 +63,7 @@ void frmRemoves::ended(int error, const QString& description) {
     Ui& ui = ports_.ui;
     if (error == kNoRemoveRequests) {
         ui.beep();
-        ui.messageBox(description, QStringLiteral("Process Remove Requests"), Icon::Information);
+        ui.messageBox(description, tr("Process Remove Requests"), Icon::Information);
     } else if (error != 0) {
         ReportError(ui, error, description, QStringLiteral("DoRemoves()"));
     }
@@ -76,10 +76,10 @@ void ProcessRemoveRequests(database::Databases& dbs, Ports ports, QWidget* mainW
     // An import or a broadcast is reading or writing its lists.
     if (database::AnyListHeld(dbs)) {
         ports.ui.beep();
-        ports.ui.messageBox(QStringLiteral("Remove requests cannot be processed while a Mail List "
+        ports.ui.messageBox(frmRemoves::tr("Remove requests cannot be processed while a Mail List "
                                            "is being imported or sent to.\nWait until the "
                                            "import or the broadcast has ended, then try again."),
-                            QStringLiteral("Process Remove Requests"), Icon::Exclamation);
+                            frmRemoves::tr("Process Remove Requests"), Icon::Exclamation);
         return;
     }
     frmRemoves window(dbs, ports, mainWindow, startDelayMs);

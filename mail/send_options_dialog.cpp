@@ -24,20 +24,19 @@ frmSendOpts::frmSendOpts(QWidget* owner, config::ConfigStore& store, Ui& ui, QSt
       messageName_(std::move(messageName)),
       testSend_(std::move(testSend)) {
     setObjectName(QStringLiteral("frmSendOpts"));
-    setWindowTitle(QStringLiteral("Send"));
+    setWindowTitle(tr("Send"));
     setModal(true);
-    lblSendOpts = new QLabel(
-        QStringLiteral("To send a test Email Message, type a valid Email Address in the text entry "
-                       "box below, then click on \"Test send.\"   To begin sending your Email "
-                       "Broadcast, click on \"Send.\""),
-        this);
+    lblSendOpts =
+        new QLabel(tr("To send a test Email Message, type a valid Email Address in the text entry "
+                      "box below, then click on \"Test send.\"   To begin sending your Email "
+                      "Broadcast, click on \"Send.\""),
+                   this);
     lblSendOpts->setObjectName(QStringLiteral("lblSendOpts"));
     lblSendOpts->setWordWrap(true);
     txtTestSend = new QLineEdit(this);
     txtTestSend->setObjectName(QStringLiteral("txtTestSend"));
     SelectAllOnFocus(*txtTestSend);
-    const QString captions[] = {QStringLiteral("&Test send..."), QStringLiteral("&Send"),
-                                QStringLiteral("Cancel")};
+    const QString captions[] = {tr("&Test send..."), tr("&Send"), tr("Cancel")};
     auto* buttons = new QHBoxLayout;
     for (int i = 0; i < 3; ++i) {
         cmdWiz[i] = new QPushButton(captions[i], this);
@@ -67,8 +66,8 @@ void frmSendOpts::TestSendCommand() {
     try {
         if (txtTestSend->text().isEmpty()) {
             ui_.beep();
-            ui_.messageBox(QStringLiteral("You must supply a valid Email Server name or address."),
-                           QStringLiteral("Kestrom Send..."), Icon::Exclamation);
+            ui_.messageBox(tr("You must supply a valid Email Server name or address."),
+                           tr("Kestrom Send..."), Icon::Exclamation);
             txtTestSend->setFocus();
             return;
         }
@@ -77,9 +76,9 @@ void frmSendOpts::TestSendCommand() {
         for (QPushButton* b : cmdWiz) b->setEnabled(true);
         if (sent) {
             ui_.beep();
-            ui_.messageBox(QStringLiteral("Sent \"") + Trim(messageName_) +
-                               QStringLiteral("\" to ") + Trim(txtTestSend->text()),
-                           QStringLiteral("Kestrom Send"), Icon::Information);
+            ui_.messageBox(
+                tr("Sent \"") + Trim(messageName_) + tr("\" to ") + Trim(txtTestSend->text()),
+                tr("Kestrom Send"), Icon::Information);
         }
     } catch (const KestromError& e) {
         for (QPushButton* b : cmdWiz) b->setEnabled(true);

@@ -19,8 +19,8 @@ namespace kestrom::mail {
 
 namespace {
 QString ReadingCaption(const QString& list) {
-    return QStringLiteral("Adding recipients from Mail List ") + Trim(list) +
-           QStringLiteral(".  Please wait...");
+    return frmSend::tr("Adding recipients from Mail List ") + Trim(list) +
+           frmSend::tr(".  Please wait...");
 }
 
 QString Duration(qint64 seconds) {
@@ -36,7 +36,7 @@ frmSend::frmSend(QWidget* owner, BroadcastRun& run, const QString& firstList)
                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       run_(run) {
     setObjectName(QStringLiteral("frmSend"));
-    setWindowTitle(QStringLiteral("Send"));
+    setWindowTitle(tr("Send"));
     setCursor(Qt::WaitCursor);
     vseSend = new QLabel(ReadingCaption(firstList), this);
     vseSend->setObjectName(QStringLiteral("vseSend"));
@@ -53,7 +53,7 @@ frmSend::frmSend(QWidget* owner, BroadcastRun& run, const QString& firstList)
     pbSend->setObjectName(QStringLiteral("pbSend"));
     pbSend->setRange(0, 100);
     pbSend->setValue(0);
-    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cmdCancel = new QPushButton(tr("Cancel"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     cmdCancel->setCursor(Qt::ArrowCursor);
     connect(cmdCancel, &QPushButton::clicked, this, &frmSend::reject);
@@ -91,7 +91,7 @@ frmSend::frmSend(QWidget* owner, BroadcastRun& run, const QString& firstList)
 
 void frmSend::showState(MailState state) {
     if (state != MailState::Sending) return;
-    vseSend->setText(QStringLiteral("Sending to ") + run_.send().host() + QStringLiteral("..."));
+    vseSend->setText(tr("Sending to ") + run_.send().host() + QStringLiteral("..."));
     // After a wait the bar goes on where it was.
     if (!std::exchange(sent_, true)) pbSend->setValue(0);
     anim1->show();
@@ -99,14 +99,12 @@ void frmSend::showState(MailState state) {
 }
 
 void frmSend::showWait(const SendWait& wait) {
-    const QString why =
-        wait.reason == SendWait::Reason::Limit
-            ? QStringLiteral("Waiting for the sending limits of ") + run_.send().host()
-            : QStringLiteral("Waiting to try the deferred recipients again");
-    vseSend->setText(why + QStringLiteral(": ") + Duration(wait.secondsLeft) +
-                     QStringLiteral(" left.\nExpected end: ") +
-                     QLocale().toString(wait.expectedEnd, QLocale::ShortFormat) +
-                     QStringLiteral("."));
+    const QString why = wait.reason == SendWait::Reason::Limit
+                            ? tr("Waiting for the sending limits of ") + run_.send().host()
+                            : tr("Waiting to try the deferred recipients again");
+    vseSend->setText(
+        why + QStringLiteral(": ") + Duration(wait.secondsLeft) + tr(" left.\nExpected end: ") +
+        QLocale().toString(wait.expectedEnd, QLocale::ShortFormat) + QStringLiteral("."));
     movie_->stop();
     anim1->hide();
 }

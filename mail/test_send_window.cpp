@@ -27,7 +27,7 @@ frmTestSend::frmTestSend(QWidget& owner, Ui& ui, std::unique_ptr<SendRun> run,
       address_(std::move(address)),
       prepare_(std::move(prepare)) {
     setObjectName(QStringLiteral("frmTestSend"));
-    setWindowTitle(QStringLiteral("Send..."));
+    setWindowTitle(tr("Send..."));
     setModal(true);
     setCursor(Qt::WaitCursor);
     imgSend = new QLabel(this);
@@ -55,9 +55,8 @@ frmTestSend::frmTestSend(QWidget& owner, Ui& ui, std::unique_ptr<SendRun> run,
     });
     // A test send waits for the relay's limits like a broadcast.
     connect(run_.get(), &SendRun::waiting, this, [this](const SendWait& wait) {
-        vseSend->setText(QStringLiteral("Waiting for the sending limits of ") + run_->host() +
-                         QStringLiteral(": ") + QString::number(wait.secondsLeft) +
-                         QStringLiteral(" s left."));
+        vseSend->setText(tr("Waiting for the sending limits of ") + run_->host() +
+                         QStringLiteral(": ") + QString::number(wait.secondsLeft) + tr(" s left."));
     });
     tmrNet_->setParent(this);
     connect(tmrNet_.get(), &RunTimer::timeout, this, &frmTestSend::tmrNet_Timer);
@@ -111,14 +110,14 @@ void frmTestSend::ended(const SendOutcome& o) {
     if (o.counters.sent == 0 && !refused.empty()) {
         box(ErrorText(err::RecipientRefused,
                       refused.front().address + QStringLiteral(": ") + refused.front().reply),
-            QStringLiteral("Mail Async Error"));
+            tr("Mail Async Error"));
     } else if (o.end == SendEnd::TimedOut) {
-        box(ConnectionTimedOutMessage(), QStringLiteral("Connection timed out"));
+        box(ConnectionTimedOutMessage(), tr("Connection timed out"));
     } else if (o.error == err::HostNotFound || o.error == err::HostNotFoundTryAgain ||
                o.error == err::HostNotFoundNoRecovery) {
-        box(HostMessage(o.host), QStringLiteral("Kestrom Send"));
+        box(HostMessage(o.host), tr("Kestrom Send"));
     } else {
-        box(ErrorText(o.error, o.description), QStringLiteral("Mail Async Error"));
+        box(ErrorText(o.error, o.description), tr("Mail Async Error"));
     }
     unload(false);
 }

@@ -1,137 +1,193 @@
 #include "platform/error_catalogue.h"
 
+#include <QCoreApplication>
+
 #include "platform/kestrom_error.h"
 
 namespace kestrom {
 
+namespace {
+// Descriptions are kept and compared in English; they are translated only
+// where they are shown.
+constexpr const char* kContext = "kestrom::Errors";
+
+QString English(const char* text) { return QString::fromUtf8(text); }
+}  // namespace
+
+QString DisplayedDescription(const QString& description) {
+    const QByteArray english = description.toUtf8();
+    QString shown = QCoreApplication::translate(kContext, english.constData());
+    if (shown != description) return shown;
+    // A catalogue text with the peer's or the engine's detail after it.
+    const qsizetype end = description.indexOf(QStringLiteral(". "));
+    if (end < 0) return description;
+    const QByteArray head = description.left(end + 1).toUtf8();
+    shown = QCoreApplication::translate(kContext, head.constData());
+    return shown == description.left(end + 1) ? description : shown + description.mid(end + 1);
+}
+
 QString ErrorDescription(int number) {
     switch (number) {
         case err::InvalidCall:
-            return QStringLiteral("Invalid procedure call or argument");
+            return English(
+                QT_TRANSLATE_NOOP("kestrom::Errors", "Invalid procedure call or argument"));
         case err::Overflow:
-            return QStringLiteral("Overflow");
+            return English(QT_TRANSLATE_NOOP("kestrom::Errors", "Overflow"));
         case err::FileMissing:
-            return QStringLiteral("File not found");
+            return English(QT_TRANSLATE_NOOP("kestrom::Errors", "File not found"));
         case err::DeviceIo:
-            return QStringLiteral("Device I/O error");
+            return English(QT_TRANSLATE_NOOP("kestrom::Errors", "Device I/O error"));
         case err::FileExists:
-            return QStringLiteral("File already exists");
+            return English(QT_TRANSLATE_NOOP("kestrom::Errors", "File already exists"));
         case err::DiskFull:
-            return QStringLiteral("Disk full");
+            return English(QT_TRANSLATE_NOOP("kestrom::Errors", "Disk full"));
         case err::PermissionDenied:
-            return QStringLiteral("Permission denied");
+            return English(QT_TRANSLATE_NOOP("kestrom::Errors", "Permission denied"));
         case err::FileAccess:
-            return QStringLiteral("Path/File access error");
+            return English(QT_TRANSLATE_NOOP("kestrom::Errors", "Path/File access error"));
         case err::ObjectNotSet:
-            return QStringLiteral("Object variable not set");
+            return English(QT_TRANSLATE_NOOP("kestrom::Errors", "Object variable not set"));
         case err::NoMoreItems:
-            return QStringLiteral("No more data is available.");
+            return English(QT_TRANSLATE_NOOP("kestrom::Errors", "No more data is available."));
         case err::EmptyInput:
-            return QStringLiteral("Nothing was entered.");
+            return English(QT_TRANSLATE_NOOP("kestrom::Errors", "Nothing was entered."));
         case err::NothingSelected:
-            return QStringLiteral("Nothing is selected.");
+            return English(QT_TRANSLATE_NOOP("kestrom::Errors", "Nothing is selected."));
         case err::AlreadyExists:
-            return QStringLiteral("The item already exists.");
+            return English(QT_TRANSLATE_NOOP("kestrom::Errors", "The item already exists."));
         case err::NotValid:
-            return QStringLiteral("The text holds no acceptable e-mail address.");
+            return English(QT_TRANSLATE_NOOP("kestrom::Errors",
+                                             "The text holds no acceptable e-mail address."));
         case err::TableLocked:
-            return QStringLiteral("The table is locked by another operation.");
+            return English(
+                QT_TRANSLATE_NOOP("kestrom::Errors", "The table is locked by another operation."));
         case err::TableExists:
-            return QStringLiteral("The table already exists.");
+            return English(QT_TRANSLATE_NOOP("kestrom::Errors", "The table already exists."));
         case err::Cancelled:
-            return QStringLiteral("Operation canceled by user.");
+            return English(QT_TRANSLATE_NOOP("kestrom::Errors", "Operation canceled by user."));
         case err::OdbcCallFailed:
-            return QStringLiteral("ODBC--call failed.");
+            return English(QT_TRANSLATE_NOOP("kestrom::Errors", "ODBC--call failed."));
         case err::OdbcConnectFailed:
-            return QStringLiteral("ODBC--connection to the data source failed.");
+            return English(QT_TRANSLATE_NOOP("kestrom::Errors",
+                                             "ODBC--connection to the data source failed."));
         case err::OdbcFileRefused:
-            return QStringLiteral("This kind of database file cannot be opened through ODBC.");
+            return English(QT_TRANSLATE_NOOP(
+                "kestrom::Errors", "This kind of database file cannot be opened through ODBC."));
         case err::UpdateWithoutEdit:
-            return QStringLiteral("Update or cancel without adding or editing a record.");
+            return English(QT_TRANSLATE_NOOP(
+                "kestrom::Errors", "Update or cancel without adding or editing a record."));
         case err::NoCurrentRow:
-            return QStringLiteral("No current record.");
+            return English(QT_TRANSLATE_NOOP("kestrom::Errors", "No current record."));
         case err::DuplicateKey:
-            return QStringLiteral(
+            return English(QT_TRANSLATE_NOOP(
+                "kestrom::Errors",
                 "The changes were not made because they would create a duplicate value in "
-                "the index.");
+                "the index."));
         case err::FileNotFound:
-            return QStringLiteral("Could not find the database file.");
+            return English(
+                QT_TRANSLATE_NOOP("kestrom::Errors", "Could not find the database file."));
         case err::NoDiskSpace:
-            return QStringLiteral("Not enough space on disk.");
+            return English(QT_TRANSLATE_NOOP("kestrom::Errors", "Not enough space on disk."));
         case err::ReadOnly:
-            return QStringLiteral("Cannot update. Database or object is read-only.");
+            return English(QT_TRANSLATE_NOOP("kestrom::Errors",
+                                             "Cannot update. Database or object is read-only."));
         case err::DiskError:
-            return QStringLiteral("Disk or network error.");
+            return English(QT_TRANSLATE_NOOP("kestrom::Errors", "Disk or network error."));
         case err::InvalidPath:
-            return QStringLiteral("The database path is not valid.");
+            return English(QT_TRANSLATE_NOOP("kestrom::Errors", "The database path is not valid."));
         case err::CommitWithoutBegin:
-            return QStringLiteral("Commit without a transaction begun.");
+            return English(
+                QT_TRANSLATE_NOOP("kestrom::Errors", "Commit without a transaction begun."));
         case err::DatabaseDamaged:
-            return QStringLiteral("The database file is damaged.");
+            return English(QT_TRANSLATE_NOOP("kestrom::Errors", "The database file is damaged."));
         case err::TableNotFound:
-            return QStringLiteral("The table does not exist.");
+            return English(QT_TRANSLATE_NOOP("kestrom::Errors", "The table does not exist."));
         case err::InvalidName:
-            return QStringLiteral("The name is not a valid table name.");
+            return English(
+                QT_TRANSLATE_NOOP("kestrom::Errors", "The name is not a valid table name."));
         case err::FieldTooSmall:
-            return QStringLiteral("The value is too long for its field.");
+            return English(
+                QT_TRANSLATE_NOOP("kestrom::Errors", "The value is too long for its field."));
         case err::DatabaseExists:
-            return QStringLiteral("The database file already exists.");
+            return English(
+                QT_TRANSLATE_NOOP("kestrom::Errors", "The database file already exists."));
         case err::ItemNotFound:
-            return QStringLiteral("Item not found in this collection.");
+            return English(
+                QT_TRANSLATE_NOOP("kestrom::Errors", "Item not found in this collection."));
         case err::NullValue:
-            return QStringLiteral("The field cannot be empty.");
+            return English(QT_TRANSLATE_NOOP("kestrom::Errors", "The field cannot be empty."));
         case err::UnrecognizedFormat:
-            return QStringLiteral("The file is not a database.");
+            return English(QT_TRANSLATE_NOOP("kestrom::Errors", "The file is not a database."));
         case err::OpenedExclusively:
-            return QStringLiteral("The database is opened exclusively by another application.");
+            return English(QT_TRANSLATE_NOOP(
+                "kestrom::Errors", "The database is opened exclusively by another application."));
         case err::ObjectInvalid:
-            return QStringLiteral("Object invalid or no longer set.");
+            return English(
+                QT_TRANSLATE_NOOP("kestrom::Errors", "Object invalid or no longer set."));
         case err::NetworkUnreachable:
-            return QStringLiteral("The network connection to the server failed.");
+            return English(QT_TRANSLATE_NOOP("kestrom::Errors",
+                                             "The network connection to the server failed."));
         case err::ConnectionReset:
-            return QStringLiteral("The server closed the connection.");
+            return English(
+                QT_TRANSLATE_NOOP("kestrom::Errors", "The server closed the connection."));
         case err::NotConnected:
-            return QStringLiteral("There is no connection to the server.");
+            return English(
+                QT_TRANSLATE_NOOP("kestrom::Errors", "There is no connection to the server."));
         case err::NoAnswer:
-            return QStringLiteral("The server does not answer.");
+            return English(QT_TRANSLATE_NOOP("kestrom::Errors", "The server does not answer."));
         case err::ConnectionRefused:
-            return QStringLiteral("The server refused the connection.");
+            return English(
+                QT_TRANSLATE_NOOP("kestrom::Errors", "The server refused the connection."));
         case err::HostUnreachable:
-            return QStringLiteral("The server cannot be reached.");
+            return English(QT_TRANSLATE_NOOP("kestrom::Errors", "The server cannot be reached."));
         case err::HostNotFound:
         case err::HostNotFoundTryAgain:
         case err::HostNotFoundNoRecovery:
-            return QStringLiteral("The server's host name cannot be resolved.");
+            return English(
+                QT_TRANSLATE_NOOP("kestrom::Errors", "The server's host name cannot be resolved."));
         case err::Refused:
-            return QStringLiteral("The server refused the request.");
+            return English(QT_TRANSLATE_NOOP("kestrom::Errors", "The server refused the request."));
         case err::NewsBadReply:
-            return QStringLiteral("The news server sent an answer that was not expected.");
+            return English(QT_TRANSLATE_NOOP(
+                "kestrom::Errors", "The news server sent an answer that was not expected."));
         case err::MailSetup:
-            return QStringLiteral("The message could not be set up.");
+            return English(
+                QT_TRANSLATE_NOOP("kestrom::Errors", "The message could not be set up."));
         case err::OperationFailed:
-            return QStringLiteral("The server did not complete the operation in time.");
+            return English(QT_TRANSLATE_NOOP("kestrom::Errors",
+                                             "The server did not complete the operation in time."));
         case err::Pop3UserRefused:
-            return QStringLiteral("The mail server refused the user name.");
+            return English(
+                QT_TRANSLATE_NOOP("kestrom::Errors", "The mail server refused the user name."));
         case err::Pop3PasswordRefused:
-            return QStringLiteral("The mail server refused the password.");
+            return English(
+                QT_TRANSLATE_NOOP("kestrom::Errors", "The mail server refused the password."));
         case err::NewsAccessDenied:
-            return QStringLiteral("The news server refused access.");
+            return English(QT_TRANSLATE_NOOP("kestrom::Errors", "The news server refused access."));
         case err::NewsSecureFailed:
-            return QStringLiteral("No secure connection could be made with the news server.");
+            return English(QT_TRANSLATE_NOOP(
+                "kestrom::Errors", "No secure connection could be made with the news server."));
         case err::TlsFailed:
-            return QStringLiteral("A secure connection to the mail server could not be made.");
+            return English(QT_TRANSLATE_NOOP(
+                "kestrom::Errors", "A secure connection to the mail server could not be made."));
         case err::CertificateRejected:
-            return QStringLiteral("The mail server's certificate could not be verified.");
+            return English(QT_TRANSLATE_NOOP(
+                "kestrom::Errors", "The mail server's certificate could not be verified."));
         case err::StartTlsRefused:
-            return QStringLiteral("The mail server does not offer STARTTLS.");
+            return English(
+                QT_TRANSLATE_NOOP("kestrom::Errors", "The mail server does not offer STARTTLS."));
         case err::MailProtocol:
-            return QStringLiteral("The mail server's answer could not be understood.");
+            return English(QT_TRANSLATE_NOOP("kestrom::Errors",
+                                             "The mail server's answer could not be understood."));
         case err::MailSessionLost:
-            return QStringLiteral("The connection to the mail server was lost.");
+            return English(QT_TRANSLATE_NOOP("kestrom::Errors",
+                                             "The connection to the mail server was lost."));
         case err::MailBusy:
-            return QStringLiteral("The mail transport is busy with another command.");
+            return English(QT_TRANSLATE_NOOP("kestrom::Errors",
+                                             "The mail transport is busy with another command."));
         default:
-            return QStringLiteral("Application-defined or object-defined error");
+            return English(QT_TRANSLATE_NOOP("kestrom::Errors",
+                                             "Application-defined or object-defined error"));
     }
 }
 

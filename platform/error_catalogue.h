@@ -86,4 +86,8 @@ inline constexpr int SourceReported = 9999;
 // outside the catalogue.
 QString ErrorDescription(int number);
 
+// A description as the user reads it: the catalogue's texts (also at the
+// start of a longer description) in the user's language, the rest as is.
+QString DisplayedDescription(const QString& description);
+
 }  // namespace kestrom

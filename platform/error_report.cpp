@@ -1,11 +1,15 @@
 #include "platform/error_report.h"
 
+#include <QCoreApplication>
+
+#include "platform/error_catalogue.h"
 #include "platform/kestrom_error.h"
 
 namespace kestrom {
 
 QString ErrorText(int number, const QString& description) {
-    return QStringLiteral("Error ") + QString::number(number) + QStringLiteral(": ") + description;
+    return QCoreApplication::translate("kestrom::Errors", "Error %1: %2")
+        .arg(QString::number(number), DisplayedDescription(description));
 }
 
 void ReportError(Ui& ui, int number, const QString& description, const QString& title, Icon icon) {

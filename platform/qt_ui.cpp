@@ -1,6 +1,7 @@
 #include "platform/qt_ui.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFile>
@@ -201,7 +202,8 @@ bool QtHelpViewer::showAnchor(const QString& anchor) {
     if (window_ == nullptr) {
         window_ = new QTextBrowser;
         window_->setObjectName(QStringLiteral("helpViewer"));
-        window_->setWindowTitle(QStringLiteral("Kestrom Help"));
+        window_->setWindowTitle(
+            QCoreApplication::translate("kestrom::QtHelpViewer", "Kestrom Help"));
         window_->setOpenExternalLinks(true);
         window_->setAttribute(Qt::WA_QuitOnClose, false);
         window_->resize(720, 560);

@@ -32,6 +32,17 @@ void CentreOver(QWidget& window, const QWidget* owner) {
                 o.top() + (o.height() - window.height()) / 2);
 }
 
+namespace {
+// Fixed at `width`, as tall as the layout needs there and never less than
+// `leastHeight`; `plainHeight` when its height does not follow its width.
+void FixWidthAndFit(QWidget& window, const QLayout& layout, int width, int leastHeight,
+                    int plainHeight) {
+    const int height = std::max(
+        leastHeight, layout.hasHeightForWidth() ? layout.totalHeightForWidth(width) : plainHeight);
+    window.setFixedSize(width, height);
+}
+}  // namespace
+
 void FitToContents(QWidget& window, int leastWidth, int leastHeight) {
     QLayout* layout = window.layout();
     if (layout == nullptr) {
@@ -39,11 +50,19 @@ void FitToContents(QWidget& window, int leastWidth, int leastHeight) {
         return;
     }
     layout->activate();
-    const int width = std::max(leastWidth, layout->sizeHint().width());
-    const int height =
-        std::max(leastHeight, layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
-                                                          : layout->sizeHint().height());
-    window.setFixedSize(width, height);
+    const QSize hint = layout->sizeHint();
+    FixWidthAndFit(window, *layout, std::max(leastWidth, hint.width()), leastHeight, hint.height());
+}
+
+void FixSizeGrowing(QWidget& window, int width, int height) {
+    QLayout* layout = window.layout();
+    if (layout == nullptr) {
+        window.setFixedSize(width, height);
+        return;
+    }
+    layout->activate();
+    const QSize least = layout->totalMinimumSize();
+    FixWidthAndFit(window, *layout, std::max(width, least.width()), height, least.height());
 }
 
 void CentreOnScreen(QWidget& window) {

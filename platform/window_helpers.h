@@ -31,6 +31,10 @@ void CentreOnScreen(QWidget& window);
 // `least`: a long name or address is shown whole.
 void FitToContents(QWidget& window, int leastWidth, int leastHeight);
 
+// A fixed-size window of the design's size, grown where its layout needs
+// more: a longer language then widens it instead of cutting its texts.
+void FixSizeGrowing(QWidget& window, int width, int height);
+
 // The box's whole text is selected whenever it takes the focus, also by a
 // click, which would otherwise place the cursor after the selection.
 void SelectAllOnFocus(QLineEdit& box);

@@ -1,6 +1,7 @@
 #include "platform/wizard_helpers.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QLabel>
 
 #include "platform/window_helpers.h"
@@ -23,6 +24,9 @@ void SetLabel(QWidget& form, int index, const QString& text) {
 
 }  // namespace
 
+QString WizardDoneCaption() { return QCoreApplication::translate("kestrom::Wizard", "&Done"); }
+QString WizardNextCaption() { return QCoreApplication::translate("kestrom::Wizard", "&Next >"); }
+
 void SetWizardButtons(QWidget& form, int count, bool enabled) {
     for (int i = 0; i < count; ++i) {
         if (QAbstractButton* button = Button(form, i)) button->setEnabled(enabled);
@@ -30,28 +34,33 @@ void SetWizardButtons(QWidget& form, int count, bool enabled) {
 }
 
 void SetWizardStage(QWidget& form, int stage) {
-    const QString done =
-        QStringLiteral("Operation completed. Click on Done to return to the Kestrom main window.");
+    const QString done = QCoreApplication::translate(
+        "kestrom::Wizard",
+        "Operation completed. Click on Done to return to the Kestrom main window.");
     switch (stage) {
         case -1:
-            SetCaption(form, QStringLiteral("&Done"));
+            SetCaption(form, WizardDoneCaption());
             SetLabel(form, 6, done);
             SetWizardButtons(form, 3, true);
             break;
         case 1:
-            SetCaption(form, QStringLiteral("&Next >"));
+            SetCaption(form, WizardNextCaption());
             SetLabel(form, 6,
-                     QStringLiteral("Kestrom is now ready to complete the Import operation. "
-                                    "Please click on Next to continue."));
+                     QCoreApplication::translate(
+                         "kestrom::Wizard",
+                         "Kestrom is now ready to complete the Import operation. "
+                         "Please click on Next to continue."));
             break;
         case 2:
-            SetCaption(form, QStringLiteral("&Next >"));
+            SetCaption(form, WizardNextCaption());
             SetLabel(form, 5,
-                     QStringLiteral("Kestrom is now ready to complete the Mail List Export. "
-                                    "Please click on Next to continue."));
+                     QCoreApplication::translate(
+                         "kestrom::Wizard",
+                         "Kestrom is now ready to complete the Mail List Export. "
+                         "Please click on Next to continue."));
             break;
         case 3:
-            SetCaption(form, QStringLiteral("&Done"));
+            SetCaption(form, WizardDoneCaption());
             SetLabel(form, 5, done);
             SetWizardButtons(form, 3, true);
             break;

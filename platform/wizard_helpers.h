@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class QWidget;
 
 namespace kestrom {
@@ -14,5 +16,10 @@ void SetWizardButtons(QWidget& form, int count, bool enabled);
 // -1 import done, 1 import ready, 2 export ready, 3 export done; any other
 // value v enables (v != 0) or disables (0) the three buttons.
 void SetWizardStage(QWidget& form, int stage);
+
+// The captions of cmdWiz(1), in the user's language; a wizard tells its
+// last step by the caption, so it compares with these.
+QString WizardDoneCaption();
+QString WizardNextCaption();
 
 }  // namespace kestrom

@@ -1,5 +1,7 @@
 #include "requests/download_texts.h"
 
+#include <QCoreApplication>
+
 #include "net/net_errors.h"
 #include "platform/error_catalogue.h"
 #include "platform/kestrom_error.h"
@@ -7,21 +9,25 @@
 namespace kestrom::requests {
 
 QString NoServerText() {
-    return QStringLiteral(
-        "You must enter a valid POP3 mail server name on the\n"
-        "Options Screen before you can use this feature.");
+    return QCoreApplication::translate("kestrom::requests::DownloadTexts",
+                                       "You must enter a valid POP3 mail server name on the\n"
+                                       "Options Screen before you can use this feature.");
 }
 
 QString MailErrorText(const KestromError& error) {
     switch (error.number()) {
         case err::NoAnswer:
-            return QStringLiteral("No response from mail server");
+            return QCoreApplication::translate("kestrom::requests::DownloadTexts",
+                                               "No response from mail server");
         case err::Pop3UserRefused:
-            return QStringLiteral("Invalid POP3 user name");
+            return QCoreApplication::translate("kestrom::requests::DownloadTexts",
+                                               "Invalid POP3 user name");
         case err::Pop3PasswordRefused:
-            return QStringLiteral("Invalid POP3 password");
+            return QCoreApplication::translate("kestrom::requests::DownloadTexts",
+                                               "Invalid POP3 password");
         case net::kMailboxUnavailable:
-            return QStringLiteral("The mail server cannot open the mailbox now:\n") +
+            return QCoreApplication::translate("kestrom::requests::DownloadTexts",
+                                               "The mail server cannot open the mailbox now:\n") +
                    error.description();
         default:
             return {};

@@ -1,5 +1,6 @@
 #include "requests/pop_import_window.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -20,8 +21,13 @@ namespace kestrom::requests {
 
 namespace {
 
-const QString kCaption = QStringLiteral("Contacting Mail Server...");
-const QString kImportTitle = QStringLiteral("Import remove requests");
+QString ContactingCaption() {
+    return QCoreApplication::translate("kestrom::requests::frmPopImport",
+                                       "Contacting Mail Server...");
+}
+QString ImportTitle() {
+    return QCoreApplication::translate("kestrom::requests::frmPopImport", "Import remove requests");
+}
 
 }  // namespace
 
@@ -31,10 +37,10 @@ frmPopImport::frmPopImport(RequestsContext context, QString target, QWidget* own
       context_(std::move(context)),
       RequestTarget(std::move(target)) {
     setObjectName(QStringLiteral("frmPopImport"));
-    setWindowTitle(kCaption);
+    setWindowTitle(ContactingCaption());
     setModal(true);
-    vsePop = new QLabel(QStringLiteral("Downloading  \"Remove\"  requests from the mail server.  "
-                                       "Please wait..."),
+    vsePop = new QLabel(tr("Downloading  \"Remove\"  requests from the mail server.  "
+                           "Please wait..."),
                         this);
     vsePop->setObjectName(QStringLiteral("vsePop"));
     vsePop->setWordWrap(true);
@@ -98,18 +104,19 @@ void frmPopImport::TimerFailure(int number) {
     ui.beep();
     switch (number) {
         case kNoServer:
-            ui.messageBox(NoServerText(), kCaption, Icon::Exclamation);
+            ui.messageBox(NoServerText(), ContactingCaption(), Icon::Exclamation);
             break;
         case kNoUser:
-            ui.messageBox(QStringLiteral("You must enter a valid POP3 user name on the Options\n"
-                                         "Screen before you can use this feature."),
-                          kCaption, Icon::Exclamation);
+            ui.messageBox(tr("You must enter a valid POP3 user name on the Options\n"
+                             "Screen before you can use this feature."),
+                          ContactingCaption(), Icon::Exclamation);
             break;
         default:
             try {
                 RaiseIfFailed(number);
             } catch (const KestromError& e) {
-                ui.messageBox(ErrorText(e.number(), e.description()), kCaption, Icon::Critical);
+                ui.messageBox(ErrorText(e.number(), e.description()), ContactingCaption(),
+                              Icon::Critical);
             }
             break;
     }
@@ -124,14 +131,14 @@ void frmPopImport::Ended(const DownloadOutcome& outcome) {
             return Unload(QDialog::Rejected);
         case DownloadEnd::NoMessages:
             ui.beep();
-            ui.messageBox(QStringLiteral("There are no new  \"Remove\"  requests."), kImportTitle,
+            ui.messageBox(tr("There are no new  \"Remove\"  requests."), ImportTitle(),
                           Icon::Information);
             return Unload(QDialog::Accepted);
         case DownloadEnd::Completed: {
             ui.beep();
             ui.messageBox(QString::number(judge_ ? judge_->found() : 0) +
-                              QStringLiteral(" new  \"Remove\"  requests were received."),
-                          kImportTitle, Icon::Information);
+                              tr(" new  \"Remove\"  requests were received."),
+                          ImportTitle(), Icon::Information);
             const QString list = Trim(RequestTarget);
             if (list != kGlobalRemove) {
                 database::SetProperties(context_.dbs, ui, context_.ports.clock, list);
@@ -143,16 +150,16 @@ void frmPopImport::Ended(const DownloadOutcome& outcome) {
     }
     ui.beep();
     if (outcome.at == FailedAt::Judging) {
-        ui.messageBox(ErrorText(e.number(), e.description()), kCaption, Icon::Critical);
+        ui.messageBox(ErrorText(e.number(), e.description()), ContactingCaption(), Icon::Critical);
     } else if (outcome.at == FailedAt::Connecting && IsUnknownHost(e.number())) {
-        ui.messageBox(QStringLiteral("Mail host ") + outcome.host +
-                          QStringLiteral(" does not respond. If this\nHost Name Is correct, "
-                                         "try again later."),
-                      kCaption, Icon::Exclamation);
+        ui.messageBox(tr("Mail host ") + outcome.host +
+                          tr(" does not respond. If this\nHost Name Is correct, "
+                             "try again later."),
+                      ContactingCaption(), Icon::Exclamation);
     } else if (const QString text = MailErrorText(e); !text.isEmpty()) {
-        ui.messageBox(text, kImportTitle, Icon::Exclamation);
+        ui.messageBox(text, ImportTitle(), Icon::Exclamation);
     } else {
-        ui.messageBox(ErrorText(e.number(), e.description()), QStringLiteral("Mail Async Error"),
+        ui.messageBox(ErrorText(e.number(), e.description()), tr("Mail Async Error"),
                       Icon::Critical);
     }
     Unload(QDialog::Rejected);

@@ -22,24 +22,24 @@ frmRemoveList::frmRemoveList(RequestsContext context, QWidget* mainWindow)
       mainWindow_(mainWindow) {
     context_.ports.ui.setPointer(this, Pointer::Hourglass);
     setObjectName(QStringLiteral("frmRemoveList"));
-    setWindowTitle(QStringLiteral("Import remove requests"));
+    setWindowTitle(tr("Import remove requests"));
     setModal(true);
-    vseCaption = new QLabel(
-        QStringLiteral("You can choose from two types of Import;  Global or Unsubscribe. Global "
-                       "means Remove Requests are stored for removal from all Mail Lists. "
-                       "Unsubscribe Request addresses are removed now, but only from a single "
-                       "Subscription List."),
-        this);
+    vseCaption =
+        new QLabel(tr("You can choose from two types of Import;  Global or Unsubscribe. Global "
+                      "means Remove Requests are stored for removal from all Mail Lists. "
+                      "Unsubscribe Request addresses are removed now, but only from a single "
+                      "Subscription List."),
+                   this);
     vseCaption->setObjectName(QStringLiteral("vseCaption"));
     vseCaption->setWordWrap(true);
-    optRemove[0] = new QRadioButton(QStringLiteral(" Global Remove Requests  "), this);
-    optRemove[1] = new QRadioButton(
-        QStringLiteral(" Unsubscribe Requests  (choose a Subscription List)"), this);
+    optRemove[0] = new QRadioButton(tr(" Global Remove Requests  "), this);
+    optRemove[1] =
+        new QRadioButton(tr(" Unsubscribe Requests  (choose a Subscription List)"), this);
     cboRemove = new QComboBox(this);
     cboRemove->setObjectName(QStringLiteral("cboRemove"));
     cboRemove->addItem(config::kNoSubscriptionLists);
-    cmdRemove[0] = new QPushButton(QStringLiteral("&Go"), this);
-    cmdRemove[1] = new QPushButton(QStringLiteral("Cancel"), this);
+    cmdRemove[0] = new QPushButton(tr("&Go"), this);
+    cmdRemove[1] = new QPushButton(tr("Cancel"), this);
     auto* grid = new QGridLayout(this);
     grid->addWidget(vseCaption, 0, 0, 1, 2);
     grid->addWidget(optRemove[0], 1, 0, 1, 2);

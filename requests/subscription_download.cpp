@@ -1,5 +1,7 @@
 #include "requests/subscription_download.h"
 
+#include <QCoreApplication>
+
 #include "database/list_database.h"
 #include "database/recordset_target.h"
 #include "platform/error_report.h"
@@ -14,8 +16,14 @@ namespace kestrom::requests {
 
 namespace {
 
-const QString kTitle = QStringLiteral("Subscriptions by Email");
-const QString kContacting = QStringLiteral("Contacting Mail Server...");
+QString SubscriptionsTitle() {
+    return QCoreApplication::translate("kestrom::requests::DownloadTexts",
+                                       "Subscriptions by Email");
+}
+QString ContactingTitle() {
+    return QCoreApplication::translate("kestrom::requests::DownloadTexts",
+                                       "Contacting Mail Server...");
+}
 
 import::ImportFailure Told(const KestromError& error, const QString& title, const QString& text,
                            Icon icon = Icon::Exclamation){
@@ -67,7 +75,7 @@ void SubscriptionDownload::firstTick() {
                                        "An error occurred while retrieving the POP3 account name\n"
                                        "for the Subscription list  \"") +
                                        profile_ + u'"';
-        return run_.finish({import::ImportEnd::Failed, {}, Told(error, kContacting, text)});
+        return run_.finish({import::ImportEnd::Failed, {}, Told(error, ContactingTitle(), text)});
     }
     judge_ = std::make_unique<SubscriptionJudge>(
         run_.target(), run_.counters(), [this] { Q_EMIT countersChanged(run_.counters()); });
@@ -80,10 +88,12 @@ void SubscriptionDownload::downloadEnded(const DownloadOutcome& outcome) {
         case DownloadEnd::Completed:
             break;
         case DownloadEnd::NoMessages:
-            ended.failure = Told(KestromError(0, {}), kTitle,
-                                 QStringLiteral("There are no new  \"Subscription\"  requests "
-                                                "for this List."),
-                                 Icon::Information);
+            ended.failure =
+                Told(KestromError(0, {}), SubscriptionsTitle(),
+                     QCoreApplication::translate("kestrom::requests::DownloadTexts",
+                                                 "There are no new  \"Subscription\"  requests "
+                                                 "for this List."),
+                     Icon::Information);
             break;
         case DownloadEnd::Cancelled:
             ended.end = import::ImportEnd::Cancelled;
@@ -94,17 +104,20 @@ void SubscriptionDownload::downloadEnded(const DownloadOutcome& outcome) {
             if (outcome.at == FailedAt::Judging) {
                 ended.failure = import::ImportFailure{e, QStringLiteral("Mail1_Done()")};
             } else if (outcome.at == FailedAt::Connecting && IsUnknownHost(e.number())) {
-                ended.failure = Told(e, kContacting,
-                                     QStringLiteral("Mail host ") + outcome.host +
-                                         QStringLiteral(" does not respond.\nIf this Host Name "
-                                                        "Is correct, try again later."));
+                ended.failure = Told(
+                    e, ContactingTitle(),
+                    QCoreApplication::translate("kestrom::requests::DownloadTexts", "Mail host ") +
+                        outcome.host +
+                        QCoreApplication::translate("kestrom::requests::DownloadTexts",
+                                                    " does not respond.\nIf this Host Name "
+                                                    "Is correct, try again later."));
             } else {
                 // The mail errors end the wizard, once the list is stored.
                 const QString text = MailErrorText(e);
                 ended.failure = text.isEmpty()
                                     ? Told(e, QStringLiteral("Mail1_AsyncError()"),
                                            ErrorText(e.number(), e.description()), Icon::Critical)
-                                    : Told(e, kTitle, text);
+                                    : Told(e, SubscriptionsTitle(), text);
                 ended.closeWizard = true;
             }
             break;

@@ -29,24 +29,24 @@ QString WebAddress(const config::ConfigStore& store) {
 frmAbout::frmAbout(const config::ConfigStore& store, Ports ports, QWidget* mainWindow)
     : QDialog(mainWindow, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), ports_(ports) {
     setObjectName(QStringLiteral("frmAbout"));
-    setWindowTitle(QStringLiteral("About Kestrom..."));
+    setWindowTitle(tr("About Kestrom..."));
 
     auto* picture = new QLabel(this);
     picture->setPixmap(pictures::Pixmap(QStringLiteral("kestrom"), QSize(64, 64)));
     picture->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
-    auto* release = new QLabel(QStringLiteral("Beta Release 1"), this);
-    auto* version = new QLabel(QStringLiteral("Version 1.0.05b For Linux"), this);
-    auto* notice = new QLabel(
-        QStringLiteral("Copyright \u00A9 Dunmarsh. Kestrom is provided as is, without warranty of "
-                       "any kind."),
-        this);
+    auto* release = new QLabel(tr("Beta Release 1"), this);
+    auto* version = new QLabel(tr("Version 1.0.05b For Linux"), this);
+    auto* notice =
+        new QLabel(tr("Copyright \u00A9 Dunmarsh. Kestrom is provided as is, without warranty of "
+                      "any kind."),
+                   this);
     notice->setWordWrap(true);
     lbl5 = new QLabel(WebAddress(store), this);
     lbl5->setObjectName(QStringLiteral("lbl5"));
     lbl5->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
     lbl5->setCursor(Qt::PointingHandCursor);
     lbl5->installEventFilter(this);
-    cmd3dOK = new QPushButton(QStringLiteral("&OK"), this);
+    cmd3dOK = new QPushButton(tr("&OK"), this);
     cmd3dOK->setObjectName(QStringLiteral("cmd3dOK"));
     cmd3dOK->setDefault(true);
     connect(cmd3dOK, &QPushButton::clicked, this, &QDialog::accept);
@@ -75,10 +75,9 @@ void frmAbout::lbl5_Click() {
     ports_.ui.setPointer(nullptr, Pointer::Hourglass);
     const QString address = Trim(lbl5->text()).toLower();
     if (!ports_.shell.open(address)) {
-        ReportError(
-            ports_.ui, err::InvalidCall,
-            QStringLiteral("The web address ") + address + QStringLiteral(" could not be opened."),
-            QStringLiteral("lbl5_Click()"));
+        ReportError(ports_.ui, err::InvalidCall,
+                    tr("The web address ") + address + tr(" could not be opened."),
+                    QStringLiteral("lbl5_Click()"));
     }
     ports_.ui.setPointer(nullptr, Pointer::Default);
 }

@@ -51,17 +51,17 @@ ListManagerPage::ListManagerPage(AppState& state, Ports ports, MainWindowLink& m
     vseAdminFrame[0]->setObjectName(Indexed(u"vseAdminFrame", 0));
     auto* left = new QVBoxLayout(vseAdminFrame[0]);
 
-    vseAdminFrame[1] = new QGroupBox(QStringLiteral(" Address Tool "), vseAdminFrame[0]);
+    vseAdminFrame[1] = new QGroupBox(tr(" Address Tool "), vseAdminFrame[0]);
     vseAdminFrame[1]->setObjectName(Indexed(u"vseAdminFrame", 1));
     auto* addressTool = new QGridLayout(vseAdminFrame[1]);
     txtAdTool = new QLineEdit(vseAdminFrame[1]);
     txtAdTool->setObjectName(QStringLiteral("txtAdTool"));
     SelectAllOnFocus(*txtAdTool);
     addressTool->addWidget(txtAdTool, 0, 0, 1, 2);
-    optAdTool[0] = new QRadioButton(QStringLiteral("&Update all Mail Lists"), vseAdminFrame[1]);
-    optAdTool[1] = new QRadioButton(QStringLiteral("Update selected &List"), vseAdminFrame[1]);
-    cmdAdTool[0] = new QPushButton(QStringLiteral("&Add"), vseAdminFrame[1]);
-    cmdAdTool[1] = new QPushButton(QStringLiteral("Re&move"), vseAdminFrame[1]);
+    optAdTool[0] = new QRadioButton(tr("&Update all Mail Lists"), vseAdminFrame[1]);
+    optAdTool[1] = new QRadioButton(tr("Update selected &List"), vseAdminFrame[1]);
+    cmdAdTool[0] = new QPushButton(tr("&Add"), vseAdminFrame[1]);
+    cmdAdTool[1] = new QPushButton(tr("Re&move"), vseAdminFrame[1]);
     for (int i = 0; i < 2; ++i) {
         optAdTool[i]->setObjectName(Indexed(u"optAdTool", i));
         cmdAdTool[i]->setObjectName(Indexed(u"cmdAdTool", i));
@@ -83,8 +83,7 @@ ListManagerPage::ListManagerPage(AppState& state, Ports ports, MainWindowLink& m
     connect(lstAdmin, &QListWidget::itemDoubleClicked, this, [this] { cmdList_Click(1); });
 
     auto* buttons = new QHBoxLayout;
-    const QString listCaptions[] = {QStringLiteral("&New"), QStringLiteral("&Rename"),
-                                    QStringLiteral("&Delete")};
+    const QString listCaptions[] = {tr("&New"), tr("&Rename"), tr("&Delete")};
     for (int i = 0; i < 3; ++i) {
         cmdList[i] = new QPushButton(listCaptions[i], vseAdminFrame[0]);
         cmdList[i]->setObjectName(Indexed(u"cmdList", i));
@@ -98,7 +97,7 @@ ListManagerPage::ListManagerPage(AppState& state, Ports ports, MainWindowLink& m
     vseAdminFrame[2] = new QGroupBox(this);
     vseAdminFrame[2]->setObjectName(Indexed(u"vseAdminFrame", 2));
     auto* right = new QVBoxLayout(vseAdminFrame[2]);
-    vseInstructFrame[0] = new QGroupBox(QStringLiteral(" Instructions "), vseAdminFrame[2]);
+    vseInstructFrame[0] = new QGroupBox(tr(" Instructions "), vseAdminFrame[2]);
     vseInstructFrame[0]->setObjectName(Indexed(u"vseInstruct", 0));
     auto* instructions = new QVBoxLayout(vseInstructFrame[0]);
     vseInstruct[1] = new QLabel(vseInstructFrame[0]);
@@ -107,12 +106,11 @@ ListManagerPage::ListManagerPage(AppState& state, Ports ports, MainWindowLink& m
     instructions->addWidget(vseInstruct[1]);
     right->addWidget(vseInstructFrame[0], 1);
 
-    vseDbTool = new QGroupBox(QStringLiteral(" Database Tool "), vseAdminFrame[2]);
+    vseDbTool = new QGroupBox(tr(" Database Tool "), vseAdminFrame[2]);
     vseDbTool->setObjectName(QStringLiteral("vseDbTool"));
     auto* tool = new QVBoxLayout(vseDbTool);
-    const QString captions[] = {
-        QStringLiteral("&Compact list database"), QStringLiteral("R&epair list database"),
-        QStringLiteral("&Import remove requests"), QStringLiteral("&Process remove requests")};
+    const QString captions[] = {tr("&Compact list database"), tr("R&epair list database"),
+                                tr("&Import remove requests"), tr("&Process remove requests")};
     const bool available[] = {true, true, windows.importRemoves, windows.processRemoves};
     for (int i = 0; i < 4; ++i) {
         cmdData[i] = new QPushButton(captions[i], vseDbTool);
@@ -138,13 +136,12 @@ void ListManagerPage::CancelRuns() {
 void ListManagerPage::SetAdminInstructions() {
     const QString nl = QStringLiteral("\n");
     const QString q = QStringLiteral("\"");
-    vseInstruct[1]->setText(
-        QStringLiteral("Add or remove a named Email") + nl + QStringLiteral("Address with the ") +
-        q + QStringLiteral("Address Tool.") + q + nl + nl +
-        QStringLiteral("Rename or Delete a Mail List") + nl +
-        QStringLiteral("with the buttons at the lower") + nl + QStringLiteral("left of this Tab.") +
-        nl + nl + QStringLiteral("Use the ") + q + QStringLiteral("Database Tool") + q +
-        QStringLiteral(" to") + nl + QStringLiteral("manage the Mail Lists database."));
+    vseInstruct[1]->setText(tr("Add or remove a named Email") + nl + tr("Address with the ") + q +
+                            tr("Address Tool.") + q + nl + nl + tr("Rename or Delete a Mail List") +
+                            nl + tr("with the buttons at the lower") + nl +
+                            tr("left of this Tab.") + nl + nl + tr("Use the ") + q +
+                            tr("Database Tool") + q + tr(" to") + nl +
+                            tr("manage the Mail Lists database."));
 }
 
 bool ListManagerPage::eventFilter(QObject* watched, QEvent* event) {
@@ -194,8 +191,8 @@ void ListManagerPage::cmdList_Click(int Index) {
 bool ListManagerPage::TakeSelectedList(QString& name) {
     if (lstAdmin->selectedItems().isEmpty()) {
         ports_.ui.beep();
-        ports_.ui.messageBox(QStringLiteral("You must select a Mail List name before proceeding."),
-                             QStringLiteral("List Manager"), Icon::Exclamation);
+        ports_.ui.messageBox(tr("You must select a Mail List name before proceeding."),
+                             tr("List Manager"), Icon::Exclamation);
         return false;
     }
     name = selectedList();
@@ -209,13 +206,13 @@ void ListManagerPage::NewList() {
 
 void ListManagerPage::RenameSelectedList() {
     QString name;
-    if (!TakeSelectedList(name) || RefusedWhileHeld(name, QStringLiteral("Rename List"))) return;
+    if (!TakeSelectedList(name) || RefusedWhileHeld(name, tr("Rename List"))) return;
     RenameMailList(name);
 }
 
 void ListManagerPage::DeleteSelectedList() {
     QString name;
-    if (!TakeSelectedList(name) || RefusedWhileHeld(name, QStringLiteral("Delete List"))) return;
+    if (!TakeSelectedList(name) || RefusedWhileHeld(name, tr("Delete List"))) return;
     if (DeleteMailList(name) != 0) return;
     // After a declined delete the selection stays on the list that was asked about.
     selectFirst_ = true;
@@ -239,11 +236,11 @@ void ListManagerPage::RenameMailList(const QString& name) {
 }
 
 int ListManagerPage::DeleteMailList(const QString& name) {
-    const Answer answer = ports_.ui.messageBox(
-        QStringLiteral("All Email addresses in  \"") + Trim(name) +
-            QStringLiteral("\"  will be lost if you continue.\n"
-                           "Are you sure you want to delete this Mail List?"),
-        QStringLiteral("Delete List"), Icon::Question, Buttons::YesNo, Answer::No);
+    const Answer answer =
+        ports_.ui.messageBox(tr("All Email addresses in  \"") + Trim(name) +
+                                 tr("\"  will be lost if you continue.\n"
+                                    "Are you sure you want to delete this Mail List?"),
+                             tr("Delete List"), Icon::Question, Buttons::YesNo, Answer::No);
     ports_.ui.setPointer(main_.mainWindow(), Pointer::Hourglass);
     if (answer != Answer::Yes) return -1;
     return DeleteList(state_.dbs, state_.store, ports_.ui, name,
@@ -298,27 +295,25 @@ void ListManagerPage::ReportAddressTool(int result, const QString& description) 
     switch (result) {
         case 0:
             ports_.ui.beep();
-            ports_.ui.messageBox(QStringLiteral("List update completed successfully"),
-                                 QStringLiteral("Address Tool"), Icon::Information);
+            ports_.ui.messageBox(tr("List update completed successfully"), tr("Address Tool"),
+                                 Icon::Information);
             break;
         case err::ObjectNotSet:
             break;
         case err::EmptyInput:
-            warn(QStringLiteral("You must type an Email Address before proceeding."),
-                 QStringLiteral("List Manager"), txtAdTool);
+            warn(tr("You must type an Email Address before proceeding."), tr("List Manager"),
+                 txtAdTool);
             break;
         case err::NothingSelected:
-            warn(QStringLiteral("You must select a Mail List name before proceeding."),
-                 QStringLiteral("List Manager"), lstAdmin);
+            warn(tr("You must select a Mail List name before proceeding."), tr("List Manager"),
+                 lstAdmin);
             break;
         case err::AlreadyExists:
-            warn(quoted + QStringLiteral("  already exists in the Mail List  \"") + addressList_ +
-                     u'"',
-                 QStringLiteral("Address Tool"), txtAdTool);
+            warn(quoted + tr("  already exists in the Mail List  \"") + addressList_ + u'"',
+                 tr("Address Tool"), txtAdTool);
             break;
         case err::NotValid:
-            warn(quoted + QStringLiteral("  is not a valid Email Address."),
-                 QStringLiteral("Address Tool"), txtAdTool);
+            warn(quoted + tr("  is not a valid Email Address."), tr("Address Tool"), txtAdTool);
             break;
         default:
             ReportError(ports_.ui, KestromError(result, description),
@@ -333,28 +328,27 @@ bool ListManagerPage::RefusedWhileHeld(const QString& name, const QString& title
     if (!use) return false;
     const QString list = QStringLiteral("  \"") + Trim(name) + QStringLiteral("\"");
     ports_.ui.beep();
-    ports_.ui.messageBox(
-        *use == database::ListUse::Broadcast
-            ? QStringLiteral("A message is being sent to the Mail List") + list +
-                  QStringLiteral(".\nWait until the broadcast has ended, then try again.")
-            : QStringLiteral("The Mail List") + list +
-                  QStringLiteral("  is open in the Mail List Import Wizard.\n"
-                                 "Finish the import or close the wizard, then try again."),
-        title, Icon::Exclamation);
+    ports_.ui.messageBox(*use == database::ListUse::Broadcast
+                             ? tr("A message is being sent to the Mail List") + list +
+                                   tr(".\nWait until the broadcast has ended, then try again.")
+                             : tr("The Mail List") + list +
+                                   tr("  is open in the Mail List Import Wizard.\n"
+                                      "Finish the import or close the wizard, then try again."),
+                         title, Icon::Exclamation);
     return true;
 }
 
 bool ListManagerPage::RefusedWhileBusy(const QString& title) {
     QString text;
     if (database::AnyListHeld(state_.dbs, database::ListUse::Import)) {
-        text = QStringLiteral(
-            "A Mail List is open in the Mail List Import Wizard.\n"
-            "Finish the import or close the wizard, then try again.");
+        text =
+            tr("A Mail List is open in the Mail List Import Wizard.\n"
+               "Finish the import or close the wizard, then try again.");
     } else if (database::AnyListHeld(state_.dbs, database::ListUse::Broadcast) ||
                (isSending_ && isSending_())) {
-        text = QStringLiteral(
-            "A message is being sent to the Mail Lists.\n"
-            "Wait until the broadcast has ended, then try again.");
+        text =
+            tr("A message is being sent to the Mail Lists.\n"
+               "Wait until the broadcast has ended, then try again.");
     } else {
         return false;
     }
@@ -378,7 +372,7 @@ void ListManagerPage::CompactDatabase() { RunDatabaseTool(database::kCompact); }
 void ListManagerPage::RepairDatabase() { RunDatabaseTool(database::kRepair); }
 
 void ListManagerPage::RunDatabaseTool(int operation) {
-    if (RefusedWhileBusy(QStringLiteral("Database Tool"))) return;
+    if (RefusedWhileBusy(tr("Database Tool"))) return;
     database::frmDBTool tool(state_.dbs, operation, ports_.ui, main_.mainWindow());
     ports_.ui.showModal(tool);
 }
@@ -390,7 +384,7 @@ void ListManagerPage::ImportRemoveRequests() {
 }
 
 void ListManagerPage::ProcessRemoveRequests() {
-    if (RefusedWhileBusy(QStringLiteral("Process Remove Requests"))) return;
+    if (RefusedWhileBusy(tr("Process Remove Requests"))) return;
     mail::ProcessRemoveRequests(state_.dbs, ports_, main_.mainWindow());
 }
 

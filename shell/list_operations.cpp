@@ -1,5 +1,7 @@
 #include "shell/list_operations.h"
 
+#include <QCoreApplication>
+
 #include "config/configuration.h"
 #include "database/mail_lists.h"
 #include "platform/error_catalogue.h"
@@ -22,9 +24,14 @@ bool RenameList(database::Databases& dbs, config::ConfigStore& store, Ui& ui, co
     } catch (const KestromError& e) {
         if (e.number() == err::AlreadyExists) {
             ui.beep();
-            ui.messageBox(QStringLiteral("A Mail List named  \"") + newName +
-                              QStringLiteral("\"  already exists."),
-                          QStringLiteral("Rename List"), Icon::Exclamation);
+            ui.messageBox(
+                QCoreApplication::translate("kestrom::shell::ListOperations",
+                                            "A Mail List named  \"") +
+                    newName +
+                    QCoreApplication::translate("kestrom::shell::ListOperations",
+                                                "\"  already exists."),
+                QCoreApplication::translate("kestrom::shell::ListOperations", "Rename List"),
+                Icon::Exclamation);
         } else {
             ReportError(ui, e, QStringLiteral("RenameMailList()"));
         }

@@ -123,33 +123,35 @@ struct frmMain::MenuItem {
 };
 
 const frmMain::MenuItem frmMain::kFileMenu[9] = {
-    {"New Mail &List", "", &frmMain::NewMailList},
+    {QT_TR_NOOP("New Mail &List"), "", &frmMain::NewMailList},
     {"-", "", nullptr},
-    {"&New Message", "", &frmMain::NewMessage},
-    {"&Save Message", "", &frmMain::SaveMessage},
-    {"Save Message &As...", "", &frmMain::SaveMessageAs},
+    {QT_TR_NOOP("&New Message"), "", &frmMain::NewMessage},
+    {QT_TR_NOOP("&Save Message"), "", &frmMain::SaveMessage},
+    {QT_TR_NOOP("Save Message &As..."), "", &frmMain::SaveMessageAs},
     {"-", "", nullptr},
-    {"Send &Message", "", &frmMain::SendMessage},
+    {QT_TR_NOOP("Send &Message"), "", &frmMain::SendMessage},
     {"-", "", nullptr},
-    {"E&xit", "", &frmMain::Exit},
+    {QT_TR_NOOP("E&xit"), "", &frmMain::Exit},
 };
 const frmMain::MenuItem frmMain::kEditMenu[5] = {
-    {"&Undo", "", &frmMain::Undo},         {"-", "", nullptr},
-    {"Cu&t", "Ctrl+X", &frmMain::Cut},     {"&Copy", "Ctrl+C", &frmMain::Copy},
-    {"&Paste", "Ctrl+V", &frmMain::Paste},
+    {QT_TR_NOOP("&Undo"), "", &frmMain::Undo},
+    {"-", "", nullptr},
+    {QT_TR_NOOP("Cu&t"), "Ctrl+X", &frmMain::Cut},
+    {QT_TR_NOOP("&Copy"), "Ctrl+C", &frmMain::Copy},
+    {QT_TR_NOOP("&Paste"), "Ctrl+V", &frmMain::Paste},
 };
 const frmMain::MenuItem frmMain::kToolsMenu[6] = {
-    {"&Import List Wizard", "Ctrl+I", &frmMain::ImportWizard},
-    {"&Export List Wizard", "Ctrl+E", &frmMain::ExportWizard},
+    {QT_TR_NOOP("&Import List Wizard"), "Ctrl+I", &frmMain::ImportWizard},
+    {QT_TR_NOOP("&Export List Wizard"), "Ctrl+E", &frmMain::ExportWizard},
     {"-", "", nullptr},
-    {"List &Properties", "Ctrl+P", &frmMain::ListProperties},
+    {QT_TR_NOOP("List &Properties"), "Ctrl+P", &frmMain::ListProperties},
     {"-", "", nullptr},
-    {"&Options", "", &frmMain::Options},
+    {QT_TR_NOOP("&Options"), "", &frmMain::Options},
 };
 const frmMain::MenuItem frmMain::kHelpMenu[3] = {
-    {"Kestrom Help &Topics", "", &frmMain::HelpTopics},
+    {QT_TR_NOOP("Kestrom Help &Topics"), "", &frmMain::HelpTopics},
     {"-", "", nullptr},
-    {"&About Kestrom...", "", &frmMain::About},
+    {QT_TR_NOOP("&About Kestrom..."), "", &frmMain::About},
 };
 
 struct frmMain::ToolbarButton {
@@ -165,17 +167,18 @@ struct frmMain::ToolbarButton {
 };
 
 const frmMain::ToolbarButton frmMain::kToolbar[11] = {
-    {"New Message", "new-message", "document-new", "mnuFile", 2, &frmMain::mnuFile_Click},
-    {"Send Message Now", "send-message", "mail-send", "mnuFile", 6, nullptr},
-    {"Save", "save", "document-save", "mnuFile", 3, &frmMain::mnuFile_Click},
-    {"Cut", "cut", "edit-cut", "mnuEdit", 2, nullptr},
-    {"Copy", "copy", "edit-copy", "mnuEdit", 3, nullptr},
-    {"Paste", "paste", "edit-paste", "mnuEdit", 4, nullptr},
-    {"Help Topics", "help-topics", "help-contents", "mnuHelp", 0, nullptr},
-    {"Import Mail Lists", "import-lists", nullptr, "mnuTools", 0, nullptr},
-    {"Export Mail Lists", "export-lists", nullptr, "mnuTools", 1, nullptr},
-    {"New Mail List", "new-list", nullptr, "mnuFile", 0, nullptr},
-    {"Mail List Properties", "list-properties", nullptr, "mnuTools", 3, nullptr},
+    {QT_TR_NOOP("New Message"), "new-message", "document-new", "mnuFile", 2,
+     &frmMain::mnuFile_Click},
+    {QT_TR_NOOP("Send Message Now"), "send-message", "mail-send", "mnuFile", 6, nullptr},
+    {QT_TR_NOOP("Save"), "save", "document-save", "mnuFile", 3, &frmMain::mnuFile_Click},
+    {QT_TR_NOOP("Cut"), "cut", "edit-cut", "mnuEdit", 2, nullptr},
+    {QT_TR_NOOP("Copy"), "copy", "edit-copy", "mnuEdit", 3, nullptr},
+    {QT_TR_NOOP("Paste"), "paste", "edit-paste", "mnuEdit", 4, nullptr},
+    {QT_TR_NOOP("Help Topics"), "help-topics", "help-contents", "mnuHelp", 0, nullptr},
+    {QT_TR_NOOP("Import Mail Lists"), "import-lists", nullptr, "mnuTools", 0, nullptr},
+    {QT_TR_NOOP("Export Mail Lists"), "export-lists", nullptr, "mnuTools", 1, nullptr},
+    {QT_TR_NOOP("New Mail List"), "new-list", nullptr, "mnuFile", 0, nullptr},
+    {QT_TR_NOOP("Mail List Properties"), "list-properties", nullptr, "mnuTools", 3, nullptr},
 };
 
 frmMain::frmMain(AppState& state, Ports ports, AvailableWindows windows)
@@ -195,7 +198,7 @@ frmMain::frmMain(AppState& state, Ports ports, AvailableWindows windows)
     listManagerPage = new ListManagerPage(
         state_, ports_, *this, windows_, [this] { return broadcast_ && broadcast_->IsBusy(); },
         vsTab);
-    const QStringList captions = QStringLiteral("&Send|&Filters|&List Manager").split(u'|');
+    const QStringList captions = {tr("&Send"), tr("&Filters"), tr("&List Manager")};
     vsTab->addTab(sendPage, captions[0]);
     vsTab->addTab(filtersPage, captions[1]);
     vsTab->addTab(listManagerPage, captions[2]);
@@ -238,7 +241,7 @@ frmMain::~frmMain() {
 void frmMain::buildMenus() {
     auto make = [this](const char* title, const char* name, const auto& items, auto& actions,
                        void (frmMain::*handler)(int)) {
-        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(title));
+        QMenu* menu = menuBar()->addMenu(tr(title));
         menu->setObjectName(QString::fromLatin1(name));
         int index = 0;
         for (const MenuItem& item : items) {
@@ -246,7 +249,7 @@ void frmMain::buildMenus() {
             if (std::string_view(item.caption) == "-") {
                 action = menu->addSeparator();
             } else {
-                action = menu->addAction(QString::fromUtf8(item.caption));
+                action = menu->addAction(tr(item.caption));
                 action->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut)));
                 action->setIconVisibleInMenu(false);
                 connect(action, &QAction::triggered, this,
@@ -256,10 +259,10 @@ void frmMain::buildMenus() {
             actions[index++] = action;
         }
     };
-    make("&File", "mnuFile", kFileMenu, mnuFile, &frmMain::mnuFile_Click);
-    make("&Edit", "mnuEdit", kEditMenu, mnuEdit, &frmMain::mnuEdit_Click);
-    make("&Tools", "mnuTools", kToolsMenu, mnuTools, &frmMain::mnuTools_Click);
-    make("&Help", "mnuHelp", kHelpMenu, mnuHelp, &frmMain::mnuHelp_Click);
+    make(QT_TR_NOOP("&File"), "mnuFile", kFileMenu, mnuFile, &frmMain::mnuFile_Click);
+    make(QT_TR_NOOP("&Edit"), "mnuEdit", kEditMenu, mnuEdit, &frmMain::mnuEdit_Click);
+    make(QT_TR_NOOP("&Tools"), "mnuTools", kToolsMenu, mnuTools, &frmMain::mnuTools_Click);
+    make(QT_TR_NOOP("&Help"), "mnuHelp", kHelpMenu, mnuHelp, &frmMain::mnuHelp_Click);
 
     mnuFile[0]->setEnabled(windows_.newMailList);
     mnuFile[6]->setEnabled(false);
@@ -295,7 +298,7 @@ void frmMain::buildToolbar() {
         action->setIcon(command.themeIcon != nullptr
                             ? QIcon::fromTheme(QString::fromLatin1(command.themeIcon), ours)
                             : ours);
-        action->setToolTip(tag);
+        action->setToolTip(tr(command.tag));
         auto* button = new QToolButton(CoolBarFrame);
         button->setObjectName(Indexed(u"CoolBar", index));
         button->setDefaultAction(action);
@@ -423,20 +426,20 @@ void frmMain::closeEvent(QCloseEvent* event) {
 bool frmMain::QuitWhileBusy() {
     QString text;
     if (broadcast_ && broadcast_->IsBusy()) {
-        text = QStringLiteral(
-            "A message is being sent to the Mail Lists. If you quit now, the broadcast stops; "
-            "the recipients the server has accepted stay marked as sent.\n"
-            "Do you want to quit Kestrom?");
+        text =
+            tr("A message is being sent to the Mail Lists. If you quit now, the broadcast stops; "
+               "the recipients the server has accepted stay marked as sent.\n"
+               "Do you want to quit Kestrom?");
     } else if (database::AnyListHeld(state_.dbs, database::ListUse::Import)) {
-        text = QStringLiteral(
-            "A Mail List is open in the Mail List Import Wizard. If you quit now, the import "
-            "ends; the addresses imported so far stay in the list.\n"
-            "Do you want to quit Kestrom?");
+        text =
+            tr("A Mail List is open in the Mail List Import Wizard. If you quit now, the import "
+               "ends; the addresses imported so far stay in the list.\n"
+               "Do you want to quit Kestrom?");
     } else {
         return true;
     }
-    return ports_.ui.messageBox(text, QStringLiteral("Kestrom"), Icon::Question, Buttons::YesNo,
-                                Answer::No) == Answer::Yes;
+    return ports_.ui.messageBox(text, tr("Kestrom"), Icon::Question, Buttons::YesNo, Answer::No) ==
+           Answer::Yes;
 }
 
 // True when closing is cancelled.
@@ -478,7 +481,7 @@ void frmMain::mnuFile_Click(int Index) {
     try {
         RunMenuItem(*this, kFileMenu, Index);
     } catch (const KestromError& e) {
-        ReportError(ports_.ui, e, QStringLiteral("File Error"));
+        ReportError(ports_.ui, e, tr("File Error"));
     }
 }
 

@@ -57,9 +57,8 @@ void MessageDocuments::DisableUndo() {
 }
 
 Answer MessageDocuments::AskSaveChanges() {
-    return ui_.messageBox(
-        QStringLiteral("Your message has changed. Do you wish to save the changes now?"),
-        QStringLiteral("Kestrom"), Icon::Question, Buttons::YesNoCancel, Answer::Yes);
+    return ui_.messageBox(tr("Your message has changed. Do you wish to save the changes now?"),
+                          tr("Kestrom"), Icon::Question, Buttons::YesNoCancel, Answer::Yes);
 }
 
 void MessageDocuments::SetNewMessage() {
@@ -139,7 +138,7 @@ void MessageDocuments::LoadMessage(int position) {
 void MessageDocuments::SetCaption() {
     const QString name =
         state_.MessageName.isEmpty() ? QStringLiteral("untitled") : state_.MessageName;
-    window_.setWindowTitle(QStringLiteral("Kestrom  -  [") + name + u']');
+    window_.setWindowTitle(tr("Kestrom  -  [") + name + u']');
 }
 
 }  // namespace kestrom::shell

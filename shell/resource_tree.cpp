@@ -116,7 +116,7 @@ void ResourceTree::GetMailListTree(QTreeWidget& tree) {
     });
     try {
         tree.clear();
-        root = AddRoot(tree, kListRoot, QStringLiteral("MAIL LISTS"), icons_[1]);
+        root = AddRoot(tree, kListRoot, tr("MAIL LISTS"), icons_[1]);
         if (GetResNum(state_.dbs, ui_, kMailLists) > 0) {
             RaiseIfFailed(GetResNodes(state_.dbs, ui_, kMailLists,
                                       [&](int position, const QString& name) {
@@ -137,7 +137,7 @@ void ResourceTree::GetMesgTree(QTreeWidget& tree) {
         if (root != nullptr) AddChildren(tree, *root, children);
     });
     try {
-        root = AddRoot(tree, kMessageRoot, QStringLiteral("MESSAGES"), icons_[1]);
+        root = AddRoot(tree, kMessageRoot, tr("MESSAGES"), icons_[1]);
         if (GetResNum(state_.dbs, ui_, kMessages) > 0) {
             RaiseIfFailed(GetResNodes(
                 state_.dbs, ui_, kMessages, {}, [&](int position, const MessageRecord& message) {
@@ -234,16 +234,15 @@ void ResourceTree::tvResList_KeyUp(int KeyCode) {
         const QString name = node == nullptr ? QString() : Trim(node->text(0));
         if (IsChildOf(node, kListRoot)) {
             ui_.beep();
-            ui_.messageBox(QStringLiteral("If you really wish to delete the mail list  \"") + name +
+            ui_.messageBox(tr("If you really wish to delete the mail list  \"") + name +
                                QStringLiteral(",\"\n") +
-                               QStringLiteral("you must use the List Manager to do so."),
-                           QStringLiteral("Invalid delete request"), Icon::Exclamation,
-                           Buttons::Ok);
+                               tr("you must use the List Manager to do so."),
+                           tr("Invalid delete request"), Icon::Exclamation, Buttons::Ok);
         } else if (IsChildOf(node, kMessageRoot)) {
             ui_.beep();
             const Answer answer =
-                ui_.messageBox(QStringLiteral("Are you sure you wish to delete this message?"),
-                               QStringLiteral("Delete \"") + name.toUpper() + u'"', Icon::Question,
+                ui_.messageBox(tr("Are you sure you wish to delete this message?"),
+                               tr("Delete \"") + name.toUpper() + u'"', Icon::Question,
                                Buttons::YesNo, Answer::Yes);
             if (answer == Answer::Yes) {
                 DeleteMessage(state_.dbs, name);

@@ -17,23 +17,23 @@ namespace kestrom::shell {
 frmSaveAS::frmSaveAS(const QString& messageName, Ui& ui, QWidget* mainWindow)
     : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), ui_(ui) {
     setObjectName(QStringLiteral("frmSaveAS"));
-    setWindowTitle(QStringLiteral("Save as..."));
+    setWindowTitle(tr("Save as..."));
     setFixedSize(Twips(4848), Twips(3144));
 
     auto* picture = new QLabel(this);
     picture->setPixmap(pictures::Pixmap(QStringLiteral("save-as"), QSize(48, 48)));
     picture->setAlignment(Qt::AlignTop);
-    auto* text = new QLabel(
-        QStringLiteral("Enter a name for this message, up to 32 characters long. Then, click on "
-                       "\"OK\" to save the message."),
-        this);
+    auto* text =
+        new QLabel(tr("Enter a name for this message, up to 32 characters long. Then, click on "
+                      "\"OK\" to save the message."),
+                   this);
     text->setWordWrap(true);
     txtSave = new QLineEdit(this);
     txtSave->setObjectName(QStringLiteral("txtSave"));
     txtSave->setMaxLength(32);
     SelectAllOnFocus(*txtSave);
-    cmdSave[0] = new QPushButton(QStringLiteral("&OK"), this);
-    cmdSave[1] = new QPushButton(QStringLiteral("Cancel"), this);
+    cmdSave[0] = new QPushButton(tr("&OK"), this);
+    cmdSave[1] = new QPushButton(tr("Cancel"), this);
     for (int i = 0; i < 2; ++i) {
         cmdSave[i]->setObjectName(Indexed(u"cmdSave", i));
         cmdSave[i]->setAutoDefault(false);

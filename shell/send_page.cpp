@@ -25,7 +25,7 @@ SendPage::SendPage(bool attachments, QWidget* parent) : QWidget(parent) {
     lstMail->setObjectName(QStringLiteral("lstMail"));
     lstMail->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lstMail->setMaximumHeight(Twips(1200));
-    left->addWidget(Caption(QStringLiteral("Mail Lists(s):"), lstMail, this));
+    left->addWidget(Caption(tr("Mail Lists(s):"), lstMail, this));
     left->addWidget(lstMail);
 
     txtSubject = new QLineEdit(this);
@@ -33,11 +33,11 @@ SendPage::SendPage(bool attachments, QWidget* parent) : QWidget(parent) {
     txtSubject->setMaxLength(64);
     txtSubject->setProperty("tag", QStringLiteral("Subject:"));
     auto* subjectRow = new QHBoxLayout;
-    subjectRow->addWidget(Caption(QStringLiteral("Subject:"), txtSubject, this));
+    subjectRow->addWidget(Caption(tr("Subject:"), txtSubject, this));
     subjectRow->addWidget(txtSubject, 1);
     left->addLayout(subjectRow);
 
-    cmdAttach = new QPushButton(QStringLiteral("&Attachments"), this);
+    cmdAttach = new QPushButton(tr("&Attachments"), this);
     cmdAttach->setObjectName(QStringLiteral("cmdAttach"));
     cmdAttach->setEnabled(attachments);
     txtAttachments = new QLineEdit(this);
@@ -70,7 +70,7 @@ SendPage::SendPage(bool attachments, QWidget* parent) : QWidget(parent) {
     tvResList->setIconSize(QSize(16, 16));
     tvResList->setSortingEnabled(false);
     ShowWholeNames(*tvResList);
-    right->addWidget(Caption(QStringLiteral("Resources"), tvResList, this));
+    right->addWidget(Caption(tr("Resources"), tvResList, this));
     right->addWidget(tvResList, 1);
     layout->addLayout(right, 2);
 

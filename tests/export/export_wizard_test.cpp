@@ -1,3 +1,5 @@
+#include <QTranslator>
+
 #include "tests/export/export_fixture.h"
 
 namespace kestrom::exports::test {
@@ -344,6 +346,31 @@ TEST_F(ExportTest, AFullDeviceEndsTheExportWithWhatReachedTheFile) {
                                              "window."));
         QFile::remove(c.file);
     }
+}
+
+// In another language the last page's button reads otherwise; Done still
+// ends the wizard instead of exporting again.
+TEST_F(ExportTest, DoneEndsTheWizardInAnotherLanguage) {
+    QTranslator pseudo;
+    ASSERT_TRUE(pseudo.load(QStringLiteral(KESTROM_PSEUDO_TRANSLATION)));
+    QCoreApplication::installTranslator(&pseudo);
+    makeList(QStringLiteral("Ten"), Numbered(QStringLiteral("Ten"), 10));
+    const QString file = out_ + QStringLiteral("/translated");
+    runWizard([&](QDialog& w) {
+        next(w);
+        next(w);
+        type(w, QStringLiteral("txtLdif"), file);
+        next(w);
+        selectLists(w, {QStringLiteral("Ten")});
+        next(w);
+        next(w);
+        EXPECT_TRUE(kestrom::test::WaitUntil(
+            [&] { return nextCaption(w).startsWith(QStringLiteral("[&Done ")); }));
+        next(w);
+        EXPECT_EQ(w.result(), QDialog::Accepted);
+        if (w.isVisible()) w.reject();
+    });
+    QCoreApplication::removeTranslator(&pseudo);
 }
 
 }  // namespace
