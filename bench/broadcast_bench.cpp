@@ -10,7 +10,8 @@
 //
 // broadcast_bench [loopback-runs [far-runs [recipients...]]]
 // (default: 3 and 1 runs, 32767 and 100000 recipients; curl to 100,000
-// over the 10 ms link takes about 18 minutes)
+// over the 10 ms link takes about 18 minutes; 0 far runs leave that link
+// out). KESTROM_BENCH_DETAIL=1 shows every run.
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -243,7 +244,7 @@ int main(int argc, char** argv) {
     int nearRuns = 3, farRuns = 1;
     std::vector<long> sizes;
     if (argc > 1) nearRuns = std::max(1, std::atoi(argv[1]));
-    if (argc > 2) farRuns = std::max(1, std::atoi(argv[2]));
+    if (argc > 2) farRuns = std::max(0, std::atoi(argv[2]));
     for (int i = 3; i < argc; ++i) sizes.push_back(std::atol(argv[i]));
     if (sizes.empty()) sizes = {32767L, 100000L};
     QTemporaryDir folder;
@@ -284,6 +285,7 @@ int main(int argc, char** argv) {
          {std::tuple{"loopback", sink.port(), 1.0, nearRuns},
           std::tuple{"10 ms", links.far.port(), 0.1, farRuns}}) {
         const bool near = port == sink.port();
+        if (runs == 0) continue;
         for (long count : sizes) {
             const QStringList to = bench::Recipients(count);
             const QString config = bench::CurlConfig(folder.path(), port, to, messageFile);
