@@ -29,6 +29,7 @@
 #include "platform/text.h"
 #include "platform/ui.h"
 #include "platform/window_helpers.h"
+#include "platform/wizard_helpers.h"
 
 namespace kestrom::config {
 
@@ -543,6 +544,7 @@ bool frmOptions::Form_Load() {
         main_.GetMailListTree(*tvSubscribe);
         txtOpt[9]->clear();
         txtOpt[10]->clear();
+        FocusFirstField(*vseTabFace[0], *cmdOpts[0]);
         return true;
     } catch (const KestromError& e) {
         ReportError(ui_, e, QStringLiteral("frmOptions.Form_Load()"));

@@ -17,6 +17,7 @@
 #include "export/text_export.h"
 #include "pictures/pictures.h"
 #include "platform/error_report.h"
+#include "platform/help_keys.h"
 #include "platform/kestrom_error.h"
 #include "platform/main_window_link.h"
 #include "platform/text.h"
@@ -222,8 +223,9 @@ void frmExport::build() {
     column(5)->addStretch(1);
 
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(MakeHelpButton(*this));
     buttons->addStretch(1);
-    const char* const captions[] = {"< Back", "Next >", "Cancel"};
+    const char* const captions[] = {"< Back", "&Next >", "Cancel"};
     for (int i = 0; i < 3; ++i) {
         cmdWiz[i] = new QPushButton(QString::fromLatin1(captions[i]), this);
         cmdWiz[i]->setObjectName(Indexed("cmdWiz", i));
@@ -232,13 +234,17 @@ void frmExport::build() {
         connect(cmdWiz[i], &QPushButton::clicked, this, [this, i] { cmdWiz_Click(i); });
     }
     cmdWiz[0]->setEnabled(false);
+    cmdWiz[1]->setDefault(true);
     layout->addLayout(buttons);
+    FocusFirstField(*vseTabFace[0], *cmdWiz[1]);
 }
 
 void frmExport::SwitchTo(int page) {
     bool cancel = false;
     vstExport_Switch(vstExport->currentIndex(), page, cancel);
-    if (!cancel) vstExport->setCurrentIndex(page);
+    if (cancel) return;
+    vstExport->setCurrentIndex(page);
+    FocusFirstField(*vstExport->currentWidget(), *cmdWiz[1]);
 }
 
 void frmExport::cmdWiz_Click(int Index) {

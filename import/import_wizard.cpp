@@ -219,6 +219,7 @@ void frmImport::Form_Load() {
     optDelim[5]->setChecked(true);
     SetBoxEnabled(*txtDelim, false);
     vstImport->setCurrentIndex(kWelcomePage);
+    FocusFirstField(*vstImport->currentWidget(), *cmdWiz[1]);
 }
 
 int frmImport::CurrentPage() const { return vstImport->currentIndex(); }
@@ -249,7 +250,11 @@ void frmImport::SetPage(int page) {
     if (cancel || unloaded_) return;
     vstImport->setCurrentIndex(page);
     // A hidden control cannot take the focus: it is given once its page shows.
-    if (focusAfterSwitch_ != nullptr) focusAfterSwitch_->setFocus();
+    if (focusAfterSwitch_ != nullptr) {
+        focusAfterSwitch_->setFocus();
+    } else {
+        FocusFirstField(*vstImport->currentWidget(), *cmdWiz[1]);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include "database/mail_lists.h"
 #include "import/import_wizard.h"
 #include "pictures/pictures.h"
+#include "platform/help_keys.h"
 #include "platform/window_helpers.h"
 
 namespace kestrom::import {
@@ -440,8 +441,9 @@ void frmImport::buildButtons() {
         lnWiz[i] = Named(Rule(this), Indexed("lnWiz", i));
         layout->addWidget(lnWiz[i]);
     }
-    const char* const captions[3] = {"< Back", "Next >", "Cancel"};
+    const char* const captions[3] = {"< Back", "&Next >", "Cancel"};
     auto* row = new QHBoxLayout;
+    row->addWidget(MakeHelpButton(*this));
     row->addStretch(1);
     for (int i = 0; i < 3; ++i) {
         cmdWiz[i] =
@@ -451,6 +453,7 @@ void frmImport::buildButtons() {
         row->addWidget(cmdWiz[i]);
     }
     cmdWiz[0]->setEnabled(false);
+    cmdWiz[1]->setDefault(true);
     layout->addLayout(row);
 
     tmrNet = Named(new QTimer(this), QStringLiteral("tmrNet"));

@@ -33,6 +33,7 @@
 #include "platform/kestrom_error.h"
 #include "platform/window_helpers.h"
 #include "shell/about_dialog.h"
+#include "shell/help_sections.h"
 #include "shell/list_manager_page.h"
 #include "shell/message_documents.h"
 #include "shell/resource_tree.h"
@@ -152,6 +153,21 @@ const frmMain::MenuItem frmMain::kHelpMenu[3] = {
     {"&About Kestrom...", "", &frmMain::About},
 };
 
+namespace {
+// The desktop's standard keys of the File menu's items that have one; the
+// usual Linux key where the platform's scheme has none (Quit on some).
+struct StandardKey {
+    int item;
+    QKeySequence::StandardKey key;
+    const char* otherwise;
+};
+constexpr StandardKey kFileKeys[] = {
+    {2, QKeySequence::New, "Ctrl+N"},
+    {3, QKeySequence::Save, "Ctrl+S"},
+    {8, QKeySequence::Quit, "Ctrl+Q"},
+};
+}  // namespace
+
 struct frmMain::ToolbarButton {
     const char* tag;
     const char* picture;
@@ -208,6 +224,8 @@ frmMain::frmMain(AppState& state, Ports ports, AvailableWindows windows)
     documents_ = std::make_unique<MessageDocuments>(state_, ports_.ui, *this, *this,
                                                     controls.subject, controls.body, *mnuEdit[0]);
     wirePages();
+    // F1 in this window and in every window it opens.
+    new HelpKeys(ports_.help, HelpSections(), this);
 
     // Tips and mnemonics are judged on every control of the window; the
     // Edit keys on its text boxes.
@@ -260,6 +278,11 @@ void frmMain::buildMenus() {
     make("&Edit", "mnuEdit", kEditMenu, mnuEdit, &frmMain::mnuEdit_Click);
     make("&Tools", "mnuTools", kToolsMenu, mnuTools, &frmMain::mnuTools_Click);
     make("&Help", "mnuHelp", kHelpMenu, mnuHelp, &frmMain::mnuHelp_Click);
+    for (const StandardKey& standard : kFileKeys) {
+        QList<QKeySequence> keys = QKeySequence::keyBindings(standard.key);
+        if (keys.isEmpty()) keys << QKeySequence(QString::fromLatin1(standard.otherwise));
+        mnuFile[standard.item]->setShortcuts(keys);
+    }
 
     mnuFile[0]->setEnabled(windows_.newMailList);
     mnuFile[6]->setEnabled(false);

@@ -12,7 +12,7 @@ TEST_F(ExportTest, ThePagesFollowTheFormatAndRefuseWhatIsMissing) {
         EXPECT_EQ(w.windowTitle(), QStringLiteral("Mail List Export Wizard"));
         EXPECT_EQ(page(w), 0);
         EXPECT_EQ(backButton->text(), QStringLiteral("< Back"));
-        EXPECT_EQ(nextButton->text(), QStringLiteral("Next >"));
+        EXPECT_EQ(nextButton->text(), QStringLiteral("&Next >"));
         EXPECT_EQ(Find<QPushButton>(w, QStringLiteral("cmdWiz(2)"))->text(),
                   QStringLiteral("Cancel"));
         EXPECT_FALSE(backButton->isEnabled());

@@ -1,0 +1,234 @@
+// The program as a desktop user meets it with the keyboard: F1 opens the
+// section of the window or page in front, the wizards answer Return and
+// their mnemonics, each page starts at its first field, the File menu has
+// the desktop's keys.
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+
+#include "tests/shell/desktop_windows.h"
+#include "tests/support/event_loop.h"
+
+namespace kestrom::shell::test {
+namespace {
+
+class DesktopKeysTest : public DesktopTest {
+protected:
+    // The section F1 opens, pressed where the focus is; "(contents)" for the
+    // contents page.
+    QString f1(QWidget& window) {
+        fakes_.help.sections.clear();
+        fakes_.help.shown.clear();
+        QWidget* focus = window.focusWidget();
+        QTest::keyClick(focus != nullptr ? focus : &window, Qt::Key_F1);
+        if (!fakes_.help.shown.empty()) return QStringLiteral("(contents)");
+        return fakes_.help.sections.size() == 1 ? fakes_.help.sections.front() : QString();
+    }
+    static QString focusName(QWidget& window) {
+        QWidget* focus = window.focusWidget();
+        return focus != nullptr ? focus->objectName() : QString();
+    }
+    static void pressReturn(QWidget& window) {
+        QWidget* focus = window.focusWidget();
+        QTest::keyClick(focus != nullptr ? focus : &window, Qt::Key_Return);
+    }
+    // A mnemonic presses its button and lets it go a moment later.
+    static void pressAltN(QWidget& window) {
+        auto* next = Find<QPushButton>(window, QStringLiteral("cmdWiz(1)"));
+        QTest::keyClick(&window, Qt::Key_N, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !next->isDown(); }));
+    }
+    static int page(QWidget& window, const char* stack) {
+        return Find<QStackedWidget>(window, QString::fromLatin1(stack))->currentIndex();
+    }
+    enum class Key { None, Return, AltN };
+    // What the user does on a page (clicks an option, types, then presses a
+    // key) and where the wizard is then.
+    struct Step {
+        Key key;
+        const char* click;
+        QString typed;
+        int page;
+        const char* focus;
+        const char* section;
+    };
+    void walk(QWidget& wizard, const char* stack, std::initializer_list<Step> steps) {
+        ShowActive(wizard);
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.page);
+            if (step.click != nullptr) Click(wizard, QString::fromLatin1(step.click));
+            if (!step.typed.isEmpty()) QTest::keyClicks(wizard.focusWidget(), step.typed);
+            if (step.key == Key::Return) pressReturn(wizard);
+            if (step.key == Key::AltN) pressAltN(wizard);
+            expectAt(wizard, stack, step.page, step.focus, step.section);
+        }
+    }
+    // Where the wizard is: its page, the control with the focus and the
+    // section F1 opens there.
+    void expectAt(QWidget& wizard, const char* stack, int expectedPage, const char* focus,
+                  const char* section) {
+        EXPECT_EQ(page(wizard, stack), expectedPage);
+        EXPECT_EQ(focusName(wizard), QString::fromLatin1(focus));
+        EXPECT_EQ(f1(wizard), QString::fromLatin1(section));
+        // Next keeps its mnemonic and stays the default button.
+        auto* next = Find<QPushButton>(wizard, QStringLiteral("cmdWiz(1)"));
+        EXPECT_EQ(QKeySequence::mnemonic(next->text()), QKeySequence(Qt::ALT | Qt::Key_N));
+        EXPECT_TRUE(next->isDefault());
+    }
+};
+
+TEST_F(DesktopKeysTest, F1InEveryWindowOpensItsSection) {
+    open();
+    EXPECT_EQ(f1(*main_), QStringLiteral("send-page"));
+    for (const DesktopWindow& row : DesktopWindows()) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<QWidget> window = row.open(parts());
+        ASSERT_EQ(window->objectName(), QString::fromLatin1(row.name));
+        ShowActive(*window);
+        EXPECT_EQ(f1(*window), QString::fromLatin1(row.section));
+    }
+}
+
+// The main window's pages, and the parts of them with sections of their own.
+TEST_F(DesktopKeysTest, F1OnTheMainWindowFollowsThePageAndThePartWithTheFocus) {
+    open();
+    const struct {
+        int page;
+        const char* focus;
+        const char* section;
+    } cases[] = {
+        {0, "txtSend(1)", "send-page"},      {0, "tvResList", "resource-tree"},
+        {0, "lstMail", "recipients-box"},    {1, "txtFilter", "filters-page"},
+        {2, "lstAdmin", "list-manager"},     {2, "txtAdTool", "address-tool"},
+        {2, "cmdAdTool(1)", "address-tool"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.focus);
+        showPage(c.page);
+        find<QWidget>(QString::fromLatin1(c.focus))->setFocus();
+        EXPECT_EQ(f1(*main_), QString::fromLatin1(c.section));
+    }
+    // On the tab bar the page that shows gives the section.
+    showPage(1);
+    find<QTabWidget>(QStringLiteral("vsTab"))->tabBar()->setFocus();
+    EXPECT_EQ(f1(*main_), QStringLiteral("filters-page"));
+}
+
+TEST_F(DesktopKeysTest, TheOptionsDialogOpensAtItsFirstFieldAndF1FollowsItsPage) {
+    open();
+    std::unique_ptr<QWidget> options = DesktopWindowNamed("frmOptions").open(parts());
+    ShowActive(*options);
+    ASSERT_EQ(focusName(*options), QStringLiteral("txtOpt(0)"));
+    QTest::keyClicks(options->focusWidget(), QStringLiteral("smtp.example.org"));
+    EXPECT_EQ(Find<QLineEdit>(*options, QStringLiteral("txtOpt(0)"))->text(),
+              QStringLiteral("smtp.example.org"));
+    QTabBar* tabs = Find<QTabWidget>(*options, QStringLiteral("vstOpts"))->tabBar();
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
+        EXPECT_EQ(f1(*options), QStringLiteral("topic%1").arg(504 + tab));
+    }
+}
+
+// A Help button opens the section of the page its window is on.
+TEST_F(DesktopKeysTest, TheHelpButtonOpensTheSectionOfThePage) {
+    open();
+    const struct {
+        const char* window;
+        int nexts;  // Return pressed before the click
+        const char* section;
+    } cases[] = {
+        {"frmImport", 1, "import-types"},
+        {"frmExport", 0, "export-wizard"},
+        {"frmSendOpts", 0, "send-confirmation"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        std::unique_ptr<QWidget> window = DesktopWindowNamed(c.window).open(parts());
+        ShowActive(*window);
+        for (int i = 0; i < c.nexts; ++i) pressReturn(*window);
+        fakes_.help.sections.clear();
+        Click(*window, QStringLiteral("cmdWizHelp"));
+        ASSERT_EQ(fakes_.help.sections.size(), 1u);
+        EXPECT_EQ(fakes_.help.sections.front(), QString::fromLatin1(c.section));
+    }
+}
+
+// Through the whole export with the keyboard: Return and Alt+N go on, and
+// each page starts at its field.
+TEST_F(DesktopKeysTest, TheExportGoesByTheKeyboard) {
+    addList(QStringLiteral("Club"));
+    state_->dbs.ListDb->execute(
+        QStringLiteral("INSERT INTO Club (email_address) VALUES ('ann@chess.org')"));
+    open();
+    std::unique_ptr<QWidget> wizard = DesktopWindowNamed("frmExport").open(parts());
+    QWidget& w = *wizard;
+    const QString file = folder_.filePath(QStringLiteral("club.txt"));
+    walk(w, "vstExport",
+         {{Key::None, nullptr, {}, 0, "cmdWiz(1)", "export-wizard"},
+          {Key::Return, nullptr, {}, 1, "optExport(0)", "export-wizard"},
+          {Key::AltN, "optExport(1)", {}, 2, "txtExpFile", "export-text"},
+          {Key::Return, nullptr, file, 4, "lstExport", "export-wizard"},
+          {Key::AltN, nullptr, QStringLiteral(" "), 5, "cmdWiz(1)", "export-wizard"}});
+    pressReturn(w);
+    auto* next = Find<QPushButton>(w, QStringLiteral("cmdWiz(1)"));
+    ASSERT_TRUE(kestrom::test::WaitUntil([&] { return next->text() == u"&Done"; }));
+    EXPECT_TRUE(QFile::exists(file));
+    pressReturn(w);
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(DesktopKeysTest, TheImportWizardGoesByTheKeyboardWithTheFocusOnEachPage) {
+    open();
+    std::unique_ptr<QWidget> wizard = DesktopWindowNamed("frmImport").open(parts());
+    walk(*wizard, "vstImport",
+         {{Key::None, nullptr, {}, 0, "cmdWiz(1)", "import-wizard"},
+          {Key::Return, nullptr, {}, 1, "optImportType(0)", "import-types"},
+          {Key::AltN, "optImportType(4)", {}, 8, "txtImpFile", "text-file-page"},
+          {Key::Return, nullptr, folder_.filePath(QStringLiteral("addresses.txt")), 4,
+           "optTarget(0)", "import-target"}});
+}
+
+// New, Save and Quit by the desktop's keys; the design's own keys stay.
+TEST_F(DesktopKeysTest, TheFileMenuAnswersTheDesktopsKeys) {
+    open();
+    const struct {
+        const char* item;
+        QKeySequence::StandardKey key;
+    } standard[] = {{"mnuFile(2)", QKeySequence::New},
+                    {"mnuFile(3)", QKeySequence::Save},
+                    {"mnuFile(8)", QKeySequence::Quit}};
+    for (const auto& s : standard) {
+        // Where the platform names no key for it, Linux's usual one.
+        const QKeySequence key = action(s.item)->shortcut();
+        EXPECT_FALSE(key.isEmpty()) << s.item;
+        if (!QKeySequence(s.key).isEmpty()) {
+            EXPECT_EQ(key, QKeySequence(s.key)) << s.item;
+        }
+    }
+    EXPECT_EQ(action("mnuTools(0)")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
+
+    type(subject(), QStringLiteral("Hello"));
+    type(body(), QStringLiteral("A word to the club."));
+    answerNameDialog(QStringLiteral("Greeting"));
+    QTest::keySequence(body(), action("mnuFile(3)")->shortcut());
+    EXPECT_EQ(storedNames(), QStringList{QStringLiteral("Greeting")});
+
+    QTest::keySequence(body(), action("mnuFile(2)")->shortcut());
+    EXPECT_TRUE(subject()->text().isEmpty());
+    EXPECT_TRUE(body()->toPlainText().isEmpty());
+    EXPECT_TRUE(fakes_.ui.boxes().empty());
+
+    QTest::keySequence(body(), action("mnuFile(8)")->shortcut());
+    EXPECT_FALSE(main_->isVisible());
+}
+
+}  // namespace
+}  // namespace kestrom::shell::test
