@@ -39,17 +39,6 @@ constexpr Qt::WindowFlags kWizardWindow = Qt::Dialog | Qt::CustomizeWindowHint |
 const QString kWizardTitle = QStringLiteral("Mail List Import Wizard");
 const QString kKestromImport = QStringLiteral("Kestrom Import");
 
-// The background of an enabled and of a disabled box.
-const QColor kWindowWhite(0xFF, 0xFF, 0xFF);
-
-void SetBoxEnabled(QWidget& box, bool enabled) {
-    QPalette palette = box.palette();
-    palette.setColor(QPalette::Base,
-                     enabled ? kWindowWhite : box.palette().color(QPalette::Button));
-    box.setPalette(palette);
-    box.setEnabled(enabled);
-}
-
 // Table names that always open tables of the main database: a Mail List of
 // such a name would take the addresses into one of them.
 bool IsReservedTable(const QString& name) {
@@ -215,9 +204,9 @@ void frmImport::Form_Load() {
     optImportType[first]->setChecked(true);
     ImportType = first;
     optTarget[0]->setChecked(true);
-    SetBoxEnabled(*lstImport[1], false);
+    SetInputLook(*lstImport[1], false);
     optDelim[5]->setChecked(true);
-    SetBoxEnabled(*txtDelim, false);
+    SetInputLook(*txtDelim, false);
     vstImport->setCurrentIndex(kWelcomePage);
     FocusFirstField(*vstImport->currentWidget(), *cmdWiz[1]);
 }
@@ -772,8 +761,8 @@ void frmImport::optImportType_Click(int Index) { ImportType = Index; }
 
 void frmImport::optTarget_Click(int Index) {
     const bool newList = Index == 0;
-    if (lstImport[1]->isEnabled() == newList) SetBoxEnabled(*lstImport[1], !newList);
-    if (txtTarget->isEnabled() != newList) SetBoxEnabled(*txtTarget, newList);
+    if (lstImport[1]->isEnabled() == newList) SetInputLook(*lstImport[1], !newList);
+    if (txtTarget->isEnabled() != newList) SetInputLook(*txtTarget, newList);
 }
 
 void frmImport::lstDataSource_Click() { TablesLoaded = false; }
@@ -789,7 +778,7 @@ void frmImport::cmdImpFile_MouseUp() {
 }
 
 void frmImport::optDelim_Click(int Index) {
-    if ((Index == 6) != txtDelim->isEnabled()) SetBoxEnabled(*txtDelim, Index == 6);
+    if ((Index == 6) != txtDelim->isEnabled()) SetInputLook(*txtDelim, Index == 6);
     static const char16_t* const kDelimiters[8] = {u"\t", u",",    u":",    u";",
                                                    u" ",  nullptr, nullptr, u"<>"};
     if (Index == 6) {

@@ -74,12 +74,6 @@ void SetProgressValue(QProgressBar& bar, int value) {
     bar.setValue(std::clamp(value, bar.minimum(), bar.maximum()));
 }
 
-void SetInputLook(QWidget& control, bool enabled) {
-    control.setEnabled(enabled);
-    QPalette look = control.palette();
-    look.setColor(QPalette::Base,
-                  enabled ? QColor(Qt::white) : control.palette().color(QPalette::Button));
-    control.setPalette(look);
-}
+void SetInputLook(QWidget& control, bool enabled) { control.setEnabled(enabled); }
 
 }  // namespace kestrom

@@ -35,8 +35,8 @@ void FitToContents(QWidget& window, int leastWidth, int leastHeight);
 // click, which would otherwise place the cursor after the selection.
 void SelectAllOnFocus(QLineEdit& box);
 
-// Enables or disables a box that takes input, white while it does and the
-// button face while it does not.
+// Enables or disables a box that takes input; the palette's colours of the
+// two states show which it is, so a dark desktop keeps typed text readable.
 void SetInputLook(QWidget& control, bool enabled);
 
 // Sets a progress bar's value, kept within its range.

@@ -1,7 +1,7 @@
 // The program as a desktop user meets it with the keyboard: F1 opens the
 // section of the window or page in front, the wizards answer Return and
 // their mnemonics, each page starts at its first field, the File menu has
-// the desktop's keys.
+// the desktop's keys; and a dark palette keeps typed text readable.
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -228,6 +228,84 @@ TEST_F(DesktopKeysTest, TheFileMenuAnswersTheDesktopsKeys) {
 
     QTest::keySequence(body(), action("mnuFile(8)")->shortcut());
     EXPECT_FALSE(main_->isVisible());
+}
+
+// A palette of light text on a dark base, as a dark desktop theme gives.
+class DarkPalette {
+public:
+    DarkPalette() : saved_(QApplication::palette()) {
+        QPalette dark;
+        for (auto [role, colour] : {std::pair{QPalette::Window, 0x2b2b2b},
+                                    {QPalette::WindowText, 0xe8e8e8},
+                                    {QPalette::Base, 0x1e1e1e},
+                                    {QPalette::Text, 0xf4f4f4},
+                                    {QPalette::Button, 0x353535},
+                                    {QPalette::ButtonText, 0xe8e8e8},
+                                    {QPalette::Link, 0x7fb2ff}}) {
+            dark.setColor(role, QColor::fromRgb(static_cast<QRgb>(colour)));
+        }
+        QApplication::setPalette(dark);
+    }
+    ~DarkPalette() { QApplication::setPalette(saved_); }
+    DarkPalette(const DarkPalette&) = delete;
+    DarkPalette& operator=(const DarkPalette&) = delete;
+
+private:
+    QPalette saved_;
+};
+
+bool Near(QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+               std::abs(a.blue() - b.blue()) <
+           60;
+}
+
+// How many pixels of the picture are near the colour.
+int PixelsNear(const QImage& picture, QColor colour) {
+    int count = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) count += Near(picture.pixelColor(x, y), colour);
+    }
+    return count;
+}
+
+TEST_F(DesktopKeysTest, UnderADarkPaletteTypedTextAndLinksShowInThePalettesColours) {
+    const DarkPalette dark;
+    const QPalette palette = QApplication::palette();
+    open();
+    // Each wizard's type of text file, chosen on its second page, leads to
+    // its delimiters.
+    const struct {
+        const char* window;
+        const char* textFile;
+        const char* other;
+    } cases[] = {
+        {"frmImport", "optImportType(4)", "optDelim(6)"},
+        {"frmExport", "optExport(1)", "optDelim(2)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        std::unique_ptr<QWidget> wizard = DesktopWindowNamed(c.window).open(parts());
+        ShowActive(*wizard);
+        pressReturn(*wizard);
+        Click(*wizard, QString::fromLatin1(c.textFile));
+        pressReturn(*wizard);
+        auto* box = Find<QLineEdit>(*wizard, QStringLiteral("txtDelim"));
+        EXPECT_FALSE(box->isEnabled());
+        Click(*wizard, QString::fromLatin1(c.other));
+        ASSERT_TRUE(box->isEnabled());
+        box->setFocus();
+        QTest::keyClicks(box, QStringLiteral("WWW"));
+        const QImage shown = box->grab().toImage();
+        EXPECT_TRUE(Near(shown.pixelColor(shown.width() - 5, shown.height() / 2),
+                         palette.color(QPalette::Base)));
+        EXPECT_GT(PixelsNear(shown, palette.color(QPalette::Text)), 10);
+    }
+
+    std::unique_ptr<QWidget> about = DesktopWindowNamed("frmAbout").open(parts());
+    ShowActive(*about);
+    const QImage link = Find<QLabel>(*about, QStringLiteral("lbl5"))->grab().toImage();
+    EXPECT_GT(PixelsNear(link, palette.color(QPalette::Link)), 10);
 }
 
 }  // namespace
