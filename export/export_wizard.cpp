@@ -43,11 +43,16 @@ QString Addresses(long n) {
            (n == 1 ? QStringLiteral(" address") : QStringLiteral(" addresses"));
 }
 
-// What the results page says when an export did not complete: what the
-// file holds and why.
+// What the results page says when an export has ended: what the file holds,
+// where it is, and why it ended there.
 QString EndText(const ExportOutcome& outcome) {
     const QString file = QStringLiteral("  \"") + outcome.file + u'"';
     const QString done = QStringLiteral(" Click on Done to return to the Kestrom main window.");
+    if (outcome.end == ExportEnd::Completed) {
+        return QStringLiteral("The Mail List Export is complete: ") +
+               Addresses(outcome.counters.exported) + QStringLiteral(" went into") + file + u'.' +
+               done;
+    }
     if (outcome.end == ExportEnd::Cancelled) {
         return QStringLiteral("The Mail List Export was cancelled: ") +
                Addresses(outcome.counters.exported) + QStringLiteral(" went into") + file + u'.' +
@@ -441,7 +446,7 @@ void frmExport::ExportFinished(const ExportOutcome& outcome) {
         ui_.messageBox(message.text, message.title, Icon::Exclamation);
     }
     SetWizardStage(*this, 3);
-    if (outcome.end != ExportEnd::Completed) vseWizLabel[5]->setText(EndText(outcome));
+    vseWizLabel[5]->setText(EndText(outcome));
     ui_.setPointer(this, Pointer::Default);
 }
 

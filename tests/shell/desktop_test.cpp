@@ -161,9 +161,9 @@ TEST_F(DesktopKeysTest, TheHelpButtonOpensTheSectionOfThePage) {
     }
 }
 
-// Through the whole export with the keyboard: Return and Alt+N go on, and
-// each page starts at its field.
-TEST_F(DesktopKeysTest, TheExportGoesByTheKeyboard) {
+// Through the whole export with the keyboard: Return and Alt+N go on, each
+// page starts at its field, and the last page names the file written.
+TEST_F(DesktopKeysTest, TheExportGoesByTheKeyboardAndNamesTheFileWritten) {
     addList(QStringLiteral("Club"));
     state_->dbs.ListDb->execute(
         QStringLiteral("INSERT INTO Club (email_address) VALUES ('ann@chess.org')"));
@@ -181,6 +181,8 @@ TEST_F(DesktopKeysTest, TheExportGoesByTheKeyboard) {
     auto* next = Find<QPushButton>(w, QStringLiteral("cmdWiz(1)"));
     ASSERT_TRUE(kestrom::test::WaitUntil([&] { return next->text() == u"&Done"; }));
     EXPECT_TRUE(QFile::exists(file));
+    EXPECT_TRUE(Find<QLabel>(w, QStringLiteral("vseWizLabel(5)"))->text().contains(file))
+        << Find<QLabel>(w, QStringLiteral("vseWizLabel(5)"))->text().toStdString();
     pressReturn(w);
     EXPECT_FALSE(w.isVisible());
 }
