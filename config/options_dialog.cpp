@@ -109,7 +109,7 @@ const std::array<frmOptions::OptsButton, 3> frmOptions::kOptsButtons = {{
 frmOptions::frmOptions(ConfigStore& store, Ui& ui, HelpViewer& help, MainWindowLink& main,
                        AddressCheck isAddress, DkimCheck checkDkim)
     : QDialog(main.mainWindow(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                     Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+                                     Qt::WindowCloseButtonHint),
       store_(store),
       ui_(ui),
       help_(help),
@@ -151,7 +151,8 @@ frmOptions::frmOptions(ConfigStore& store, Ui& ui, HelpViewer& help, MainWindowL
     for (QLayout* inner : findChildren<QLayout*>()) {
         if (inner->contentsMargins() != QMargins()) inner->setContentsMargins(4, 4, 4, 4);
     }
-    setFixedSize(QSize(Twips(7992), Twips(5844)).expandedTo(minimumSizeHint()));
+    setSizeGripEnabled(true);
+    resize(QSize(Twips(7992), Twips(5844)).expandedTo(minimumSizeHint()));
 
     connect(vstOpts, &QTabWidget::currentChanged, this, [this](int page) {
         const int old = shownPage_;

@@ -76,7 +76,7 @@ QString ResolveExportPath(const QString& name, const QString& folder) {
 
 frmExport::frmExport(database::Databases& dbs, Ui& ui, const Clock& clock, MainWindowLink& link)
     : QDialog(link.mainWindow(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                     Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+                                     Qt::WindowCloseButtonHint),
       ui_(ui),
       link_(link),
       run_(dbs, clock) {
@@ -84,7 +84,8 @@ frmExport::frmExport(database::Databases& dbs, Ui& ui, const Clock& clock, MainW
     setWindowTitle(kWizardTitle);
     setModal(true);
     build();
-    setFixedSize(Twips(6168), Twips(4320));
+    setSizeGripEnabled(true);
+    resize(QSize(Twips(6168), Twips(4320)).expandedTo(minimumSizeHint()));
     CentreOver(*this, link.mainWindow());
     connect(&run_, &ExportRun::listStarted, this, [this](const QString& name) {
         lblResults[5]->setText(u'"' + name + u'"');

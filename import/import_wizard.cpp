@@ -32,9 +32,8 @@ namespace kestrom::import {
 
 namespace {
 
-constexpr Qt::WindowFlags kWizardWindow = Qt::Dialog | Qt::CustomizeWindowHint |
-                                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                                          Qt::MSWindowsFixedSizeDialogHint;
+constexpr Qt::WindowFlags kWizardWindow =
+    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
 
 const QString kWizardTitle = QStringLiteral("Mail List Import Wizard");
 const QString kKestromImport = QStringLiteral("Kestrom Import");
@@ -110,7 +109,8 @@ frmImport::frmImport(ImportContext context, ImportSources sources)
     installEventFilter(this);
     buildPages();
     buildButtons();
-    setFixedSize(Twips(6168), Twips(4320));
+    setSizeGripEnabled(true);
+    resize(QSize(Twips(6168), Twips(4320)).expandedTo(minimumSizeHint()));
     newsProgress_ = std::make_unique<NewsProgressWindows>(ui(), this);
     connectHandlers();
     connectSources();

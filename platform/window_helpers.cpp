@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -46,13 +47,31 @@ void FitToContents(QWidget& window, int leastWidth, int leastHeight) {
     window.setFixedSize(width, height);
 }
 
+namespace {
+const QScreen* ScreenOf(const QWidget& window) {
+    return window.screen() != nullptr ? window.screen() : QGuiApplication::primaryScreen();
+}
+}  // namespace
+
+// The room the desktop leaves beside its panels; the window's frame counts.
 void CentreOnScreen(QWidget& window) {
-    const QScreen* screen =
-        window.screen() != nullptr ? window.screen() : QGuiApplication::primaryScreen();
+    const QScreen* screen = ScreenOf(window);
     if (screen == nullptr) return;
-    const QRect s = screen->geometry();
-    window.move(s.left() + (s.width() - window.width()) / 2,
-                s.top() + (s.height() - window.height()) / 2);
+    const QRect room = screen->availableGeometry();
+    const QSize outer = window.frameGeometry().size();
+    window.move(room.left() + std::max(0, (room.width() - outer.width()) / 2),
+                room.top() + std::max(0, (room.height() - outer.height()) / 2));
+}
+
+void FitOnScreen(QWidget& window) {
+    const QScreen* screen = ScreenOf(window);
+    if (screen == nullptr) return;
+    // The window system's frame is known only once the window shows: a
+    // title bar and a border are kept free for it.
+    const int border = window.style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+    const int title = window.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const QSize room = screen->availableGeometry().size() - QSize(2 * border, title + 2 * border);
+    window.resize(window.size().expandedTo(window.minimumSizeHint()).boundedTo(room));
 }
 
 namespace {

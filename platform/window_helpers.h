@@ -26,6 +26,9 @@ QString SelectedText(const QListWidget& list);
 // screen when there is no owner.
 void CentreOver(QWidget& window, const QWidget* owner);
 void CentreOnScreen(QWidget& window);
+// Makes the window no larger than the screen's room for it, frame and all,
+// at any scale; never smaller than its controls need.
+void FitOnScreen(QWidget& window);
 
 // A fixed-size window as large as its layout needs, never smaller than
 // `least`: a long name or address is shown whole.

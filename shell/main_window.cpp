@@ -410,6 +410,7 @@ void frmMain::SetListPropertiesTarget(QWidget* control) {
 
 bool frmMain::Form_Load() {
     try {
+        FitOnScreen(*this);
         CentreOnScreen(*this);
         RaiseIfFailed(database::OpenDatabases(state_.dbs));
         // A list whose import or filter was killed has no properties row.

@@ -32,6 +32,12 @@ protected:
         if (!fakes_.help.shown.empty()) return QStringLiteral("(contents)");
         return fakes_.help.sections.size() == 1 ? fakes_.help.sections.front() : QString();
     }
+    // The window of the table by that name, open over the main window, active.
+    std::unique_ptr<QWidget> shown(const char* name) {
+        std::unique_ptr<QWidget> window = DesktopWindowNamed(name).open(parts());
+        ShowActive(*window);
+        return window;
+    }
     static QString focusName(QWidget& window) {
         QWidget* focus = window.focusWidget();
         return focus != nullptr ? focus->objectName() : QString();
@@ -124,8 +130,7 @@ TEST_F(DesktopKeysTest, F1OnTheMainWindowFollowsThePageAndThePartWithTheFocus) {
 
 TEST_F(DesktopKeysTest, TheOptionsDialogOpensAtItsFirstFieldAndF1FollowsItsPage) {
     open();
-    std::unique_ptr<QWidget> options = DesktopWindowNamed("frmOptions").open(parts());
-    ShowActive(*options);
+    std::unique_ptr<QWidget> options = shown("frmOptions");
     ASSERT_EQ(focusName(*options), QStringLiteral("txtOpt(0)"));
     QTest::keyClicks(options->focusWidget(), QStringLiteral("smtp.example.org"));
     EXPECT_EQ(Find<QLineEdit>(*options, QStringLiteral("txtOpt(0)"))->text(),
@@ -151,8 +156,7 @@ TEST_F(DesktopKeysTest, TheHelpButtonOpensTheSectionOfThePage) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.window);
-        std::unique_ptr<QWidget> window = DesktopWindowNamed(c.window).open(parts());
-        ShowActive(*window);
+        std::unique_ptr<QWidget> window = shown(c.window);
         for (int i = 0; i < c.nexts; ++i) pressReturn(*window);
         fakes_.help.sections.clear();
         Click(*window, QStringLiteral("cmdWizHelp"));
@@ -196,6 +200,34 @@ TEST_F(DesktopKeysTest, TheImportWizardGoesByTheKeyboardWithTheFocusOnEachPage) 
           {Key::AltN, "optImportType(4)", {}, 8, "txtImpFile", "text-file-page"},
           {Key::Return, nullptr, folder_.filePath(QStringLiteral("addresses.txt")), 4,
            "optTarget(0)", "import-target"}});
+}
+
+// Made larger, a window with a list gives the room to its list or its pages
+// of lists; its buttons keep their size.
+TEST_F(DesktopKeysTest, WindowsWithListsGrowWithTheirLists) {
+    open();
+    const struct {
+        const char* window;
+        const char* grows;
+        const char* stays;
+    } cases[] = {
+        {"frmImport", "vstImport", "cmdWiz(1)"},
+        {"frmExport", "vstExport", "cmdWiz(1)"},
+        {"frmOptions", "vstOpts", "cmdOpts(0)"},
+        {"frmAttach", "lstAttach", "cmdAttach(0)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        std::unique_ptr<QWidget> window = shown(c.window);
+        auto* grows = Find<QWidget>(*window, QString::fromLatin1(c.grows));
+        auto* stays = Find<QWidget>(*window, QString::fromLatin1(c.stays));
+        const QSize grown = grows->size();
+        const QSize kept = stays->size();
+        window->resize(window->size() + QSize(160, 120));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return grows->size() != grown; }));
+        EXPECT_EQ(grows->size(), grown + QSize(160, 120));
+        EXPECT_EQ(stays->size(), kept);
+    }
 }
 
 // New, Save and Quit by the desktop's keys; the design's own keys stay.
@@ -287,8 +319,7 @@ TEST_F(DesktopKeysTest, UnderADarkPaletteTypedTextAndLinksShowInThePalettesColou
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.window);
-        std::unique_ptr<QWidget> wizard = DesktopWindowNamed(c.window).open(parts());
-        ShowActive(*wizard);
+        std::unique_ptr<QWidget> wizard = shown(c.window);
         pressReturn(*wizard);
         Click(*wizard, QString::fromLatin1(c.textFile));
         pressReturn(*wizard);
@@ -304,8 +335,7 @@ TEST_F(DesktopKeysTest, UnderADarkPaletteTypedTextAndLinksShowInThePalettesColou
         EXPECT_GT(PixelsNear(shown, palette.color(QPalette::Text)), 10);
     }
 
-    std::unique_ptr<QWidget> about = DesktopWindowNamed("frmAbout").open(parts());
-    ShowActive(*about);
+    std::unique_ptr<QWidget> about = shown("frmAbout");
     const QImage link = Find<QLabel>(*about, QStringLiteral("lbl5"))->grab().toImage();
     EXPECT_GT(PixelsNear(link, palette.color(QPalette::Link)), 10);
 }
