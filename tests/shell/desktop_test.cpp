@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "shell/help_sections.h"
 #include "tests/shell/desktop_windows.h"
 #include "tests/support/event_loop.h"
 
@@ -100,6 +101,17 @@ TEST_F(DesktopKeysTest, F1InEveryWindowOpensItsSection) {
         ASSERT_EQ(window->objectName(), QString::fromLatin1(row.name));
         ShowActive(*window);
         EXPECT_EQ(f1(*window), QString::fromLatin1(row.section));
+    }
+}
+
+// A section F1 names that the help file lacks would open at its top.
+TEST(HelpSections, EverySectionOfTheTableIsInTheHelpFile) {
+    QFile file(QStringLiteral(":/help/kestrom.html"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(file.readAll());
+    for (const HelpSection& section : HelpSections()) {
+        EXPECT_TRUE(html.contains(QStringLiteral("name=\"%1\"").arg(QLatin1String(section.anchor))))
+            << section.window << " " << section.part << " " << section.anchor;
     }
 }
 

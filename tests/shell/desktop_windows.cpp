@@ -7,6 +7,7 @@
 #include "config/options_dialog.h"
 #include "database/db_tool.h"
 #include "database/list_dialogs.h"
+#include "database/mail_list_table.h"
 #include "export/export_wizard.h"
 #include "import/import_wizard.h"
 #include "import/news_windows.h"
@@ -66,6 +67,18 @@ const std::vector<DesktopWindow>& DesktopWindows() {
          [](const WindowParts& p) {
              return Make<database::frmRename>(p.state.dbs, p.fakes.ui, QStringLiteral("Club"),
                                               &p.main);
+         }},
+        {"frmProps", "list-properties",
+         [](const WindowParts& p) {
+             database::CreateMailListTable(*p.state.dbs.ListDb, QStringLiteral("Club"));
+             return Make<database::frmProps>(p.state.dbs, p.fakes.ui, QStringLiteral("Club"),
+                                             &p.main);
+         }},
+        {"frmOdbcOpts", "advanced-options",
+         [](const WindowParts& p) {
+             return Make<import::frmOdbcOpts>(QStringList{QStringLiteral("email")},
+                                              QStringLiteral("email"), import::FilterRows{},
+                                              p.fakes.ui, &p.main);
          }},
         {"frmSaveAS", "saving-messages",
          [](const WindowParts& p) {
