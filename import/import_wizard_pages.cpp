@@ -251,7 +251,6 @@ void frmImport::buildDataSourcePages() {
     column->addLayout(Tagged(QStringLiteral("Available fields:"), lstImport[3]), 1);
     cmdAdv = Named(new QPushButton(QStringLiteral("&Advanced"), fields), QStringLiteral("cmdAdv"));
     cmdAdv->setEnabled(false);
-    cmdAdv->setDefault(true);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
     row->addWidget(cmdAdv);
