@@ -14,6 +14,7 @@
 #include "import/odbc_options_dialog.h"
 #include "import/wizard_launcher.h"
 #include "mail/attachments_dialog.h"
+#include "mail/removes_window.h"
 #include "mail/send_options_dialog.h"
 #include "requests/remove_list_dialog.h"
 #include "shell/about_dialog.h"
@@ -89,6 +90,11 @@ const std::vector<DesktopWindow>& DesktopWindows() {
              return Make<requests::frmRemoveList>(
                  requests::RequestsContext{p.state.dbs, p.state.store, p.fakes.ports(), {}},
                  &p.main);
+         }},
+        {"frmRemoves", "process-remove-requests",
+         [](const WindowParts& p) {
+             // Its run starts after the delay, long after the test.
+             return Make<mail::frmRemoves>(p.state.dbs, p.fakes.ports(), &p.main, 3'600'000);
          }},
         {"frmDefNews", "news-groups-page",
          [](const WindowParts& p) { return Make<import::frmDefNews>(p.fakes.ui, &p.main); }},
