@@ -39,6 +39,7 @@ class NoHelp final : public HelpViewer {
 public:
     bool showContents() override { return false; }
     bool showTopic(int) override { return false; }
+    bool showSection(const QString&) override { return false; }
 };
 
 class NoShell final : public Shell {

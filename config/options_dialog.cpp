@@ -30,6 +30,7 @@
 #include "platform/text.h"
 #include "platform/ui.h"
 #include "platform/window_helpers.h"
+#include "platform/wizard_helpers.h"
 
 namespace kestrom::config {
 
@@ -115,7 +116,7 @@ const std::array<frmOptions::OptsButton, 3> frmOptions::kOptsButtons = {{
 frmOptions::frmOptions(ConfigStore& store, Ui& ui, HelpViewer& help, MainWindowLink& main,
                        AddressCheck isAddress, DkimCheck checkDkim)
     : QDialog(main.mainWindow(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                     Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+                                     Qt::WindowCloseButtonHint),
       store_(store),
       ui_(ui),
       help_(help),
@@ -157,7 +158,8 @@ frmOptions::frmOptions(ConfigStore& store, Ui& ui, HelpViewer& help, MainWindowL
     for (QLayout* inner : findChildren<QLayout*>()) {
         if (inner->contentsMargins() != QMargins()) inner->setContentsMargins(4, 4, 4, 4);
     }
-    setFixedSize(QSize(Twips(7992), Twips(5844)).expandedTo(minimumSizeHint()));
+    setSizeGripEnabled(true);
+    resize(QSize(Twips(7992), Twips(5844)).expandedTo(minimumSizeHint()));
 
     connect(vstOpts, &QTabWidget::currentChanged, this, [this](int page) {
         const int old = shownPage_;
@@ -540,6 +542,7 @@ bool frmOptions::Form_Load() {
         main_.GetMailListTree(*tvSubscribe);
         txtOpt[9]->clear();
         txtOpt[10]->clear();
+        FocusFirstField(*vseTabFace[0], *cmdOpts[0]);
         return true;
     } catch (const KestromError& e) {
         ReportError(ui_, e, QStringLiteral("frmOptions.Form_Load()"));

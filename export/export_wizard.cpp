@@ -18,6 +18,7 @@
 #include "export/text_export.h"
 #include "pictures/pictures.h"
 #include "platform/error_report.h"
+#include "platform/help_keys.h"
 #include "platform/kestrom_error.h"
 #include "platform/main_window_link.h"
 #include "platform/text.h"
@@ -44,11 +45,16 @@ QString Addresses(long n) {
     return QString::number(n) + (n == 1 ? frmExport::tr(" address") : frmExport::tr(" addresses"));
 }
 
-// What the results page says when an export did not complete: what the
-// file holds and why.
+// What the results page says when an export has ended: what the file holds,
+// where it is, and why it ended there.
 QString EndText(const ExportOutcome& outcome) {
     const QString file = QStringLiteral("  \"") + outcome.file + u'"';
     const QString done = frmExport::tr(" Click on Done to return to the Kestrom main window.");
+    if (outcome.end == ExportEnd::Completed) {
+        return frmExport::tr("The Mail List Export is complete: ") +
+               Addresses(outcome.counters.exported) + frmExport::tr(" went into") + file + u'.' +
+               done;
+    }
     if (outcome.end == ExportEnd::Cancelled) {
         return frmExport::tr("The Mail List Export was cancelled: ") +
                Addresses(outcome.counters.exported) + frmExport::tr(" went into") + file + u'.' +
@@ -72,7 +78,7 @@ QString ResolveExportPath(const QString& name, const QString& folder) {
 
 frmExport::frmExport(database::Databases& dbs, Ui& ui, const Clock& clock, MainWindowLink& link)
     : QDialog(link.mainWindow(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                     Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+                                     Qt::WindowCloseButtonHint),
       ui_(ui),
       link_(link),
       run_(dbs, clock) {
@@ -80,7 +86,8 @@ frmExport::frmExport(database::Databases& dbs, Ui& ui, const Clock& clock, MainW
     setWindowTitle(WizardTitle());
     setModal(true);
     build();
-    FixSizeGrowing(*this, Twips(6168), Twips(4320));
+    setSizeGripEnabled(true);
+    SizeGrowing(*this, Twips(6168), Twips(4320));
     CentreOver(*this, link.mainWindow());
     connect(&run_, &ExportRun::listStarted, this, [this](const QString& name) {
         lblResults[5]->setText(u'"' + name + u'"');
@@ -228,8 +235,9 @@ void frmExport::build() {
     column(5)->addStretch(1);
 
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(MakeHelpButton(*this));
     buttons->addStretch(1);
-    const char* const captions[] = {QT_TR_NOOP("< Back"), QT_TR_NOOP("Next >"),
+    const char* const captions[] = {QT_TR_NOOP("< Back"), QT_TR_NOOP("&Next >"),
                                     QT_TR_NOOP("Cancel")};
     for (int i = 0; i < 3; ++i) {
         cmdWiz[i] = new QPushButton(tr(captions[i]), this);
@@ -239,13 +247,17 @@ void frmExport::build() {
         connect(cmdWiz[i], &QPushButton::clicked, this, [this, i] { cmdWiz_Click(i); });
     }
     cmdWiz[0]->setEnabled(false);
+    cmdWiz[1]->setDefault(true);
     layout->addLayout(buttons);
+    FocusFirstField(*vseTabFace[0], *cmdWiz[1]);
 }
 
 void frmExport::SwitchTo(int page) {
     bool cancel = false;
     vstExport_Switch(vstExport->currentIndex(), page, cancel);
-    if (!cancel) vstExport->setCurrentIndex(page);
+    if (cancel) return;
+    vstExport->setCurrentIndex(page);
+    FocusFirstField(*vstExport->currentWidget(), *cmdWiz[1]);
 }
 
 void frmExport::cmdWiz_Click(int Index) {
@@ -441,7 +453,7 @@ void frmExport::ExportFinished(const ExportOutcome& outcome) {
         ui_.messageBox(message.text, message.title, Icon::Exclamation);
     }
     SetWizardStage(*this, 3);
-    if (outcome.end != ExportEnd::Completed) vseWizLabel[5]->setText(EndText(outcome));
+    vseWizLabel[5]->setText(EndText(outcome));
     ui_.setPointer(this, Pointer::Default);
 }
 

@@ -33,26 +33,14 @@ namespace kestrom::import {
 
 namespace {
 
-constexpr Qt::WindowFlags kWizardWindow = Qt::Dialog | Qt::CustomizeWindowHint |
-                                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                                          Qt::MSWindowsFixedSizeDialogHint;
+constexpr Qt::WindowFlags kWizardWindow =
+    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
 
 QString WizardTitle() {
     return QCoreApplication::translate("kestrom::import::frmImport", "Mail List Import Wizard");
 }
 QString KestromImport() {
     return QCoreApplication::translate("kestrom::import::frmImport", "Kestrom Import");
-}
-
-// The background of an enabled and of a disabled box.
-const QColor kWindowWhite(0xFF, 0xFF, 0xFF);
-
-void SetBoxEnabled(QWidget& box, bool enabled) {
-    QPalette palette = box.palette();
-    palette.setColor(QPalette::Base,
-                     enabled ? kWindowWhite : box.palette().color(QPalette::Button));
-    box.setPalette(palette);
-    box.setEnabled(enabled);
 }
 
 // Table names that always open tables of the main database: a Mail List of
@@ -126,7 +114,8 @@ frmImport::frmImport(ImportContext context, ImportSources sources)
     installEventFilter(this);
     buildPages();
     buildButtons();
-    FixSizeGrowing(*this, Twips(6168), Twips(4320));
+    setSizeGripEnabled(true);
+    SizeGrowing(*this, Twips(6168), Twips(4320));
     newsProgress_ = std::make_unique<NewsProgressWindows>(ui(), this);
     connectHandlers();
     connectSources();
@@ -220,10 +209,11 @@ void frmImport::Form_Load() {
     optImportType[first]->setChecked(true);
     ImportType = first;
     optTarget[0]->setChecked(true);
-    SetBoxEnabled(*lstImport[1], false);
+    SetInputLook(*lstImport[1], false);
     optDelim[5]->setChecked(true);
-    SetBoxEnabled(*txtDelim, false);
+    SetInputLook(*txtDelim, false);
     vstImport->setCurrentIndex(kWelcomePage);
+    FocusFirstField(*vstImport->currentWidget(), *cmdWiz[1]);
 }
 
 int frmImport::CurrentPage() const { return vstImport->currentIndex(); }
@@ -254,7 +244,11 @@ void frmImport::SetPage(int page) {
     if (cancel || unloaded_) return;
     vstImport->setCurrentIndex(page);
     // A hidden control cannot take the focus: it is given once its page shows.
-    if (focusAfterSwitch_ != nullptr) focusAfterSwitch_->setFocus();
+    if (focusAfterSwitch_ != nullptr) {
+        focusAfterSwitch_->setFocus();
+    } else {
+        FocusFirstField(*vstImport->currentWidget(), *cmdWiz[1]);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -770,8 +764,8 @@ void frmImport::optImportType_Click(int Index) { ImportType = Index; }
 
 void frmImport::optTarget_Click(int Index) {
     const bool newList = Index == 0;
-    if (lstImport[1]->isEnabled() == newList) SetBoxEnabled(*lstImport[1], !newList);
-    if (txtTarget->isEnabled() != newList) SetBoxEnabled(*txtTarget, newList);
+    if (lstImport[1]->isEnabled() == newList) SetInputLook(*lstImport[1], !newList);
+    if (txtTarget->isEnabled() != newList) SetInputLook(*txtTarget, newList);
 }
 
 void frmImport::lstDataSource_Click() { TablesLoaded = false; }
@@ -786,7 +780,7 @@ void frmImport::cmdImpFile_MouseUp() {
 }
 
 void frmImport::optDelim_Click(int Index) {
-    if ((Index == 6) != txtDelim->isEnabled()) SetBoxEnabled(*txtDelim, Index == 6);
+    if ((Index == 6) != txtDelim->isEnabled()) SetInputLook(*txtDelim, Index == 6);
     static const char16_t* const kDelimiters[8] = {u"\t", u",",    u":",    u";",
                                                    u" ",  nullptr, nullptr, u"<>"};
     if (Index == 6) {

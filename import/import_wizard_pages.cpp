@@ -19,6 +19,7 @@
 #include "database/mail_lists.h"
 #include "import/import_wizard.h"
 #include "pictures/pictures.h"
+#include "platform/help_keys.h"
 #include "platform/window_helpers.h"
 
 namespace kestrom::import {
@@ -250,7 +251,6 @@ void frmImport::buildDataSourcePages() {
     column->addLayout(Tagged(tr("Available fields:"), lstImport[3]), 1);
     cmdAdv = Named(new QPushButton(tr("&Advanced"), fields), QStringLiteral("cmdAdv"));
     cmdAdv->setEnabled(false);
-    cmdAdv->setDefault(true);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
     row->addWidget(cmdAdv);
@@ -437,9 +437,10 @@ void frmImport::buildButtons() {
         lnWiz[i] = Named(Rule(this), Indexed("lnWiz", i));
         layout->addWidget(lnWiz[i]);
     }
-    const char* const captions[3] = {QT_TR_NOOP("< Back"), QT_TR_NOOP("Next >"),
+    const char* const captions[3] = {QT_TR_NOOP("< Back"), QT_TR_NOOP("&Next >"),
                                      QT_TR_NOOP("Cancel")};
     auto* row = new QHBoxLayout;
+    row->addWidget(MakeHelpButton(*this));
     row->addStretch(1);
     for (int i = 0; i < 3; ++i) {
         cmdWiz[i] = Named(new QPushButton(tr(captions[i]), this), Indexed("cmdWiz", i));
@@ -448,6 +449,7 @@ void frmImport::buildButtons() {
         row->addWidget(cmdWiz[i]);
     }
     cmdWiz[0]->setEnabled(false);
+    cmdWiz[1]->setDefault(true);
     layout->addLayout(row);
 
     tmrNet = Named(new QTimer(this), QStringLiteral("tmrNet"));

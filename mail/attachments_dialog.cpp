@@ -14,8 +14,7 @@
 namespace kestrom::mail {
 
 frmAttach::frmAttach(SendHost& host, Ui& ui)
-    : QDialog(host.mainWindow(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                     Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(host.mainWindow(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       host_(host),
       ui_(ui) {
     setObjectName(QStringLiteral("frmAttach"));
@@ -38,7 +37,8 @@ frmAttach::frmAttach(SendHost& host, Ui& ui)
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(lstAttach, 1);
     layout->addLayout(buttons);
-    setFixedSize(QSize(Twips(6600), Twips(3200)).expandedTo(minimumSizeHint()));
+    setSizeGripEnabled(true);
+    resize(QSize(Twips(6600), Twips(3200)).expandedTo(minimumSizeHint()));
     CentreOver(*this, host_.mainWindow());
     lstAttach->addItems(SplitAttachmentList(host_.attachmentList()));
     ui_.setPointer(this, Pointer::Default);

@@ -8,6 +8,7 @@
 
 #include "config/configuration.h"
 #include "platform/error_report.h"
+#include "platform/help_keys.h"
 #include "platform/kestrom_error.h"
 #include "platform/text.h"
 #include "platform/ui.h"
@@ -38,6 +39,7 @@ frmSendOpts::frmSendOpts(QWidget* owner, config::ConfigStore& store, Ui& ui, QSt
     SelectAllOnFocus(*txtTestSend);
     const QString captions[] = {tr("&Test send..."), tr("&Send"), tr("Cancel")};
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(MakeHelpButton(*this));
     for (int i = 0; i < 3; ++i) {
         cmdWiz[i] = new QPushButton(captions[i], this);
         cmdWiz[i]->setObjectName(QStringLiteral("cmdWiz(%1)").arg(i));

@@ -1,5 +1,6 @@
 #include "platform/qt_ui.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -191,13 +192,13 @@ QtHelpViewer::QtHelpViewer(QString helpFile) : helpFile_(std::move(helpFile)) {}
 
 QtHelpViewer::~QtHelpViewer() { delete window_; }
 
-bool QtHelpViewer::showContents() { return showAnchor(QStringLiteral("contents")); }
+bool QtHelpViewer::showContents() { return showSection(QStringLiteral("contents")); }
 
 bool QtHelpViewer::showTopic(int topic) {
-    return showAnchor(QStringLiteral("topic") + QString::number(topic));
+    return showSection(QStringLiteral("topic") + QString::number(topic));
 }
 
-bool QtHelpViewer::showAnchor(const QString& anchor) {
+bool QtHelpViewer::showSection(const QString& anchor) {
     if (!QFile::exists(helpFile_)) return false;
     if (window_ == nullptr) {
         window_ = new QTextBrowser;
@@ -207,6 +208,16 @@ bool QtHelpViewer::showAnchor(const QString& anchor) {
         window_->setOpenExternalLinks(true);
         window_->setAttribute(Qt::WA_QuitOnClose, false);
         window_->resize(720, 560);
+        // Closed as a document window is, and by Escape as a dialog is.
+        QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Close);
+        for (const QKeySequence& key :
+             {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_Escape)}) {
+            if (!keys.contains(key)) keys << key;
+        }
+        auto* close = new QAction(window_);
+        close->setShortcuts(keys);
+        window_->addAction(close);
+        QObject::connect(close, &QAction::triggered, window_, &QWidget::close);
     }
     // A modal dialog blocks every window but its own: help asked for from
     // one becomes the dialog's window until the dialog closes.

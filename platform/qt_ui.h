@@ -32,10 +32,10 @@ public:
     ~QtHelpViewer() override;
     bool showContents() override;
     bool showTopic(int topic) override;
+    bool showSection(const QString& anchor) override;
 
 private:
     class HideWatcher;
-    bool showAnchor(const QString& anchor);
     // The help window becomes a window of the owner, or stands alone when
     // the owner is nullptr.
     void BelongTo(QWidget* owner);

@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -33,13 +34,21 @@ void CentreOver(QWidget& window, const QWidget* owner) {
 }
 
 namespace {
-// Fixed at `width`, as tall as the layout needs there and never less than
+// `width` wide, as tall as the layout needs there and never less than
 // `leastHeight`; `plainHeight` when its height does not follow its width.
-void FixWidthAndFit(QWidget& window, const QLayout& layout, int width, int leastHeight,
-                    int plainHeight) {
-    const int height = std::max(
-        leastHeight, layout.hasHeightForWidth() ? layout.totalHeightForWidth(width) : plainHeight);
-    window.setFixedSize(width, height);
+QSize WidthAndFit(const QLayout& layout, int width, int leastHeight, int plainHeight) {
+    return {width,
+            std::max(leastHeight,
+                     layout.hasHeightForWidth() ? layout.totalHeightForWidth(width) : plainHeight)};
+}
+
+// The design's size, grown where the layout needs more.
+QSize GrownSize(QWidget& window, int width, int height) {
+    QLayout* layout = window.layout();
+    if (layout == nullptr) return {width, height};
+    layout->activate();
+    const QSize least = layout->totalMinimumSize();
+    return WidthAndFit(*layout, std::max(width, least.width()), height, least.height());
 }
 }  // namespace
 
@@ -51,27 +60,53 @@ void FitToContents(QWidget& window, int leastWidth, int leastHeight) {
     }
     layout->activate();
     const QSize hint = layout->sizeHint();
-    FixWidthAndFit(window, *layout, std::max(leastWidth, hint.width()), leastHeight, hint.height());
+    window.setFixedSize(
+        WidthAndFit(*layout, std::max(leastWidth, hint.width()), leastHeight, hint.height()));
 }
 
 void FixSizeGrowing(QWidget& window, int width, int height) {
-    QLayout* layout = window.layout();
-    if (layout == nullptr) {
-        window.setFixedSize(width, height);
-        return;
-    }
-    layout->activate();
-    const QSize least = layout->totalMinimumSize();
-    FixWidthAndFit(window, *layout, std::max(width, least.width()), height, least.height());
+    window.setFixedSize(GrownSize(window, width, height));
 }
 
+void SizeGrowing(QWidget& window, int width, int height) {
+    window.resize(GrownSize(window, width, height));
+}
+
+namespace {
+const QScreen* ScreenOf(const QWidget& window) {
+    return window.screen() != nullptr ? window.screen() : QGuiApplication::primaryScreen();
+}
+}  // namespace
+
+// The room the desktop leaves beside its panels; the window's frame counts.
+namespace {
+// The window system's frame is known only once the window shows: room for
+// a title bar and a border is kept for it until then.
+QSize FrameAllowance(const QWidget& window) {
+    if (window.isVisible()) return window.frameGeometry().size() - window.size();
+    const int border = window.style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+    const int title = window.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    return {2 * border, title + 2 * border};
+}
+}  // namespace
+
 void CentreOnScreen(QWidget& window) {
-    const QScreen* screen =
-        window.screen() != nullptr ? window.screen() : QGuiApplication::primaryScreen();
+    const QScreen* screen = ScreenOf(window);
     if (screen == nullptr) return;
-    const QRect s = screen->geometry();
-    window.move(s.left() + (s.width() - window.width()) / 2,
-                s.top() + (s.height() - window.height()) / 2);
+    const QRect room = screen->availableGeometry();
+    const QSize outer = window.size() + FrameAllowance(window);
+    window.move(room.left() + std::max(0, (room.width() - outer.width()) / 2),
+                room.top() + std::max(0, (room.height() - outer.height()) / 2));
+}
+
+void FitOnScreen(QWidget& window) {
+    const QScreen* screen = ScreenOf(window);
+    if (screen == nullptr) return;
+    const QSize room = screen->availableGeometry().size() - FrameAllowance(window);
+    // Only a window larger than the room changes: one that fits keeps its
+    // size and grows later as its texts ask.
+    if (window.width() <= room.width() && window.height() <= room.height()) return;
+    window.resize(window.size().boundedTo(room));
 }
 
 namespace {
@@ -93,12 +128,6 @@ void SetProgressValue(QProgressBar& bar, int value) {
     bar.setValue(std::clamp(value, bar.minimum(), bar.maximum()));
 }
 
-void SetInputLook(QWidget& control, bool enabled) {
-    control.setEnabled(enabled);
-    QPalette look = control.palette();
-    look.setColor(QPalette::Base,
-                  enabled ? QColor(Qt::white) : control.palette().color(QPalette::Button));
-    control.setPalette(look);
-}
+void SetInputLook(QWidget& control, bool enabled) { control.setEnabled(enabled); }
 
 }  // namespace kestrom

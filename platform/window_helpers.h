@@ -26,6 +26,9 @@ QString SelectedText(const QListWidget& list);
 // screen when there is no owner.
 void CentreOver(QWidget& window, const QWidget* owner);
 void CentreOnScreen(QWidget& window);
+// Makes the window no larger than the screen's room for it, frame and all,
+// at any scale; never smaller than its controls need.
+void FitOnScreen(QWidget& window);
 
 // A fixed-size window as large as its layout needs, never smaller than
 // `least`: a long name or address is shown whole.
@@ -34,13 +37,15 @@ void FitToContents(QWidget& window, int leastWidth, int leastHeight);
 // A fixed-size window of the design's size, grown where its layout needs
 // more: a longer language then widens it instead of cutting its texts.
 void FixSizeGrowing(QWidget& window, int width, int height);
+// The same first size for a window the user may resize.
+void SizeGrowing(QWidget& window, int width, int height);
 
 // The box's whole text is selected whenever it takes the focus, also by a
 // click, which would otherwise place the cursor after the selection.
 void SelectAllOnFocus(QLineEdit& box);
 
-// Enables or disables a box that takes input, white while it does and the
-// button face while it does not.
+// Enables or disables a box that takes input; the palette's colours of the
+// two states show which it is, so a dark desktop keeps typed text readable.
 void SetInputLook(QWidget& control, bool enabled);
 
 // Sets a progress bar's value, kept within its range.

@@ -1,6 +1,7 @@
 #include "platform/wizard_helpers.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QLabel>
 
@@ -31,6 +32,34 @@ void SetWizardButtons(QWidget& form, int count, bool enabled) {
     for (int i = 0; i < count; ++i) {
         if (QAbstractButton* button = Button(form, i)) button->setEnabled(enabled);
     }
+}
+
+void FocusFirstField(QWidget& page, QWidget& fallback) {
+    const QWidget* window = page.window();
+    // The chain runs in the order the controls were made, through the
+    // whole window: a page's controls need not follow the page.
+    for (QWidget* w = page.nextInFocusChain(); w != &page; w = w->nextInFocusChain()) {
+        if (!page.isAncestorOf(w) || !w->isEnabled() || !w->isVisibleTo(window) ||
+            (w->focusPolicy() & Qt::TabFocus) == 0) {
+            continue;
+        }
+        auto* option = qobject_cast<QAbstractButton*>(w);
+        if (option != nullptr && option->autoExclusive() && !option->isChecked()) {
+            for (QAbstractButton* other :
+                 w->parentWidget()->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)) {
+                if (other->autoExclusive() && other->isChecked() && other->isEnabled()) {
+                    w = other;
+                    break;
+                }
+            }
+        }
+        // Focus by Tab would give a list a current entry, which some pages
+        // take as the user's choice: a list waits for the user's first key.
+        w->setFocus(qobject_cast<QAbstractItemView*>(w) != nullptr ? Qt::MouseFocusReason
+                                                                   : Qt::TabFocusReason);
+        return;
+    }
+    fallback.setFocus(Qt::TabFocusReason);
 }
 
 void SetWizardStage(QWidget& form, int stage) {

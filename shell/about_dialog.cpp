@@ -43,7 +43,10 @@ frmAbout::frmAbout(const config::ConfigStore& store, Ports ports, QWidget* mainW
     notice->setWordWrap(true);
     lbl5 = new QLabel(WebAddress(store), this);
     lbl5->setObjectName(QStringLiteral("lbl5"));
-    lbl5->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
+    lbl5->setForegroundRole(QPalette::Link);
+    QFont underlined = lbl5->font();
+    underlined.setUnderline(true);
+    lbl5->setFont(underlined);
     lbl5->setCursor(Qt::PointingHandCursor);
     lbl5->installEventFilter(this);
     cmd3dOK = new QPushButton(tr("&OK"), this);

@@ -33,6 +33,7 @@
 #include "platform/kestrom_error.h"
 #include "platform/window_helpers.h"
 #include "shell/about_dialog.h"
+#include "shell/help_sections.h"
 #include "shell/list_manager_page.h"
 #include "shell/message_documents.h"
 #include "shell/resource_tree.h"
@@ -154,6 +155,21 @@ const frmMain::MenuItem frmMain::kHelpMenu[3] = {
     {QT_TR_NOOP("&About Kestrom..."), "", &frmMain::About},
 };
 
+namespace {
+// The desktop's standard keys of the File menu's items that have one; the
+// usual Linux key where the platform's scheme has none (Quit on some).
+struct StandardKey {
+    int item;
+    QKeySequence::StandardKey key;
+    const char* otherwise;
+};
+constexpr StandardKey kFileKeys[] = {
+    {2, QKeySequence::New, "Ctrl+N"},
+    {3, QKeySequence::Save, "Ctrl+S"},
+    {8, QKeySequence::Quit, "Ctrl+Q"},
+};
+}  // namespace
+
 struct frmMain::ToolbarButton {
     const char* tag;
     const char* picture;
@@ -211,6 +227,8 @@ frmMain::frmMain(AppState& state, Ports ports, AvailableWindows windows)
     documents_ = std::make_unique<MessageDocuments>(state_, ports_.ui, *this, *this,
                                                     controls.subject, controls.body, *mnuEdit[0]);
     wirePages();
+    // F1 in this window and in every window it opens.
+    new HelpKeys(ports_.help, HelpSections(), this);
 
     // Tips and mnemonics are judged on every control of the window; the
     // Edit keys on its text boxes.
@@ -263,6 +281,11 @@ void frmMain::buildMenus() {
     make(QT_TR_NOOP("&Edit"), "mnuEdit", kEditMenu, mnuEdit, &frmMain::mnuEdit_Click);
     make(QT_TR_NOOP("&Tools"), "mnuTools", kToolsMenu, mnuTools, &frmMain::mnuTools_Click);
     make(QT_TR_NOOP("&Help"), "mnuHelp", kHelpMenu, mnuHelp, &frmMain::mnuHelp_Click);
+    for (const StandardKey& standard : kFileKeys) {
+        QList<QKeySequence> keys = QKeySequence::keyBindings(standard.key);
+        if (keys.isEmpty()) keys << QKeySequence(QString::fromLatin1(standard.otherwise));
+        mnuFile[standard.item]->setShortcuts(keys);
+    }
 
     mnuFile[0]->setEnabled(windows_.newMailList);
     mnuFile[6]->setEnabled(false);
@@ -390,6 +413,7 @@ void frmMain::SetListPropertiesTarget(QWidget* control) {
 
 bool frmMain::Form_Load() {
     try {
+        FitOnScreen(*this);
         CentreOnScreen(*this);
         RaiseIfFailed(database::OpenDatabases(state_.dbs));
         // A list whose import or filter was killed has no properties row.

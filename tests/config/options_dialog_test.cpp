@@ -265,7 +265,7 @@ QString CaptionOf(const QWidget* widget) {
 TEST_F(OptionsDialogTest, TheLayoutCarriesEveryCaptionLabelAndFirstState) {
     frmOptions dialog(store, ui, help, link, addresses::IsMailboxAddress, mail::CheckDkimKey);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Kestrom Options"));
-    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+    EXPECT_NE(dialog.minimumSize(), dialog.maximumSize());  // it can be made larger
     EXPECT_GE(dialog.width(), 532);
     EXPECT_GE(dialog.height(), 389);
     EXPECT_FALSE(dialog.windowFlags() & Qt::WindowMinimizeButtonHint);

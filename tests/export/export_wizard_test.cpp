@@ -14,7 +14,7 @@ TEST_F(ExportTest, ThePagesFollowTheFormatAndRefuseWhatIsMissing) {
         EXPECT_EQ(w.windowTitle(), QStringLiteral("Mail List Export Wizard"));
         EXPECT_EQ(page(w), 0);
         EXPECT_EQ(backButton->text(), QStringLiteral("< Back"));
-        EXPECT_EQ(nextButton->text(), QStringLiteral("Next >"));
+        EXPECT_EQ(nextButton->text(), QStringLiteral("&Next >"));
         EXPECT_EQ(Find<QPushButton>(w, QStringLiteral("cmdWiz(2)"))->text(),
                   QStringLiteral("Cancel"));
         EXPECT_FALSE(backButton->isEnabled());
@@ -84,9 +84,11 @@ TEST_F(ExportTest, ThePagesFollowTheFormatAndRefuseWhatIsMissing) {
                                  "click on Next to continue."));
         runExport(w);
         EXPECT_EQ(nextButton->text(), QStringLiteral("&Done"));
+        // The last page says where the addresses went.
         EXPECT_EQ(label(w, QStringLiteral("vseWizLabel(5)")),
-                  QStringLiteral("Operation completed. Click on Done to return to the Kestrom "
-                                 "main window."));
+                  QStringLiteral("The Mail List Export is complete: 1 address went into  \"") +
+                      QDir::home().filePath(QStringLiteral("list.txt")) +
+                      QStringLiteral("\". Click on Done to return to the Kestrom main window."));
         EXPECT_TRUE(backButton->isEnabled());
         back(w);
         EXPECT_EQ(page(w), 4);

@@ -573,7 +573,7 @@ TEST_F(ImportWizardTest, TheWizardIsCentredOverTheMainWindowWithItsPages) {
     EXPECT_EQ(wizard_->x(), main.left() + (main.width() - wizard_->width()) / 2);
     EXPECT_EQ(wizard_->y(), main.top() + (main.height() - wizard_->height()) / 2);
     EXPECT_EQ(find<QStackedWidget>(QStringLiteral("vstImport"))->count(), kWizardPages);
-    EXPECT_EQ(button(1)->text(), QStringLiteral("Next >"));
+    EXPECT_EQ(button(1)->text(), QStringLiteral("&Next >"));
     EXPECT_EQ(find<QLabel>(Indexed("vseWizLabel", 6))->text(),
               QStringLiteral("Operation completed. Click on  \"Done\"  to return to the main "
                              "window."));

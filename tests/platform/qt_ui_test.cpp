@@ -25,20 +25,24 @@ QTextBrowser* HelpWindow() {
     return nullptr;
 }
 
+// A help file of a contents section and the sections given.
+QString WriteHelp(const QTemporaryDir& folder, const QByteArray& sections) {
+    const QString path = folder.filePath(QStringLiteral("help.html"));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<html><body><a name=\"contents\"></a><h1>Contents</h1>" + sections +
+               "</body></html>");
+    return path;
+}
+
 // Help asked for from a modal dialog takes the user's input and comes to
 // the front, while the dialog stays open; it stays when the dialog closes.
 TEST(QtHelpViewer, HelpFromAModalDialogCanBeUsed) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    const QString path = folder.filePath(QStringLiteral("help.html"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("<html><body><a name=\"contents\"></a><h1>Contents</h1>");
-    for (int i = 0; i < 200; ++i) file.write("<p>A line of help.</p>");
-    file.write("<a name=\"topic504\"></a><h1>Servers</h1></body></html>");
-    file.close();
-
-    QtHelpViewer viewer(path);
+    QByteArray lines;
+    for (int i = 0; i < 200; ++i) lines += "<p>A line of help.</p>";
+    QtHelpViewer viewer(WriteHelp(folder, lines + "<a name=\"topic504\"></a><h1>Servers</h1>"));
     QDialog dialog;
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.show();
@@ -62,6 +66,24 @@ TEST(QtHelpViewer, HelpFromAModalDialogCanBeUsed) {
     EXPECT_TRUE(help->isVisible());
     EXPECT_TRUE(help->isWindow());
     EXPECT_EQ(help->parentWidget(), nullptr);
+}
+
+// A section opens by its anchor name; Escape and Ctrl+W close the window.
+TEST(QtHelpViewer, ASectionOpensByNameAndTheKeysOfClosingCloseIt) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QtHelpViewer viewer(WriteHelp(folder, "<a name=\"export-wizard\"></a><h1>Export</h1>"));
+    for (const QKeySequence& key :
+         {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        SCOPED_TRACE(key.toString().toStdString());
+        ASSERT_TRUE(viewer.showSection(QStringLiteral("export-wizard")));
+        QTextBrowser* help = HelpWindow();
+        ASSERT_NE(help, nullptr);
+        EXPECT_EQ(help->source().fragment(), QStringLiteral("export-wizard"));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(help));
+        QTest::keySequence(help->windowHandle(), key);
+        EXPECT_FALSE(help->isVisible());
+    }
 }
 
 // Shows the text in a box of the real port; look gets the box and its text

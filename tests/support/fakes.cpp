@@ -99,6 +99,11 @@ bool FakeHelpViewer::showTopic(int topic) {
     return succeed;
 }
 
+bool FakeHelpViewer::showSection(const QString& anchor) {
+    sections.push_back(anchor);
+    return succeed;
+}
+
 bool FakeShell::open(const QString& target) {
     opened.push_back(target);
     return succeed;

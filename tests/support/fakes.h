@@ -94,7 +94,9 @@ class FakeHelpViewer final : public HelpViewer {
 public:
     bool showContents() override;
     bool showTopic(int topic) override;
+    bool showSection(const QString& anchor) override;
     std::vector<int> shown;  // 0 for the contents page
+    std::vector<QString> sections;
     bool succeed = true;
 };
 

@@ -26,7 +26,10 @@ int main(int argc, char** argv) {
     qputenv("XDG_CONFIG_HOME", (root + QStringLiteral("/config")).toUtf8());
     qputenv("XDG_DATA_HOME", (root + QStringLiteral("/data")).toUtf8());
     qputenv("XDG_RUNTIME_DIR", (root + QStringLiteral("/runtime")).toUtf8());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A test may name the offscreen platform's screens (a configfile).
+    if (!qEnvironmentVariable("QT_QPA_PLATFORM").startsWith(u"offscreen")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
 
     TestApplication app(argc, argv);
     TestApplication::setOrganizationName(QStringLiteral("Dunmarsh"));
