@@ -122,7 +122,9 @@ struct frmMain::MenuItem {
     void (frmMain::*command)();
 };
 
-const frmMain::MenuItem frmMain::kFileMenu[9] = {
+// "Resume broadcast..." came later: its index is the last, its place after
+// Send Message.
+const frmMain::MenuItem frmMain::kFileMenu[10] = {
     {"New Mail &List", "", &frmMain::NewMailList},
     {"-", "", nullptr},
     {"&New Message", "", &frmMain::NewMessage},
@@ -132,6 +134,7 @@ const frmMain::MenuItem frmMain::kFileMenu[9] = {
     {"Send &Message", "", &frmMain::SendMessage},
     {"-", "", nullptr},
     {"E&xit", "", &frmMain::Exit},
+    {"&Resume broadcast…", "", &frmMain::ResumeBroadcast},
 };
 const frmMain::MenuItem frmMain::kEditMenu[5] = {
     {"&Undo", "", &frmMain::Undo},         {"-", "", nullptr},
@@ -257,12 +260,14 @@ void frmMain::buildMenus() {
         }
     };
     make("&File", "mnuFile", kFileMenu, mnuFile, &frmMain::mnuFile_Click);
+    menuBar()->findChild<QMenu*>(QStringLiteral("mnuFile"))->insertAction(mnuFile[7], mnuFile[9]);
     make("&Edit", "mnuEdit", kEditMenu, mnuEdit, &frmMain::mnuEdit_Click);
     make("&Tools", "mnuTools", kToolsMenu, mnuTools, &frmMain::mnuTools_Click);
     make("&Help", "mnuHelp", kHelpMenu, mnuHelp, &frmMain::mnuHelp_Click);
 
     mnuFile[0]->setEnabled(windows_.newMailList);
     mnuFile[6]->setEnabled(false);
+    mnuFile[9]->setEnabled(false);
     mnuEdit[0]->setEnabled(false);
     mnuTools[0]->setEnabled(windows_.importWizard);
     mnuTools[1]->setEnabled(windows_.exportWizard);
@@ -364,7 +369,17 @@ void frmMain::SetHideSplash(std::function<void()> hideSplash) {
     hideSplash_ = std::move(hideSplash);
 }
 
-void frmMain::SetBroadcast(mail::Broadcast* broadcast) { broadcast_ = broadcast; }
+void frmMain::SetBroadcast(mail::Broadcast* broadcast) {
+    broadcast_ = broadcast;
+    QueueResumeOffer();
+}
+
+void frmMain::QueueResumeOffer() {
+    SetResumeCommand();
+    if (!loaded_ || !broadcast_ || std::exchange(resumeOffered_, true)) return;
+    // Once the window shows.
+    QMetaObject::invokeMethod(this, &frmMain::OfferResume, Qt::QueuedConnection);
+}
 
 void frmMain::SetImportWizard(import::ImportWizardLauncher* launcher) { importWizard_ = launcher; }
 
@@ -402,6 +417,7 @@ bool frmMain::Form_Load() {
         });
         ports_.ui.setPointer(this, Pointer::Default);
         loaded_ = true;
+        QueueResumeOffer();
         return true;
     } catch (const KestromError& e) {
         ReportError(ports_.ui, e, QStringLiteral("frmMain!Form_Load()"), Icon::Critical);
@@ -425,8 +441,9 @@ bool frmMain::QuitWhileBusy() {
     if (broadcast_ && broadcast_->IsBusy()) {
         text = QStringLiteral(
             "A message is being sent to the Mail Lists. If you quit now, the broadcast stops; "
-            "the recipients the server has accepted stay marked as sent.\n"
-            "Do you want to quit Kestrom?");
+            "the recipients the server has accepted stay marked as sent, and File, \"Resume "
+            "broadcast…\" sends to the others later.\n"
+            "Do you want to stop the broadcast and quit Kestrom?");
     } else if (database::AnyListHeld(state_.dbs, database::ListUse::Import)) {
         text = QStringLiteral(
             "A Mail List is open in the Mail List Import Wizard. If you quit now, the import "
@@ -504,6 +521,22 @@ void frmMain::SendMessage() {
     if (!windows_.send || !broadcast_) return;
     ports_.ui.setPointer(this, Pointer::Hourglass);
     broadcast_->SendCurrentMessage();
+}
+
+void frmMain::ResumeBroadcast() {
+    if (!broadcast_) return;
+    broadcast_->ShowResume();
+    SetResumeCommand();
+}
+
+void frmMain::OfferResume() {
+    if (!loaded_ || !broadcast_ || sendBusy_ || !broadcast_->HasUnfinished()) return;
+    if (hideSplash_) hideSplash_();
+    ResumeBroadcast();
+}
+
+void frmMain::SetResumeCommand() {
+    mnuFile[9]->setEnabled(loaded_ && broadcast_ && !sendBusy_ && broadcast_->HasUnfinished());
 }
 
 void frmMain::Exit() { close(); }
@@ -656,6 +689,7 @@ QString frmMain::messageName() { return state_.MessageName; }
 void frmMain::setSendBusy(bool busy) {
     sendBusy_ = busy;
     SetToolbarButton(1, sendWanted_ && windows_.send && !busy);
+    SetResumeCommand();
 }
 
 void frmMain::refreshLists() { resourceTree_->repaint(); }
