@@ -286,6 +286,7 @@ void frmOptions::limitsRow(QGridLayout& grid, int row) {
         if (b.index == 28) label->setBuddy(box);
         line->addWidget(box);
         line->addWidget(new QLabel(QString::fromLatin1(b.caption), parent));
+        if (b.index != 31) line->addSpacing(6);
     }
     line->addStretch();
     grid.addLayout(line, row, 0, 1, 2);
