@@ -183,20 +183,30 @@ private:
     std::unique_ptr<requests::SubscriptionJudge> judge_;
 };
 
-// Times each judgment: the keyword test, the lookup and the insert.
+// Times each judgment and each burst's adds with their commit.
 class TimedJudge final : public requests::MessageJudge {
 public:
-    explicit TimedJudge(requests::MessageJudge& judge) : judge_(judge) {}
+    TimedJudge(requests::MessageJudge& judge, database::Workspace& workspace)
+        : judge_(judge), workspace_(workspace) {}
     requests::NextCommand Judge(const requests::FetchedMessage& message) override {
         const auto start = std::chrono::steady_clock::now();
         const requests::NextCommand next = judge_.Judge(message);
         seconds += bench::Seconds(start);
         return next;
     }
+    int held() const override { return judge_.held(); }
+    std::vector<int> StoreHeld() override {
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<int> met = judge_.StoreHeld();
+        workspace_.CommitBatch();
+        seconds += bench::Seconds(start);
+        return met;
+    }
     double seconds = 0;
 
 private:
     requests::MessageJudge& judge_;
+    database::Workspace& workspace_;
 };
 
 struct SubscriptionResult {
@@ -207,7 +217,7 @@ struct SubscriptionResult {
 // The download as the wizard runs it, its timer ticking every millisecond.
 SubscriptionResult Subscriptions(const Pop3Server& server, long listSize) {
     TargetList list(listSize);
-    TimedJudge timed(list.judge());
+    TimedJudge timed(list.judge(), list.dbs().workspace);
     net::ServerSettings settings;
     settings.host = QStringLiteral("127.0.0.1");
     settings.port = server.port();
@@ -239,9 +249,17 @@ double BackToBack(long listSize, const QList<QByteArray>& messages) {
     }
     TargetList list(listSize);
     const auto start = std::chrono::steady_clock::now();
-    list.dbs().workspace.BeginBatch();
-    for (const requests::FetchedMessage& f : fetched) list.judge().Judge(f);
-    list.dbs().workspace.EndBatch();
+    database::Workspace& workspace = list.dbs().workspace;
+    workspace.BeginBatch();
+    for (const requests::FetchedMessage& f : fetched) {
+        list.judge().Judge(f);
+        if (list.judge().held() >= requests::PopDownload::kBurst) {
+            list.judge().StoreHeld();
+            workspace.CommitBatch();
+        }
+    }
+    list.judge().StoreHeld();
+    workspace.EndBatch();
     return bench::Seconds(start);
 }
 

@@ -81,6 +81,8 @@ int MailClient::Decode() {
 
 void MailClient::Delete() { pop3_.remove(); }
 
+void MailClient::Delete(int number) { pop3_.remove(number); }
+
 void MailClient::Close() {
     if (incoming_) return pop3_.quit();
     // Once the data is accepted the message is sent: whatever QUIT meets

@@ -32,6 +32,7 @@ public:
     void FetchHeader(int number) override;
     int Decode() override;
     void Delete() override;
+    void Delete(int number) override;
     void Close() override;
 
     QString host() const override { return host_; }

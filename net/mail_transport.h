@@ -63,6 +63,8 @@ public:
     virtual int Decode() = 0;
     // POP3: deletes the fetched message, then Done.
     virtual void Delete() = 0;
+    // POP3: deletes message n (from 1) of this session, then Done.
+    virtual void Delete(int number) = 0;
     virtual void Close() = 0;
 
     // The host of the last Connect.

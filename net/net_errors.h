@@ -19,6 +19,9 @@ inline constexpr int kReplyTooLong = 20040;
 inline constexpr int kTooMuchData = 20041;
 // A login is set for a mail server that offers none the client can use.
 inline constexpr int kNoLoginOffered = 20042;
+// A POP3 server refused the login with a response code (RFC 3206) other
+// than [AUTH]: the mailbox is locked, or the server cannot open it now.
+inline constexpr int kMailboxUnavailable = 20043;
 
 // A failed connection to a mail server (SMTP or POP3) as the mail
 // transport reports it.

@@ -16,6 +16,14 @@ QString ReplyText(const QByteArray& line) {
     return space < 0 ? QString() : QString::fromUtf8(line.mid(space + 1));
 }
 
+// A refused USER or PASS: [IN-USE], [LOGIN-DELAY], [SYS/...] say that the
+// login itself may well be right.
+int LoginRefusal(int refused, const QString& reply) {
+    return reply.startsWith(u'[') && !reply.startsWith(u"[AUTH]", Qt::CaseInsensitive)
+               ? kMailboxUnavailable
+               : refused;
+}
+
 }  // namespace
 
 Pop3Client::Pop3Client(QObject* parent) : QObject(parent), input_(kLongestLine) {}
@@ -71,7 +79,9 @@ void Pop3Client::startFetch(int number, bool headerOnly) {
     send("LIST " + QByteArray::number(number), Step::List);
 }
 
-void Pop3Client::remove() { send("DELE " + QByteArray::number(fetched_), Step::Dele); }
+void Pop3Client::remove() { remove(fetched_); }
+
+void Pop3Client::remove(int number) { send("DELE " + QByteArray::number(number), Step::Dele); }
 
 void Pop3Client::quit() {
     if (stream_ == nullptr || !stream_->isOpen()) {
@@ -138,10 +148,13 @@ void Pop3Client::answer(const QByteArray& line) {
             stream_->startTls();
             return;
         case Step::User:
-            if (!ok) return fail(err::Pop3UserRefused, ReplyText(line));
+            if (!ok)
+                return fail(LoginRefusal(err::Pop3UserRefused, ReplyText(line)), ReplyText(line));
             return send("PASS " + server_.password.toUtf8(), Step::Pass);
         case Step::Pass:
-            if (!ok) return fail(err::Pop3PasswordRefused, ReplyText(line));
+            if (!ok)
+                return fail(LoginRefusal(err::Pop3PasswordRefused, ReplyText(line)),
+                            ReplyText(line));
             return send("STAT", Step::Stat);
         case Step::Stat: {
             const QList<QByteArray> parts = line.split(' ');

@@ -40,6 +40,8 @@ public:
     void fetchHeader(int number);
     // Deletes the message fetched last.
     void remove();
+    // Deletes message n; the server removes it at QUIT.
+    void remove(int number);
     void quit();
     // Drops the connection; no signal follows.
     void abort();

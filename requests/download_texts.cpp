@@ -1,5 +1,6 @@
 #include "requests/download_texts.h"
 
+#include "net/net_errors.h"
 #include "platform/error_catalogue.h"
 #include "platform/kestrom_error.h"
 
@@ -11,28 +12,17 @@ QString NoServerText() {
         "Options Screen before you can use this feature.");
 }
 
-namespace {
-
-// An RFC 3206 response code other than [AUTH] at the reply's start.
-bool NamesAnotherReason(const QString& reply) {
-    return reply.startsWith(u'[') && !reply.startsWith(u"[AUTH]", Qt::CaseInsensitive);
-}
-
-}  // namespace
-
 QString MailErrorText(const KestromError& error) {
-    const int number = error.number();
-    if ((number == err::Pop3UserRefused || number == err::Pop3PasswordRefused) &&
-        NamesAnotherReason(error.description())) {
-        return {};
-    }
-    switch (number) {
+    switch (error.number()) {
         case err::NoAnswer:
             return QStringLiteral("No response from mail server");
         case err::Pop3UserRefused:
             return QStringLiteral("Invalid POP3 user name");
         case err::Pop3PasswordRefused:
             return QStringLiteral("Invalid POP3 password");
+        case net::kMailboxUnavailable:
+            return QStringLiteral("The mail server cannot open the mailbox now:\n") +
+                   error.description();
         default:
             return {};
     }

@@ -12,10 +12,8 @@ namespace kestrom::requests {
 
 // No incoming mail server name is set.
 QString NoServerText();
-// The server did not answer, or refused the user or the password; empty
-// for any other error. A refusal whose reply names another reason (the
-// mailbox in use by another session, a fault of the server) is no wrong
-// login: empty too, so that the server's own words are shown.
+// The server did not answer, refused the user or the password, or could
+// not open the mailbox (its own words follow); empty for any other error.
 QString MailErrorText(const KestromError& error);
 // The host's name could not be looked up (11001 to 11003).
 bool IsUnknownHost(int number);

@@ -23,6 +23,7 @@ void PopDownload::start(const net::ServerSettings& server, MessageJudge& judge) 
     index_ = 0;
     noMessages_ = false;
     next_ = NextCommand::Fetch;
+    toDelete_.clear();
     armed_ = false;
     running_ = true;
     ownsBatch_ = !workspace_.inBatch();
@@ -44,14 +45,18 @@ void PopDownload::Tick() {
             if (index_ < counters_.messages) {
                 state_ = DownloadState::Fetched;
                 ++index_;
-                transport_->Fetch(index_);
+                if (judge_->readsWholeMessages()) {
+                    transport_->Fetch(index_);
+                } else {
+                    transport_->FetchHeader(index_);
+                }
             } else {
                 close();
             }
             return;
         case NextCommand::Delete:
             state_ = DownloadState::Deleted;
-            transport_->Delete();
+            transport_->Delete(toDelete_.front());
             return;
         case NextCommand::Close:
             close();
@@ -89,7 +94,12 @@ void PopDownload::onDone() {
             return judgeFetched();
         case DownloadState::Deleted:
             ++counters_.deleted;
-            next_ = index_ < counters_.messages ? NextCommand::Fetch : NextCommand::Close;
+            toDelete_.erase(toDelete_.begin());
+            if (!toDelete_.empty()) {
+                next_ = NextCommand::Delete;
+            } else {
+                next_ = index_ < counters_.messages ? NextCommand::Fetch : NextCommand::Close;
+            }
             arm();
             return;
         case DownloadState::Closed: {
@@ -114,16 +124,36 @@ void PopDownload::judgeFetched() {
     // A message that cannot be read is no request: it stays.
     if (transport_->Decode() == 0) message.headerText = Trim(transport_->headerText());
     message.sender = SenderAddress(message.raw);
-    next_ = NextCommand::Fetch;
     try {
-        next_ = judge_->Judge(message);
+        if (judge_->Judge(message) == NextCommand::Delete) toDelete_.push_back(index_);
+        ++counters_.handled;
+        Q_EMIT progress(static_cast<int>(static_cast<qint64>(counters_.handled) * 100 /
+                                         std::max(1, counters_.messages)));
+        const int held = judge_->held();
+        if (held >= kBurst || (held > 0 && index_ >= counters_.messages)) storeBurst();
     } catch (const KestromError& e) {
         return fail(FailedAt::Judging, e);
     }
-    ++counters_.handled;
-    Q_EMIT progress(static_cast<int>(static_cast<qint64>(counters_.handled) * 100 /
-                                     std::max(1, counters_.messages)));
+    next_ = toDelete_.empty() ? NextCommand::Fetch : NextCommand::Delete;
     arm();
+}
+
+// The adds of a burst run back to back, not each after a wait for the
+// server, and their messages go only once they are committed.
+void PopDownload::storeBurst() {
+    const std::vector<int> met = judge_->StoreHeld();
+    workspace_.CommitBatch();
+    toDelete_.insert(toDelete_.end(), met.begin(), met.end());
+}
+
+std::optional<KestromError> PopDownload::storeHeldAtEnd() {
+    if (judge_ == nullptr || judge_->held() == 0) return std::nullopt;
+    try {
+        judge_->StoreHeld();
+    } catch (const KestromError& e) {
+        return e;
+    }
+    return std::nullopt;
 }
 
 void PopDownload::onAsyncError(const KestromError& error) {
@@ -135,6 +165,8 @@ void PopDownload::onAsyncError(const KestromError& error) {
 // download meets the unfinished requests again.
 void PopDownload::fail(FailedAt at, const KestromError& error) {
     transport_->Reset();
+    // After a judge's failure the held requests are not tried again.
+    if (at != FailedAt::Judging) storeHeldAtEnd();
     endBatch();
     DownloadOutcome outcome;
     outcome.end = DownloadEnd::Failed;
@@ -146,9 +178,15 @@ void PopDownload::fail(FailedAt at, const KestromError& error) {
 void PopDownload::cancel() {
     if (!running_) return;
     transport_->Reset();
+    const std::optional<KestromError> failed = storeHeldAtEnd();
     endBatch();
     DownloadOutcome outcome;
     outcome.end = DownloadEnd::Cancelled;
+    if (failed) {
+        outcome.end = DownloadEnd::Failed;
+        outcome.at = FailedAt::Judging;
+        outcome.error = *failed;
+    }
     end(outcome);
 }
 

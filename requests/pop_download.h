@@ -11,6 +11,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "net/mail_transport.h"
 #include "platform/kestrom_error.h"
@@ -34,7 +35,8 @@ struct FetchedMessage {
     QString headerText;
     // The address of its From header (see SenderAddress); empty when none.
     QString sender;
-    // As it came from the server.
+    // As it came from the server: its header part alone unless the judge
+    // reads whole messages.
     QByteArray raw;
 };
 
@@ -42,9 +44,19 @@ struct FetchedMessage {
 class MessageJudge {
 public:
     virtual ~MessageJudge() = default;
+    // False: only the header part of each message is fetched, so that a
+    // large message never sits whole in memory.
+    virtual bool readsWholeMessages() const { return false; }
     // Delete once the message's request is stored, Fetch to keep it. A
-    // failure throws and ends the download; nothing is deleted then.
+    // judge may instead hold the request back (Fetch, and held() counts
+    // it) to store it with the others of its burst. A failure throws and
+    // ends the download; nothing is deleted then.
     virtual NextCommand Judge(const FetchedMessage& message) = 0;
+    // Requests judged and not stored yet.
+    virtual int held() const { return 0; }
+    // Stores the held requests in the order judged; the numbers of the
+    // messages whose requests are met, to be deleted. A failure throws.
+    virtual std::vector<int> StoreHeld() { return {}; }
 };
 
 struct DownloadCounters {
@@ -79,8 +91,13 @@ class PopDownload : public QObject {
     Q_OBJECT
 
 public:
+    // A burst ends when the judge holds this many requests, or at the last
+    // message: they are stored and committed together, then their messages
+    // deleted.
+    static constexpr int kBurst = 200;
+
     // What the judges store goes into one batch of the workspace, committed
-    // before the connection is closed.
+    // after each burst and before the connection is closed.
     PopDownload(database::Workspace& workspace, std::unique_ptr<net::MailTransport> transport,
                 QObject* parent = nullptr);
     ~PopDownload() override;
@@ -112,6 +129,11 @@ private:
     void onDone();
     void onAsyncError(const KestromError& error);
     void judgeFetched();
+    // Stores and commits the held requests and queues their deletes.
+    void storeBurst();
+    // What a cancel or a lost connection leaves held is stored as it would
+    // have been at once; the messages stay on the server.
+    std::optional<KestromError> storeHeldAtEnd();
     void arm();
     void close();
     void fail(FailedAt at, const KestromError& error);
@@ -129,6 +151,7 @@ private:
     DownloadState state_ = DownloadState::Closed;
     NextCommand next_ = NextCommand::Fetch;
     int index_ = 0;
+    std::vector<int> toDelete_;  // in the order given
     bool noMessages_ = false;
     DownloadCounters counters_;
 };

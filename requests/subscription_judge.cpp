@@ -15,20 +15,33 @@ NextCommand SubscriptionJudge::Judge(const FetchedMessage& message) {
         return NextCommand::Fetch;
     }
     ++counters_.addressesFound;
-    const int added = addresses::AddAddressFromText(message.sender, target_);
-    if (target_.failure()) throw *target_.failure();
-    NextCommand next = NextCommand::Fetch;
-    if (added > 0) {
-        ++counters_.totalImported;
-        next = NextCommand::Delete;
-    } else {
-        ++counters_.duplicateOrIllegal;
-        // Already on the list: the request is met as if it were added. An
-        // address the list cannot take stays with its message.
-        if (added == 0 && !target_.IsAbsent(message.sender)) next = NextCommand::Delete;
-    }
+    held_.push_back({message.number, message.sender});
     changed_();
-    return next;
+    return NextCommand::Fetch;
+}
+
+std::vector<int> SubscriptionJudge::StoreHeld() {
+    const std::vector<Request> burst = std::move(held_);
+    held_.clear();
+    std::vector<int> met;
+    for (const Request& request : burst) {
+        const int added = addresses::AddAddressFromText(request.sender, target_);
+        if (target_.failure()) {
+            changed_();
+            throw *target_.failure();
+        }
+        if (added > 0) {
+            ++counters_.totalImported;
+            met.push_back(request.number);
+        } else {
+            ++counters_.duplicateOrIllegal;
+            // Already on the list: the request is met as if it were added. An
+            // address the list cannot take stays with its message.
+            if (added == 0 && !target_.IsAbsent(request.sender)) met.push_back(request.number);
+        }
+    }
+    if (!burst.empty()) changed_();
+    return met;
 }
 
 }  // namespace kestrom::requests

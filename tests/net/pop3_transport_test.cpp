@@ -132,6 +132,28 @@ TEST_F(Pop3TransportTest, AHeaderFetchUsesTopAndKeepsTheHeaderOnly) {
     ASSERT_EQ(step([&] { client_.Close(); }), Kind::Done);
 }
 
+// Messages fetched earlier are deleted by their numbers, which stay those
+// of the login; a number the server does not hold is refused.
+TEST_F(Pop3TransportTest, DeletesMessagesByNumberAfterLaterFetches) {
+    server_->setMessages({Message("one"), Message("two"), Message("three")});
+    ASSERT_EQ(step([&] { client_.Connect(account(), true); }), Kind::Done);
+    for (int n = 1; n <= 3; ++n) ASSERT_EQ(step([&] { client_.FetchHeader(n); }), Kind::Done);
+    ASSERT_EQ(step([&] { client_.Delete(3); }), Kind::Done);
+    ASSERT_EQ(step([&] { client_.Delete(1); }), Kind::Done);
+    ASSERT_EQ(step([&] { client_.Delete(1); }), Kind::Error);
+    EXPECT_EQ(recorder_.last().number, err::MailProtocol);
+    // The refusal ended the session without a QUIT: nothing was removed.
+    EXPECT_EQ(server_->messages().size(), 3);
+
+    ASSERT_EQ(step([&] { client_.Connect(account(), true); }), Kind::Done);
+    ASSERT_EQ(step([&] { client_.Delete(3); }), Kind::Done);
+    ASSERT_EQ(step([&] { client_.Delete(1); }), Kind::Done);
+    ASSERT_EQ(step([&] { client_.Close(); }), Kind::Done);
+    const QList<QByteArray> left = server_->messages();
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_TRUE(left[0].contains("Subject: two"));
+}
+
 // Dovecot answers every USER with +OK and refuses at PASS, so that it never
 // tells which names exist: a wrong user is a refused password there.
 TEST_F(Pop3TransportTest, RefusedLoginsAtDovecotAreRefusedPasswords) {
@@ -223,15 +245,34 @@ protected:
     TransportRecorder recorder_{client_};
 };
 
-TEST_F(Pop3ScriptedTest, AServerThatRefusesTheUserGives20011) {
-    ScriptedServer server(Mailbox([](ScriptedStream& s, const QByteArray& line) {
-        if (!line.startsWith("USER")) return false;
-        s.reply("-ERR no such mailbox\r\n");
-        return true;
-    }));
-    ASSERT_EQ(connect(server), Kind::Error);
-    EXPECT_EQ(lastError(), err::Pop3UserRefused);
-    EXPECT_FALSE(server.received().contains("PASS s3cret"));
+// A refusal names the wrong user or password, unless the server's response
+// code says that the mailbox itself cannot be opened.
+TEST_F(Pop3ScriptedTest, LoginRefusalsByWhatTheServerSays) {
+    const struct {
+        const char* at;
+        const char* reply;
+        int number;
+    } cases[] = {
+        {"USER", "-ERR no such mailbox", err::Pop3UserRefused},
+        {"PASS", "-ERR [AUTH] Authentication failed.", err::Pop3PasswordRefused},
+        {"PASS", "-ERR [IN-USE] Mailbox is locked by another POP3 session.", kMailboxUnavailable},
+        {"PASS", "-ERR [SYS/TEMP] Try again later.", kMailboxUnavailable},
+        {"USER", "-ERR [LOGIN-DELAY] Too soon.", kMailboxUnavailable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply);
+        recorder_.clear();
+        const QByteArray at(c.at), reply = QByteArray(c.reply) + "\r\n";
+        ScriptedServer server(Mailbox([&](ScriptedStream& s, const QByteArray& line) {
+            if (!line.startsWith(at)) return false;
+            s.reply(reply);
+            return true;
+        }));
+        ASSERT_EQ(connect(server), Kind::Error);
+        EXPECT_EQ(lastError(), c.number);
+        EXPECT_EQ(recorder_.last().description, QString::fromLatin1(c.reply + 5));
+        EXPECT_EQ(server.received().contains("PASS s3cret"), at == "PASS");
+    }
 }
 
 // One connection carries the whole download: a server that loses it in the

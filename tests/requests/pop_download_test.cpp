@@ -188,6 +188,10 @@ TEST_F(PopDownloadTest, CountsGoBeyondSixteenBits) {
         }
         int Decode() override { return 0; }
         void Delete() override { done(); }
+        void Delete(int number) override {
+            deleted.push_back(number);
+            done();
+        }
         void Close() override { done(); }
         QString host() const override { return {}; }
         int messageCount() const override { return kMessages; }
@@ -196,7 +200,7 @@ TEST_F(PopDownloadTest, CountsGoBeyondSixteenBits) {
         }
         QByteArray fetchedMessage() const override { return {}; }
 
-        std::vector<int> fetched;
+        std::vector<int> fetched, deleted;
 
     private:
         void done() { QMetaObject::invokeMethod(this, &MailTransport::Done, Qt::QueuedConnection); }
@@ -229,6 +233,8 @@ TEST_F(PopDownloadTest, CountsGoBeyondSixteenBits) {
     EXPECT_EQ(outcome->counters.messages, kMessages);
     EXPECT_EQ(outcome->counters.handled, kMessages);
     EXPECT_EQ(outcome->counters.deleted, kMessages / 1000);
+    EXPECT_EQ(mailbox.deleted.size(), static_cast<size_t>(kMessages / 1000));
+    EXPECT_EQ(mailbox.deleted.back(), kMessages);
     ASSERT_EQ(mailbox.fetched.size(), static_cast<size_t>(kMessages));
     for (int i = 0; i < kMessages; ++i) ASSERT_EQ(mailbox.fetched[i], i + 1);
     ASSERT_EQ(bar.size(), 101u);

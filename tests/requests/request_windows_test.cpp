@@ -241,9 +241,9 @@ TEST_F(RequestWindowsTest, FailuresAreToldAndLeaveTheMailbox) {
         {"user refused", [&] { usePeer(refusesUser); },
          importing + QStringLiteral("Invalid POP3 user name"), Icon::Exclamation},
         {"mailbox locked", [&] { usePeer(locked); },
-         QStringLiteral("Mail Async Error|Error 20012: [IN-USE] Mailbox is locked by another "
-                        "POP3 session."),
-         Icon::Critical},
+         importing + QStringLiteral("The mail server cannot open the mailbox now:\n[IN-USE] "
+                                    "Mailbox is locked by another POP3 session."),
+         Icon::Exclamation},
         {"dropped in a fetch",
          [&] { usePeer(drops); },
          QStringLiteral("Mail Async Error|Error 10054: "),

@@ -2,6 +2,7 @@
 // scripted mailbox: the senders go into the list, and a message goes from
 // the server once the list holds its sender.
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QTest>
 #include <atomic>
@@ -60,7 +61,12 @@ protected:
     void download() {
         next();
         ASSERT_EQ(page(), kResultsPage);
-        ASSERT_TRUE(waitForDone(20000));
+        // Not waitForDone: its sleeps between looks would hold each answer
+        // of the server back.
+        ASSERT_TRUE(kestrom::test::WaitUntil(
+            [this] { return wizard_ == nullptr || button(1)->text() == QStringLiteral("&Done"); },
+            20000));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     QString box(size_t i = 0) const {
@@ -99,6 +105,46 @@ TEST_F(SubscriptionWizardTest, SendersGoIntoTheListAndTheirMessagesFromTheServer
     EXPECT_TRUE(fakes_.ui.boxes().empty()) << box().toStdString();
     EXPECT_EQ(button(1)->text(), QStringLiteral("&Done"));
     EXPECT_FALSE(database::IsListHeld(*dbs_, kList));
+}
+
+// A mailbox of several bursts: each burst's senders are added together and
+// only then are their messages deleted, by their numbers; what no burst
+// could take stays.
+TEST_F(SubscriptionWizardTest, SeveralBurstsDeleteExactlyTheMetRequests) {
+    const int count = 2 * PopDownload::kBurst + 7;
+    QList<QByteArray> mailbox;
+    QStringList wanted{QStringLiteral("eve@example.com")}, left;
+    for (int i = 1; i <= count; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        QByteArray sender = "new" + n + "@example.com";
+        QByteArray subject = "subscribe";
+        if (i % 9 == 4) {
+            sender = "bad..sender" + n + "@example.com";  // refused by the address rules
+        } else if (i % 11 == 3) {
+            subject = "Hello";
+        } else if (i % 5 == 0) {
+            sender = "old" + n + "@example.com";
+            dbs_->ListDb->execute(QStringLiteral("INSERT INTO Club (email_address) VALUES (?1)"),
+                                  {QString::fromLatin1(sender)});
+        }
+        const QString tag = QString::fromLatin1(sender + ' ' + subject);
+        (i % 9 == 4 || i % 11 == 3 ? left : wanted) << QString::fromLatin1(sender);
+        mailbox << Mail(sender, subject, "body\n", "X-Case: " + tag.toLatin1() + "\n");
+    }
+    server_->setMessages(mailbox);
+    openWizard();
+    download();
+    EXPECT_TRUE(fakes_.ui.boxes().empty()) << box().toStdString();
+    QStringList all = addresses(kList);
+    all.sort();
+    wanted.sort();
+    EXPECT_EQ(all, wanted);
+    QStringList stayed;
+    for (const QByteArray& m : server_->messages()) {
+        const qsizetype at = m.indexOf("X-Case: ") + 8;
+        stayed << QString::fromLatin1(m.mid(at, m.indexOf(' ', at) - at));
+    }
+    EXPECT_EQ(stayed, left);
 }
 
 TEST_F(SubscriptionWizardTest, AnEmptyMailboxIsSaidSo) {
@@ -180,7 +226,9 @@ TEST_F(SubscriptionWizardTest, MissingSettingsAreToldOnTheFirstTick) {
 TEST_F(SubscriptionWizardTest, MailErrorsCloseTheWizardAfterStoringTheList) {
     const QList<QByteArray> mailbox = {Mail("ann@example.com", "subscribe"),
                                        Mail("bob@example.com", "subscribe")};
-    servers::ScriptedPeer drops(ScriptedMailbox{mailbox, ScriptedMailbox::DropAt("RETR 2")});
+    servers::ScriptedPeer dropsInFetch(ScriptedMailbox{mailbox, ScriptedMailbox::DropAt("RETR 2")});
+    servers::ScriptedPeer dropsInDelete(
+        ScriptedMailbox{mailbox, ScriptedMailbox::DropAt("DELE 2")});
     const struct {
         const char* what;
         std::function<void()> set;
@@ -191,8 +239,11 @@ TEST_F(SubscriptionWizardTest, MailErrorsCloseTheWizardAfterStoringTheList) {
         {"wrong password",
          [&] { SetProfile(*store_, kList, servers::Pop3Server::kUser, QStringLiteral("x")); },
          QStringLiteral("Subscriptions by Email|Invalid POP3 password"), Icon::Exclamation, 1},
-        {"dropped in a fetch", [&] { usePeer(drops); },
+        {"dropped in a fetch", [&] { usePeer(dropsInFetch); },
          QStringLiteral("Mail1_AsyncError()|Error 10054: "), Icon::Critical, 2},
+        // Both were added and committed, and the first message's DELE sent.
+        {"dropped in a delete", [&] { usePeer(dropsInDelete); },
+         QStringLiteral("Mail1_AsyncError()|Error 10054: "), Icon::Critical, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -210,8 +261,10 @@ TEST_F(SubscriptionWizardTest, MailErrorsCloseTheWizardAfterStoringTheList) {
         useDovecot();
         SetProfile(*store_, kList, servers::Pop3Server::kUser, servers::Pop3Server::kPassword);
     }
-    EXPECT_TRUE(drops.received().contains("DELE 1"));
-    EXPECT_FALSE(drops.received().contains("QUIT"));
+    EXPECT_TRUE(dropsInDelete.received().contains("DELE 1"));
+    for (const servers::ScriptedPeer* peer : {&dropsInFetch, &dropsInDelete}) {
+        EXPECT_FALSE(peer->received().contains("QUIT"));
+    }
 }
 
 // Cancel stops the download at once: no QUIT, so nothing is deleted, and
