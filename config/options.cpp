@@ -51,6 +51,7 @@ int GetServerOptions(const ConfigStore& store, OptionsValues& values) {
                        values.nntpPassword);
         values.removeAddress = GetRemoveRequestsAddress(store);
         values.trustedCertificates = GetTrustedCertificates(store);
+        values.sendLimits = GetSendLimits(store);
     });
 }
 
@@ -114,6 +115,7 @@ int PutSmtpOptions(ConfigStore& store, const OptionsValues& values) {
         RaiseIfFailed(PutServerConnection(store, Server::Smtp,
                                           Connection(values.smtpPort, values.smtpSecurity,
                                                      values.smtpUser, values.smtpPassword)));
+        RaiseIfFailed(PutSendLimits(store, values.sendLimits));
     });
 }
 

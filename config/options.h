@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "config/config_store.h"
+#include "config/send_limits.h"
 #include "platform/ui.h"
 
 // The settings edited in the Options dialog, read and written page by page.
@@ -34,6 +35,7 @@ struct OptionsValues {
     QString nntpUser;
     QString nntpPassword;
     QString trustedCertificates;
+    SendLimits sendLimits;  // of the outgoing server
     // Identity page
     QString fromName;
     QString fromAddr;

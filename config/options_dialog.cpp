@@ -258,6 +258,48 @@ void frmOptions::cboSecurity_Click(int Index) {
     }
 }
 
+namespace {
+
+// The boxes of the limits: up to what a day's limit can hold, and 1 to 100
+// recipients a transaction.
+struct LimitBox {
+    int index;
+    const char* caption;
+    int top;
+};
+constexpr LimitBox kLimitBoxes[] = {
+    {28, QT_TRANSLATE_NOOP("kestrom::config::frmOptions", "a minute"), 9999},
+    {29, QT_TRANSLATE_NOOP("kestrom::config::frmOptions", "an hour"), 99999},
+    {30, QT_TRANSLATE_NOOP("kestrom::config::frmOptions", "a day"), 999999},
+    {31, QT_TRANSLATE_NOOP("kestrom::config::frmOptions", "at once"), kMaxPerTransaction},
+};
+
+int LimitOf(const QLineEdit& box) { return Trim(box.text()).toInt(); }
+
+}  // namespace
+
+void frmOptions::limitsRow(QGridLayout& grid, int row) {
+    QWidget* parent = grid.parentWidget();
+    auto* label = new QLabel(tr("&Limits (0 = none):"), parent);
+    auto* line = new QHBoxLayout;
+    line->addWidget(label);
+    for (const LimitBox& b : kLimitBoxes) {
+        QLineEdit* box = Named(new QLineEdit(parent), Indexed(QStringLiteral("txtOpt"), b.index));
+        txtOpt[b.index] = box;
+        SelectAllOnFocus(*box);
+        box->setValidator(new QIntValidator(b.index == 31 ? 1 : 0, b.top, box));
+        const int digits = static_cast<int>(QString::number(b.top).size());
+        box->setMaxLength(digits);
+        box->setFixedWidth(box->fontMetrics().horizontalAdvance(u'0') * digits + 10);
+        if (b.index == 28) label->setBuddy(box);
+        line->addWidget(box);
+        line->addWidget(new QLabel(tr(b.caption), parent));
+        if (b.index != 31) line->addSpacing(6);
+    }
+    line->addStretch();
+    grid.addLayout(line, row, 0, 1, 2);
+}
+
 void frmOptions::buildServersPage() {
     QWidget* page = vseTabFace[0];
     vseFrame[0] = Frame(tr(" Mail "), 0, page);
@@ -265,20 +307,21 @@ void frmOptions::buildServersPage() {
     mail->setVerticalSpacing(0);
     serverRow(kServerRows[0], tr("Outgoing &Mail (SMTP) Server:"), *mail, 0);
     loginRow(12, tr("SMTP &User Name:"), 13, tr("SMTP Pass&word:"), *mail, 1);
-    serverRow(kServerRows[1], tr("&Incoming Mail (POP3) Server:"), *mail, 2);
-    loginRow(2, tr("&POP3 User Name:"), 3, tr("POP3 Passwor&d:"), *mail, 3);
-    textBox(15, tr("Remove re&quests address:"), *mail, 4);
+    limitsRow(*mail, 2);
+    serverRow(kServerRows[1], tr("&Incoming Mail (POP3) Server:"), *mail, 3);
+    loginRow(2, tr("&POP3 User Name:"), 3, tr("POP3 Passwor&d:"), *mail, 4);
+    textBox(15, tr("Remove re&quests address:"), *mail, 5);
     chkOpt[0] = Named(new QCheckBox(tr("Show the  \"Test Send\"  dialog before sending "
                                        "an email broadcast"),
                                     vseFrame[0]),
-                      QStringLiteral("chkOpt(0)"));
+                      tr("chkOpt(0)"));
     chkOpt[0]->setChecked(true);
-    mail->addWidget(chkOpt[0], 5, 0, 1, 2);
+    mail->addWidget(chkOpt[0], 6, 0, 1, 2);
     lblOpts[0] = Named(new QLabel(tr("How do you want to handle global \"Remove\" "
                                      "requests?"),
                                   vseFrame[0]),
                        QStringLiteral("lblOpts(0)"));
-    mail->addWidget(lblOpts[0], 6, 0, 1, 2);
+    mail->addWidget(lblOpts[0], 7, 0, 1, 2);
     const QString removeCaptions[] = {
         tr("&Treat all messages received by POP3 User Name as global \"Remove\" "
            "requests"),
@@ -287,7 +330,7 @@ void frmOptions::buildServersPage() {
     for (int i = 0; i < static_cast<int>(optRemove.size()); ++i) {
         optRemove[i] = Named(new QRadioButton(removeCaptions[i], vseFrame[0]),
                              Indexed(QStringLiteral("optRemove"), i));
-        mail->addWidget(optRemove[i], 7 + i, 0, 1, 2);
+        mail->addWidget(optRemove[i], 8 + i, 0, 1, 2);
     }
     optRemove[0]->setChecked(true);
     mail->setColumnStretch(1, 1);
@@ -378,7 +421,8 @@ void frmOptions::cmdDkimCheck_Click() {
             tr("Name:  %1\nType:  TXT\nValue: %2").arg(record.name, quoted.join(u' ')));
     } catch (const KestromError& e) {
         ui_.beep();
-        ui_.messageBox(DisplayedDescription(e.description()), tr("Kestrom Options"), Icon::Exclamation);
+        ui_.messageBox(DisplayedDescription(e.description()), tr("Kestrom Options"),
+                       Icon::Exclamation);
     }
 }
 
@@ -571,6 +615,8 @@ OptionsValues frmOptions::values() const {
     v.nntpUser = txtOpt[17]->text();
     v.nntpPassword = txtOpt[18]->text();
     v.trustedCertificates = txtOpt[19]->text();
+    v.sendLimits = {LimitOf(*txtOpt[28]), LimitOf(*txtOpt[29]), LimitOf(*txtOpt[30]),
+                    LimitOf(*txtOpt[31])};
     v.fromName = txtOpt[5]->text();
     v.fromAddr = txtOpt[6]->text();
     v.replyTo = txtOpt[7]->text();
@@ -613,6 +659,9 @@ void frmOptions::showValues(const OptionsValues& v) {
     txtOpt[17]->setText(v.nntpUser);
     txtOpt[18]->setText(v.nntpPassword);
     txtOpt[19]->setText(v.trustedCertificates);
+    const SendLimits& l = v.sendLimits;
+    const int limits[] = {l.perMinute, l.perHour, l.perDay, l.perTransaction};
+    for (int i = 0; i < 4; ++i) txtOpt[28 + i]->setText(QString::number(limits[i]));
     txtOpt[5]->setText(v.fromName);
     txtOpt[6]->setText(v.fromAddr);
     txtOpt[7]->setText(v.replyTo);

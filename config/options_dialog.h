@@ -100,6 +100,8 @@ private:
     // Host, port and security of one server on one row.
     void serverRow(const ServerRow& server, const QString& tag, QGridLayout& grid, int row);
     int portOf(const ServerRow& server) const;
+    // The outgoing server's limits on one row.
+    void limitsRow(QGridLayout& grid, int row);
 
     // The Servers, Identity, Messages and Delivery pages.
     OptionsValues values() const;
@@ -138,8 +140,9 @@ private:
     // news port, user and password (16 to 18), the trusted certificates
     // file (19); the bounce address (20), the bounce mailbox's host, port,
     // user and password (21 to 24), the DKIM signing domain, selector and
-    // key file (25 to 27).
-    std::array<QLineEdit*, 28> txtOpt{};
+    // key file (25 to 27); the outgoing server's recipients a minute, an
+    // hour, a day and per transaction (28 to 31).
+    std::array<QLineEdit*, 32> txtOpt{};
     // Security of the SMTP, POP3 and news servers and of the bounce mailbox:
     // None, STARTTLS, SSL/TLS.
     std::array<QComboBox*, 4> cboSecurity{};

@@ -6,6 +6,7 @@
 #include "mail/broadcast_run.h"
 #include "mail/mail_errors.h"
 #include "mail/outgoing.h"
+#include "mail/resume_window.h"
 #include "mail/send_options_dialog.h"
 #include "mail/send_pace.h"
 #include "mail/send_texts.h"
@@ -92,6 +93,22 @@ void Broadcast::ResumeBroadcast(qint64 broadcast, bool inDoubtToo) {
     }
     showWindow({});
     run_->resume(std::move(request));
+}
+
+bool Broadcast::HasUnfinished() const {
+    try {
+        return !UnfinishedBroadcasts(c_.dbs).empty();
+    } catch (const KestromError&) {
+        return false;
+    }
+}
+
+void Broadcast::ShowResume() {
+    if (IsBusy()) return;
+    frmResume dialog(c_.host.mainWindow(), c_.dbs, c_.ports.ui);
+    if (!dialog.Form_Load()) return;
+    if (c_.ports.ui.showModal(dialog) != QDialog::Accepted) return;
+    ResumeBroadcast(dialog.chosen(), dialog.inDoubtToo());
 }
 
 bool Broadcast::TestSend(QWidget& owner, const QString& address) {

@@ -47,6 +47,12 @@ public:
     // Resumes a broadcast of the journal through the server as set now,
     // with the progress window and the boxes of a broadcast.
     void ResumeBroadcast(qint64 broadcast, bool inDoubtToo);
+    // Whether the journal holds a broadcast that did not end; false when it
+    // cannot be read.
+    bool HasUnfinished() const;
+    // File, "Resume broadcast...": the broadcasts that did not end, to
+    // resume or drop; the one chosen resumes with its progress window.
+    void ShowResume();
     // Ends a running broadcast at once and without a word (the main window
     // closes): what the server accepted stays marked and counted.
     void Cancel();

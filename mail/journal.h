@@ -89,7 +89,8 @@ struct JournalRecipient {
 };
 
 // The journal of one broadcast while it runs. The changes are made in the
-// caller's transaction (so the sent marks share the commit).
+// caller's transaction; the sent marks live in the other file, and a
+// resume puts right those a crash kept from being written.
 class BroadcastJournal {
 public:
     // Writes the broadcast whole in one commit. Throws.

@@ -18,6 +18,7 @@
 #include "database/address_tool.h"
 #include "database/db_tool.h"
 #include "database/list_dialogs.h"
+#include "database/refused_window.h"
 #include "mail/removes_window.h"
 #include "net/mail_client.h"
 #include "platform/command_table.h"
@@ -119,6 +120,12 @@ ListManagerPage::ListManagerPage(AppState& state, Ports ports, MainWindowLink& m
         tool->addWidget(cmdData[i]);
         connect(cmdData[i], &QPushButton::clicked, this, [this, i] { cmdData_Click(i); });
     }
+    // Every letter of it is taken on this page: no mnemonic.
+    cmdRefusedAddresses = new QPushButton(tr("Refused addresses..."), vseDbTool);
+    cmdRefusedAddresses->setObjectName(QStringLiteral("cmdRefusedAddresses"));
+    tool->addWidget(cmdRefusedAddresses);
+    connect(cmdRefusedAddresses, &QPushButton::clicked, this,
+            &ListManagerPage::cmdRefusedAddresses_Click);
     right->addWidget(vseDbTool);
     layout->addWidget(vseAdminFrame[2], 1);
 
@@ -381,6 +388,11 @@ void ListManagerPage::ImportRemoveRequests() {
     requests::ImportRemoveRequests(
         {state_.dbs, state_.store, ports_, [] { return std::make_unique<net::MailClient>(); }},
         main_.mainWindow());
+}
+
+void ListManagerPage::cmdRefusedAddresses_Click() {
+    database::ShowRefusedAddresses(state_.dbs, ports_, main_);
+    RefreshMailLists();
 }
 
 void ListManagerPage::ProcessRemoveRequests() {

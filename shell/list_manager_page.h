@@ -59,6 +59,9 @@ private Q_SLOTS:
     void cmdList_Click(int Index);
     void cmdAdTool_Click(int Index);
     void cmdData_Click(int Index);
+    // The refused addresses, to delete from the lists, store as remove
+    // requests or clear.
+    void cmdRefusedAddresses_Click();
 
 private:
     // The commands of cmdList.
@@ -97,6 +100,7 @@ private:
     std::array<QLabel*, 2> vseInstruct{};
     QGroupBox* vseDbTool = nullptr;
     std::array<QPushButton*, 4> cmdData{};
+    QPushButton* cmdRefusedAddresses = nullptr;
 
     AppState& state_;
     Ports ports_;

@@ -123,7 +123,9 @@ struct frmMain::MenuItem {
     void (frmMain::*command)();
 };
 
-const frmMain::MenuItem frmMain::kFileMenu[9] = {
+// "Resume broadcast..." came later: its index is the last, its place after
+// Send Message.
+const frmMain::MenuItem frmMain::kFileMenu[10] = {
     {QT_TR_NOOP("New Mail &List"), "", &frmMain::NewMailList},
     {"-", "", nullptr},
     {QT_TR_NOOP("&New Message"), "", &frmMain::NewMessage},
@@ -133,6 +135,7 @@ const frmMain::MenuItem frmMain::kFileMenu[9] = {
     {QT_TR_NOOP("Send &Message"), "", &frmMain::SendMessage},
     {"-", "", nullptr},
     {QT_TR_NOOP("E&xit"), "", &frmMain::Exit},
+    {QT_TR_NOOP("&Resume broadcast…"), "", &frmMain::ResumeBroadcast},
 };
 const frmMain::MenuItem frmMain::kEditMenu[5] = {
     {QT_TR_NOOP("&Undo"), "", &frmMain::Undo},
@@ -278,6 +281,7 @@ void frmMain::buildMenus() {
         }
     };
     make(QT_TR_NOOP("&File"), "mnuFile", kFileMenu, mnuFile, &frmMain::mnuFile_Click);
+    menuBar()->findChild<QMenu*>(QStringLiteral("mnuFile"))->insertAction(mnuFile[7], mnuFile[9]);
     make(QT_TR_NOOP("&Edit"), "mnuEdit", kEditMenu, mnuEdit, &frmMain::mnuEdit_Click);
     make(QT_TR_NOOP("&Tools"), "mnuTools", kToolsMenu, mnuTools, &frmMain::mnuTools_Click);
     make(QT_TR_NOOP("&Help"), "mnuHelp", kHelpMenu, mnuHelp, &frmMain::mnuHelp_Click);
@@ -289,6 +293,7 @@ void frmMain::buildMenus() {
 
     mnuFile[0]->setEnabled(windows_.newMailList);
     mnuFile[6]->setEnabled(false);
+    mnuFile[9]->setEnabled(false);
     mnuEdit[0]->setEnabled(false);
     mnuTools[0]->setEnabled(windows_.importWizard);
     mnuTools[1]->setEnabled(windows_.exportWizard);
@@ -390,7 +395,17 @@ void frmMain::SetHideSplash(std::function<void()> hideSplash) {
     hideSplash_ = std::move(hideSplash);
 }
 
-void frmMain::SetBroadcast(mail::Broadcast* broadcast) { broadcast_ = broadcast; }
+void frmMain::SetBroadcast(mail::Broadcast* broadcast) {
+    broadcast_ = broadcast;
+    QueueResumeOffer();
+}
+
+void frmMain::QueueResumeOffer() {
+    SetResumeCommand();
+    if (!loaded_ || !broadcast_ || std::exchange(resumeOffered_, true)) return;
+    // Once the window shows.
+    QMetaObject::invokeMethod(this, &frmMain::OfferResume, Qt::QueuedConnection);
+}
 
 void frmMain::SetImportWizard(import::ImportWizardLauncher* launcher) { importWizard_ = launcher; }
 
@@ -429,6 +444,7 @@ bool frmMain::Form_Load() {
         });
         ports_.ui.setPointer(this, Pointer::Default);
         loaded_ = true;
+        QueueResumeOffer();
         return true;
     } catch (const KestromError& e) {
         ReportError(ports_.ui, e, QStringLiteral("frmMain!Form_Load()"), Icon::Critical);
@@ -452,8 +468,9 @@ bool frmMain::QuitWhileBusy() {
     if (broadcast_ && broadcast_->IsBusy()) {
         text =
             tr("A message is being sent to the Mail Lists. If you quit now, the broadcast stops; "
-               "the recipients the server has accepted stay marked as sent.\n"
-               "Do you want to quit Kestrom?");
+               "the recipients the server has accepted stay marked as sent, and File, \"Resume "
+               "broadcast…\" sends to the others later.\n"
+               "Do you want to stop the broadcast and quit Kestrom?");
     } else if (database::AnyListHeld(state_.dbs, database::ListUse::Import)) {
         text =
             tr("A Mail List is open in the Mail List Import Wizard. If you quit now, the import "
@@ -531,6 +548,22 @@ void frmMain::SendMessage() {
     if (!windows_.send || !broadcast_) return;
     ports_.ui.setPointer(this, Pointer::Hourglass);
     broadcast_->SendCurrentMessage();
+}
+
+void frmMain::ResumeBroadcast() {
+    if (!broadcast_) return;
+    broadcast_->ShowResume();
+    SetResumeCommand();
+}
+
+void frmMain::OfferResume() {
+    if (!loaded_ || !broadcast_ || sendBusy_ || !broadcast_->HasUnfinished()) return;
+    if (hideSplash_) hideSplash_();
+    ResumeBroadcast();
+}
+
+void frmMain::SetResumeCommand() {
+    mnuFile[9]->setEnabled(loaded_ && broadcast_ && !sendBusy_ && broadcast_->HasUnfinished());
 }
 
 void frmMain::Exit() { close(); }
@@ -683,6 +716,7 @@ QString frmMain::messageName() { return state_.MessageName; }
 void frmMain::setSendBusy(bool busy) {
     sendBusy_ = busy;
     SetToolbarButton(1, sendWanted_ && windows_.send && !busy);
+    SetResumeCommand();
 }
 
 void frmMain::refreshLists() { resourceTree_->repaint(); }

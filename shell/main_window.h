@@ -90,7 +90,7 @@ private Q_SLOTS:
 private:
     struct MenuItem;
     struct ToolbarButton;
-    static const MenuItem kFileMenu[9];
+    static const MenuItem kFileMenu[10];
     static const MenuItem kEditMenu[5];
     static const MenuItem kToolsMenu[6];
     static const MenuItem kHelpMenu[3];
@@ -105,6 +105,12 @@ private:
     void SetMessageTabCommands(bool entering, bool leaving);
     void SetToolbarButton(int index, bool enabled);
     void SetSendCommand(bool enabled);
+    // "Resume broadcast..." while the journal holds one and none runs.
+    void SetResumeCommand();
+    // At start, a broadcast that did not end is offered for a resume, once
+    // the window has both its databases and the broadcast.
+    void QueueResumeOffer();
+    void OfferResume();
     // The control List Properties acts for, or nullptr: the command follows.
     void SetListPropertiesTarget(QWidget* control);
 
@@ -114,6 +120,7 @@ private:
     void SaveMessage();
     void SaveMessageAs();
     void SendMessage();
+    void ResumeBroadcast();
     void Exit();
     void Undo();
     void Cut();
@@ -129,7 +136,7 @@ private:
     QWidget* focusedTextControl() const;
 
     // Menus, by the index of their items (separators included).
-    std::array<QAction*, 9> mnuFile{};
+    std::array<QAction*, 10> mnuFile{};
     std::array<QAction*, 5> mnuEdit{};
     std::array<QAction*, 6> mnuTools{};
     std::array<QAction*, 3> mnuHelp{};
@@ -155,6 +162,7 @@ private:
     bool loaded_ = false;
     bool sendWanted_ = false;  // what the body and the recipients ask for
     bool sendBusy_ = false;
+    bool resumeOffered_ = false;
     QPointer<mail::Broadcast> broadcast_;
     import::ImportWizardLauncher* importWizard_ = nullptr;
 };

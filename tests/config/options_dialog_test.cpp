@@ -150,6 +150,9 @@ void FillEveryPage(const frmOptions& dialog, const OptionsValues& v) {
         Type(Box(dialog, b.index), v.*b.value);
     }
     ShowPage(dialog, 0);
+    const SendLimits& l = v.sendLimits;
+    const int limits[] = {l.perMinute, l.perHour, l.perDay, l.perTransaction};
+    for (int i = 0; i < 4; ++i) Type(Box(dialog, 28 + i), QString::number(limits[i]));
     auto* testSend = Find<QCheckBox>(dialog, QStringLiteral("chkOpt(0)"));
     if (testSend->isChecked() != v.showTestSend) Click(testSend);
     Click(Find<QRadioButton>(dialog, QStringLiteral("optRemove(%1)").arg(v.removeOption)));
@@ -168,6 +171,8 @@ OptionsValues Shown(const frmOptions& dialog) {
     v.removeOption = second ? 1 : 0;
     v.header = Head(dialog, 0)->toPlainText();
     v.footer = Head(dialog, 1)->toPlainText();
+    const auto limit = [&](int index) { return Box(dialog, index)->text().toInt(); };
+    v.sendLimits = {limit(28), limit(29), limit(30), limit(31)};
     return v;
 }
 
@@ -359,10 +364,11 @@ TEST_F(OptionsDialogTest, TheLayoutCarriesEveryCaptionLabelAndFirstState) {
 
 TEST_F(OptionsDialogTest, EveryPageShowsItsCaptionsWhole) {
     open([&](frmOptions& dialog) {
-        // The design's size, a line taller for the warning below the servers.
+        // The design's size, a line taller for the warning below the servers
+        // and one for the outgoing server's limits.
         EXPECT_EQ(dialog.width(), 532);
         EXPECT_GE(dialog.height(), 389);
-        EXPECT_LE(dialog.height(), 389 + 2 * dialog.fontMetrics().height());
+        EXPECT_LE(dialog.height(), 389 + 3 * dialog.fontMetrics().height());
         for (int page = 0; page < 5; ++page) {
             ShowPage(dialog, page);
             for (const QWidget* widget :
@@ -676,11 +682,11 @@ TEST_F(OptionsDialogTest, TheMessageBoxesRefuseTextBeyond1024Characters) {
 // that gave the focus does not put the cursor into the selected text.
 TEST_F(OptionsDialogTest, ATextBoxTakingTheFocusSelectsItsWholeText) {
     open([&](frmOptions& dialog) {
-        for (int i = 0; i < 28; ++i) {
+        for (int i = 0; i < 32; ++i) {
             QLineEdit* box = Box(dialog, i);
-            // Port boxes take digits only.
-            const QString text = i == 11 || i == 14 || i == 16 || i == 22
-                                     ? QStringLiteral("587")
+            // Port and limit boxes take digits only.
+            const QString text = i == 11 || i == 14 || i == 16 || i == 22 || i >= 28
+                                     ? QStringLiteral("58")
                                      : QStringLiteral("some text");
             box->setText(text);
             box->deselect();
@@ -769,6 +775,34 @@ TEST_F(OptionsDialogTest, TheServersPageCarriesPortsSecurityAndLogins) {
     EXPECT_EQ(GetTrustedCertificates(store), QStringLiteral("/etc/Private CA.pem"));
     EXPECT_FALSE(fileBytes().contains("news-Secret"));
     EXPECT_FALSE(fileBytes().contains("smtp-Secret"));
+}
+
+// The outgoing server's limits take digits only; a box left empty is no
+// limit, a transaction of none or past the most there is is that most.
+TEST_F(OptionsDialogTest, TheOutgoingServersLimitsTakeNumbersInTheirRange) {
+    const struct {
+        int index;
+        const char* typed;
+        const char* shown;
+    } cases[] = {
+        {28, "3x0", "30"}, {29, "-500", "500"}, {30, "1234567", "123456"}, {31, "250", "250"},
+        {28, "", ""},      {31, "0", "0"},      {30, " 2000 ", "2000"},
+    };
+    for (const auto& c : cases) {
+        open([&](frmOptions& dialog) {
+            EXPECT_EQ(LabelOf(dialog, Box(dialog, 28)), QStringLiteral("&Limits (0 = none):"));
+            Type(Box(dialog, c.index), QString::fromLatin1(c.typed));
+            EXPECT_EQ(Box(dialog, c.index)->text(), QString::fromLatin1(c.shown)) << c.typed;
+            Click(Button(dialog, 0));
+        });
+        const SendLimits l = GetSendLimits(store);
+        const int stored[] = {l.perMinute, l.perHour, l.perDay, l.perTransaction};
+        const int shown = QByteArray(c.shown).toInt();
+        const int expected = c.index == 31 && (shown == 0 || shown > kMaxPerTransaction)
+                                 ? kMaxPerTransaction
+                                 : shown;
+        EXPECT_EQ(stored[c.index - 28], expected) << c.typed;
+    }
 }
 
 // OK refuses an address the address rules do not accept, in every box whose

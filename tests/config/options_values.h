@@ -32,6 +32,7 @@ inline OptionsValues Typed() {
     v.dkimDomain = QStringLiteral(" example.org");
     v.dkimSelector = QStringLiteral("k2026 ");
     v.dkimKeyFile = QStringLiteral(" /home/ann/DKIM Keys/k2026.pem ");
+    v.sendLimits = {30, 500, 2000, 50};
     return v;
 }
 
@@ -61,7 +62,9 @@ inline void PrintTo(const OptionsValues& v, std::ostream* os) {
                              v.organization, v.header,     v.footer,         v.bounceAddress,
                              v.bounceHost,   v.bounceUser, v.bouncePassword, v.dkimDomain,
                              v.dkimSelector, v.dkimKeyFile};
-    *os << "{showTestSend " << v.showTestSend << ", removeOption " << v.removeOption;
+    *os << "{showTestSend " << v.showTestSend << ", removeOption " << v.removeOption << ", limits "
+        << v.sendLimits.perMinute << '/' << v.sendLimits.perHour << '/' << v.sendLimits.perDay
+        << '/' << v.sendLimits.perTransaction;
     for (const QString& text : texts) *os << ", \"" << text.toStdString() << '"';
     *os << '}';
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QMovie>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTreeWidget>
 
 #include "config/send_limits.h"
 #include "mail/broadcast_run.h"
@@ -36,6 +38,12 @@ ScriptedPeer::Script Silent() {
 
 class BroadcastTest : public SendFixture {
 protected:
+    // "Friends" of m0@example.net and on, the recipients, with the limits.
+    void friends(int count, const config::SendLimits& limits) {
+        makeList(QStringLiteral("Friends"), Numbered("m%1@example.net", count));
+        host_.lists = {QStringLiteral("Friends")};
+        ASSERT_EQ(config::PutSendLimits(*store_, limits), 0);
+    }
     // The share of recipients the server took, as the progress window shows
     // it once it sends; -1 before.
     static int sendingShare(const QDialog& window) {
@@ -55,6 +63,16 @@ protected:
         if (window == nullptr || !WaitUntil([&] { return sendingShare(*window) > 0; }))
             return nullptr;
         return window;
+    }
+
+    // Through a server that takes the first transaction and stalls in the
+    // second one's data, which Cancel in the progress window cuts off.
+    void stopWithATransactionInFlight(Broadcast& b) {
+        ScriptedPeer stalls(OneTransactionThen(true));
+        usePort(stalls.port());
+        QDialog* window = startUntilTheServerTookSome(b);
+        ASSERT_NE(window, nullptr);
+        kestrom::test::Click(*window, QStringLiteral("cmdCancel"));
     }
 
     // Starts the broadcast and waits for its end: its window gone, the
@@ -504,11 +522,9 @@ TEST_F(BroadcastTest, OneBroadcastAtATime) {
 // waits and when it should end, the bar keeps its place across the waits,
 // and the end is as always.
 TEST_F(BroadcastTest, TheProgressWindowSaysHowLongItWaitsAndWhenItShouldEnd) {
-    makeList(QStringLiteral("Friends"), Numbered("m%1@example.net", 5));
-    host_.lists = {QStringLiteral("Friends")};
     config::SendLimits limits;
     limits.perMinute = 2;
-    ASSERT_EQ(config::PutSendLimits(*store_, limits), 0);
+    friends(5, limits);
     Broadcast b(context());
     b.SendCurrentMessage();
     QDialog* window = progressWindow();
@@ -543,17 +559,11 @@ TEST_F(BroadcastTest, TheProgressWindowSaysHowLongItWaitsAndWhenItShouldEnd) {
 // window and its box: the journal's message name, those in doubt sent again
 // when asked.
 TEST_F(BroadcastTest, AStoppedBroadcastIsResumedWithItsWindowAndBox) {
-    makeList(QStringLiteral("Friends"), Numbered("m%1@example.net", 25));
-    host_.lists = {QStringLiteral("Friends")};
     config::SendLimits limits;
     limits.perTransaction = 10;
-    ASSERT_EQ(config::PutSendLimits(*store_, limits), 0);
-    ScriptedPeer stalls(OneTransactionThen(true));
-    usePort(stalls.port());
+    friends(25, limits);
     Broadcast b(context());
-    QDialog* window = startUntilTheServerTookSome(b);
-    ASSERT_NE(window, nullptr);
-    kestrom::test::Click(*window, QStringLiteral("cmdCancel"));
+    stopWithATransactionInFlight(b);
     ASSERT_FALSE(b.IsBusy());
     const std::vector<JournalEntry> left = UnfinishedBroadcasts(*dbs_);
     ASSERT_EQ(left.size(), 1u);
@@ -571,6 +581,104 @@ TEST_F(BroadcastTest, AStoppedBroadcastIsResumedWithItsWindowAndBox) {
     EXPECT_EQ(received(), Numbered("m%1@example.net", 25).mid(10));
     EXPECT_TRUE(UnfinishedBroadcasts(*dbs_).empty());
     EXPECT_EQ(addresses(QStringLiteral("Friends"), true).size(), 25);
+}
+
+// File, "Resume broadcast...": the window shows what the server took of a
+// broadcast stopped with a transaction in flight, and resumes it to those
+// left, and to those in doubt only when the box is ticked.
+TEST_F(BroadcastTest, TheResumeWindowShowsTheCountsAndSendsToThoseInDoubtWhenAsked) {
+    config::SendLimits limits;
+    limits.perTransaction = 10;
+    friends(25, limits);
+    const QStringList all = Numbered("m%1@example.net", 25);
+    const struct {
+        bool again;
+        QStringList received;
+    } cases[] = {{true, all.mid(10)}, {false, all.mid(20)}};
+    for (const auto& c : cases) {
+        Broadcast b(context());
+        stopWithATransactionInFlight(b);
+        ASSERT_TRUE(b.HasUnfinished());
+
+        usePlain();
+        server_->clear();
+        fakes_.ui.clear();
+        fakes_.ui.modals.push_back([&](QDialog& dialog) {
+            dialog.show();
+            EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Resume Broadcast"));
+            auto* list = Find<QTreeWidget>(dialog, QStringLiteral("lvBroadcasts"));
+            EXPECT_EQ(list->topLevelItemCount(), 1);
+            const QTreeWidgetItem* row = list->topLevelItem(0);
+            EXPECT_EQ(row->text(1), QStringLiteral("News"));
+            EXPECT_EQ(row->text(2), QStringLiteral("Hello"));
+            EXPECT_EQ(row->text(3), QStringLiteral("Friends"));
+            EXPECT_EQ(Find<QLabel>(dialog, QStringLiteral("lblCounts"))->text(),
+                      QStringLiteral("Accepted: 10\nRefused for good: 0\nRefused for now (tried "
+                                     "again): 0\nLeft to send: 5\nIn doubt: 10"));
+            auto* again = Find<QCheckBox>(dialog, QStringLiteral("chkInDoubt"));
+            EXPECT_TRUE(again->isVisibleTo(&dialog));
+            EXPECT_FALSE(again->isChecked());
+            EXPECT_TRUE(again->text().startsWith(QStringLiteral("Send again to the 10 in doubt")));
+            if (c.again) kestrom::test::Click(again);
+            kestrom::test::Click(dialog, QStringLiteral("cmdResume(0)"));
+            return dialog.result();
+        });
+        b.ShowResume();
+        EXPECT_TRUE(fakes_.ui.modals.empty());
+        ASSERT_TRUE(WaitUntil([&] { return !b.IsBusy() && progressWindow() == nullptr; }));
+        EXPECT_EQ(received(), c.received) << c.again;
+        EXPECT_FALSE(b.HasUnfinished());
+        // Nothing left: no window.
+        fakes_.ui.clear();
+        b.ShowResume();
+        for (const auto& e : fakes_.ui.events)
+            EXPECT_NE(e.kind, kestrom::test::UiEvent::Kind::Modal);
+    }
+}
+
+// A broadcast is dropped only after a Yes; one whose journal fails its
+// checks says why and can only be dropped. Nothing is sent.
+TEST_F(BroadcastTest, TheResumeWindowDropsABroadcastAndRefusesADamagedOne) {
+    config::SendLimits limits;
+    limits.perMinute = 2;
+    friends(5, limits);
+    Broadcast b(context());
+    b.SendCurrentMessage();
+    ASSERT_TRUE(WaitUntil([&] { return timers_.anyActive(QStringLiteral("tmrPace")); }));
+    b.Cancel();
+    ASSERT_FALSE(b.IsBusy());
+    const qint64 id = UnfinishedBroadcasts(*dbs_).front().id;
+    dbs_->MainDb->execute(QStringLiteral("UPDATE BroadcastRecipients SET br_state = 9 WHERE "
+                                         "br_broadcast = ?1 AND br_index = 4"),
+                          {id});
+    server_->clear();
+    fakes_.ui.clear();
+    fakes_.ui.answers = {Answer::No, Answer::Yes};
+    int shown = 0;
+    fakes_.ui.modals.push_back([&](QDialog& dialog) {
+        dialog.show();
+        EXPECT_EQ(Find<QLabel>(dialog, QStringLiteral("lblCounts"))->text(),
+                  QStringLiteral("This broadcast cannot be resumed: its journal fails its checks "
+                                 "(a recipient in an unknown state). It can only be dropped."));
+        EXPECT_FALSE(Find<QPushButton>(dialog, QStringLiteral("cmdResume(0)"))->isEnabled());
+        EXPECT_FALSE(Find<QCheckBox>(dialog, QStringLiteral("chkInDoubt"))->isVisibleTo(&dialog));
+        kestrom::test::Click(dialog, QStringLiteral("cmdResume(1)"));
+        EXPECT_EQ(UnfinishedBroadcasts(*dbs_).size(), 1u);
+        kestrom::test::Click(dialog, QStringLiteral("cmdResume(1)"));
+        shown = static_cast<int>(fakes_.ui.boxes().size());
+        return dialog.result();
+    });
+    b.ShowResume();
+    EXPECT_EQ(shown, 2);
+    ASSERT_EQ(fakes_.ui.boxes().size(), 2u);
+    EXPECT_EQ(fakes_.ui.boxes()[0].text,
+              QStringLiteral("Drop the broadcast \"News\"? It can no longer be resumed; the "
+                             "recipients the server accepted stay marked as sent."));
+    EXPECT_EQ(fakes_.ui.boxes()[0].buttons, Buttons::YesNo);
+    EXPECT_TRUE(UnfinishedBroadcasts(*dbs_).empty());
+    EXPECT_FALSE(b.IsBusy());
+    EXPECT_TRUE(received().isEmpty());
+    EXPECT_EQ(addresses(QStringLiteral("Friends"), true).size(), 2);
 }
 
 TEST_F(BroadcastTest, TheProgressWindowCarriesItsControlsAndTheAnimation) {

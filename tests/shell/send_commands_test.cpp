@@ -31,7 +31,8 @@ QByteArray Sha256(const QByteArray& bytes) {
 
 const QString kQuitWhileSending = QStringLiteral(
     "A message is being sent to the Mail Lists. If you quit now, the broadcast stops; the "
-    "recipients the server has accepted stay marked as sent.\nDo you want to quit Kestrom?");
+    "recipients the server has accepted stay marked as sent, and File, \"Resume broadcast…\" "
+    "sends to the others later.\nDo you want to stop the broadcast and quit Kestrom?");
 
 // The watchdog of the broadcast's connection, by its design name.
 bool WatchdogRuns(const mail::Broadcast& broadcast) {
