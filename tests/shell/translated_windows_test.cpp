@@ -3,10 +3,12 @@
 // option button shows less than its whole text, on any page.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
@@ -311,17 +313,22 @@ TEST_P(TranslatedWindowsTest, NoWindowClipsAText) {
     }
 }
 
+// The menus in the language, and Qt's own buttons with them.
 TEST_P(TranslatedWindowsTest, TheMenusAreInTheLanguage) {
     const QString file = Find<QMenu>(main(), QStringLiteral("mnuFile"))->title();
     const QString exit = action("mnuFile(8)")->text();
+    const QDialogButtonBox qts(QDialogButtonBox::Cancel);
+    const QString cancel = qts.button(QDialogButtonBox::Cancel)->text();
     switch (GetParam()) {
         case Language::English:
             EXPECT_EQ(file, QStringLiteral("&File"));
             EXPECT_EQ(exit, QStringLiteral("E&xit"));
+            EXPECT_EQ(cancel, QStringLiteral("Cancel"));
             break;
         case Language::German:
             EXPECT_EQ(file, QStringLiteral("&Datei"));
             EXPECT_EQ(exit, QStringLiteral("&Beenden"));
+            EXPECT_EQ(cancel, QStringLiteral("Abbrechen"));
             break;
         case Language::Pseudo:
             EXPECT_TRUE(file.startsWith(QStringLiteral("[&File "))) << file.toStdString();
