@@ -2174,6 +2174,301 @@ Voraussichtliches Ende: </translation>
     </message>
 </context>
 <context>
+    <name>kestrom::net::Messages</name>
+    <message>
+        <source>The search reached a time limit; the values that came before it are kept.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The search reached a size limit; the values that came before it are kept.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The directory refers the search to another server, which is not followed; search that server itself.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The search base &quot;%1&quot; does not exist on the directory.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The directory refused the bind name or its password.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The directory refused the search filter.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The directory answered %1, %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The directory server &quot;%1&quot; is not known: %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The directory server %1 refused the connection.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The directory server %1 does not answer.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The directory server %1 cannot be reached: %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The directory connection cannot be set up.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The directory server does not offer StartTLS (%1).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The TLS handshake with the directory failed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The bind name &quot;%1&quot; needs its password.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The directory refused the bind: %1%2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The search reached its time limit; what came before is kept.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The directory server stopped answering.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The directory sent a message larger than %1 MiB.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The directory server closed the connection.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The directory server closed the connection (%1).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The trusted certificates file &quot;%1&quot; cannot be read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The certificates to trust cannot be loaded.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The directory server&apos;s certificate is not trusted, or does not name &quot;%1&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The directory sent an entry it garbled.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The message could not be read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The host name </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No news server name is given.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The news server refused the connection: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The news server is not available now: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The news server greeted with </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The news server answered the group list request with </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The news server&apos;s group list is longer than %1 groups.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The news server&apos;s group list is larger than %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The news server answered the selection of </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The news server&apos;s capability list is too long.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The news server offers no secure connection (STARTTLS).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The news server refused a secure connection: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The news server answered MODE READER with </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The news server&apos;s user name or password holds a line break or a control character.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The news server refused the login: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The news server answered the login with </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The senders of the group came faster than they were taken over (more than %1).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The news server sent more lines than the %1 articles asked for.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The news server sent more than %1 for %2 articles.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The news server offers no list of article senders (OVER, HDR, XOVER or XHDR).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The news server answered the article request with </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The news server sent a line longer than a megabyte.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The news server sent </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The news server asks for a login, and no user name is set for it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The news server did not accept the login.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The news server refused access: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The news server </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No secure connection could be made with the news server </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The news server closed the connection.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The news server did not answer within %1 seconds.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The newsgroup &quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The ODBC driver manager could not be started.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The ODBC driver manager refused version 3.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The data source cannot quote the name &quot;%1&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The mail server sent a line longer than a megabyte.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The message is larger than %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The mail server&apos;s capability list is too long.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The mail server sent more than %1 for the message without ending it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The message&apos;s header is larger than %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A user name is set for the mail server, and the server offers no login (AUTH). Nothing was sent.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The mail server offers no login this program can use (it offers </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The sender address holds a line break or a control character.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The message could not be read for sending.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The message (%1 bytes) is larger than the mail server takes (%2 bytes).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The address holds a line break or a control character; it was not sent.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The mail server sent </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The mail server&apos;s reply was longer than </source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>kestrom::requests::DownloadTexts</name>
     <message>
         <source>You must enter a valid POP3 mail server name on the
