@@ -12,7 +12,7 @@ KestromError MailStreamError(StreamFailure failure, const QString& detail, const
             return KestromError(
                 err::HostNotFound,
                 QCoreApplication::translate("kestrom::net::Messages", "The host name ") + host +
-                    QStringLiteral(" cannot be resolved."));
+                    QCoreApplication::translate("kestrom::net::Messages", " cannot be resolved."));
         case StreamFailure::ConnectionRefused:
             return KestromError(err::ConnectionRefused, ErrorDescription(err::ConnectionRefused));
         case StreamFailure::NetworkFailed:

@@ -192,7 +192,8 @@ void NntpClient::SelectGroup() {
         fail(err::NewsBadReply,
              QCoreApplication::translate("kestrom::net::Messages",
                                          "The news server answered the selection of ") +
-                 u'"' + name + QStringLiteral("\" with ") + QuotedLine(line));
+                 u'"' + name + QCoreApplication::translate("kestrom::net::Messages", "\" with ") +
+                 QuotedLine(line));
     });
 }
 
@@ -555,7 +556,9 @@ void NntpClient::dispatch(const QByteArray& line) {
     if (code < 0) {
         return fail(err::NewsBadReply,
                     QCoreApplication::translate("kestrom::net::Messages", "The news server sent ") +
-                        QuotedLine(line) + QStringLiteral(" where a reply was expected."));
+                        QuotedLine(line) +
+                        QCoreApplication::translate("kestrom::net::Messages",
+                                                    " where a reply was expected."));
     }
     ReplyHandler handler = std::move(reply_);
     reply_ = nullptr;
@@ -605,13 +608,16 @@ void NntpClient::onStreamFailed(StreamFailure failure, const QString& detail) {
     const QString host = u'"' + Trim(server_.host) + u'"';
     switch (failure) {
         case StreamFailure::HostNotFound:
-            return fail(err::HostNotFound,
-                        QCoreApplication::translate("kestrom::net::Messages", "The news server ") +
-                            host + QStringLiteral(" is not known."));
+            return fail(
+                err::HostNotFound,
+                QCoreApplication::translate("kestrom::net::Messages", "The news server ") + host +
+                    QCoreApplication::translate("kestrom::net::Messages", " is not known."));
         case StreamFailure::ConnectionRefused:
             return fail(err::ConnectionRefused,
                         QCoreApplication::translate("kestrom::net::Messages", "The news server ") +
-                            host + QStringLiteral(" refused the connection."));
+                            host +
+                            QCoreApplication::translate("kestrom::net::Messages",
+                                                        " refused the connection."));
         case StreamFailure::NoTlsLibrary:
         case StreamFailure::TrustFileUnusable:
             return fail(err::NewsSecureFailed, detail);
@@ -692,10 +698,11 @@ void NntpClient::refuse(const QString& description) {
 void NntpClient::groupUnavailable(const QString& name) {
     busy_ = false;
     watch(false);
-    Q_EMIT AsyncError(
-        KestromError(err::NewsGroupUnavailable,
-                     QCoreApplication::translate("kestrom::net::Messages", "The newsgroup \"") +
-                         name + QStringLiteral("\" is not available on the news server.")));
+    Q_EMIT AsyncError(KestromError(
+        err::NewsGroupUnavailable,
+        QCoreApplication::translate("kestrom::net::Messages", "The newsgroup \"") + name +
+            QCoreApplication::translate("kestrom::net::Messages",
+                                        "\" is not available on the news server.")));
 }
 
 void NntpClient::failLater(int status, const QString& description) {

@@ -114,9 +114,10 @@ void SmtpClient::connectToServer(const ServerSettings& server) {
     replyBytes_ = 0;
     const QString host = server.host.trimmed();
     if (!ValidHost(host)) {
-        return failLater(err::HostNotFound,
-                         QCoreApplication::translate("kestrom::net::Messages", "The host name ") +
-                             server.host + QStringLiteral(" is not valid."));
+        return failLater(
+            err::HostNotFound,
+            QCoreApplication::translate("kestrom::net::Messages", "The host name ") + server.host +
+                QCoreApplication::translate("kestrom::net::Messages", " is not valid."));
     }
     ++connections_;
     stream_ = streams_().release();
@@ -242,11 +243,12 @@ void SmtpClient::authenticate() {
             command((user + ' ' + digest).toBase64(), done);
         });
     }
-    fail(kNoLoginOffered, QCoreApplication::translate(
-                              "kestrom::net::Messages",
-                              "The mail server offers no login this program can use (it offers ") +
-                              QString::fromLatin1(mechanisms.join(' ')) +
-                              QStringLiteral("). Nothing was sent."));
+    fail(kNoLoginOffered,
+         QCoreApplication::translate(
+             "kestrom::net::Messages",
+             "The mail server offers no login this program can use (it offers ") +
+             QString::fromLatin1(mechanisms.join(' ')) +
+             QCoreApplication::translate("kestrom::net::Messages", "). Nothing was sent."));
 }
 
 void SmtpClient::authenticated(const Reply& reply) {
@@ -602,7 +604,9 @@ void SmtpClient::readInput() {
             return fail(
                 err::MailProtocol,
                 QCoreApplication::translate("kestrom::net::Messages", "The mail server sent ") +
-                    QuotedLine(line) + QStringLiteral(" where a reply was expected."));
+                    QuotedLine(line) +
+                    QCoreApplication::translate("kestrom::net::Messages",
+                                                " where a reply was expected."));
         }
         replyBytes_ += line.size() + 2;
         if (replyBytes_ > kLongestReply) {

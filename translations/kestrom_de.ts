@@ -2177,295 +2177,327 @@ Voraussichtliches Ende: </translation>
     <name>kestrom::net::Messages</name>
     <message>
         <source>The search reached a time limit; the values that came before it are kept.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Suche hat ein Zeitlimit erreicht; die Werte davor bleiben erhalten.</translation>
     </message>
     <message>
         <source>The search reached a size limit; the values that came before it are kept.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Suche hat ein Größenlimit erreicht; die Werte davor bleiben erhalten.</translation>
     </message>
     <message>
         <source>The directory refers the search to another server, which is not followed; search that server itself.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Verzeichnis verweist die Suche an einen anderen Server; dem wird nicht gefolgt. Durchsuchen Sie diesen Server selbst.</translation>
     </message>
     <message>
         <source>The search base &quot;%1&quot; does not exist on the directory.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Suchbasis „%1“ gibt es im Verzeichnis nicht.</translation>
     </message>
     <message>
         <source>The directory refused the bind name or its password.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Verzeichnis hat den Bind-Namen oder sein Passwort abgelehnt.</translation>
     </message>
     <message>
         <source>The directory refused the search filter.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Verzeichnis hat den Suchfilter abgelehnt.</translation>
     </message>
     <message>
         <source>The directory answered %1, %2.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Verzeichnis antwortete %1, %2.</translation>
     </message>
     <message>
         <source>The directory server &quot;%1&quot; is not known: %2.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Verzeichnisserver „%1“ ist nicht bekannt: %2.</translation>
     </message>
     <message>
         <source>The directory server %1 refused the connection.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Verzeichnisserver %1 hat die Verbindung abgelehnt.</translation>
     </message>
     <message>
         <source>The directory server %1 does not answer.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Verzeichnisserver %1 antwortet nicht.</translation>
     </message>
     <message>
         <source>The directory server %1 cannot be reached: %2.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Verzeichnisserver %1 ist nicht erreichbar: %2.</translation>
     </message>
     <message>
         <source>The directory connection cannot be set up.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Verbindung zum Verzeichnis kann nicht eingerichtet werden.</translation>
     </message>
     <message>
         <source>The directory server does not offer StartTLS (%1).</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Verzeichnisserver bietet kein StartTLS an (%1).</translation>
     </message>
     <message>
         <source>The TLS handshake with the directory failed.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der TLS-Handshake mit dem Verzeichnis ist fehlgeschlagen.</translation>
     </message>
     <message>
         <source>The bind name &quot;%1&quot; needs its password.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Bind-Name „%1“ braucht sein Passwort.</translation>
     </message>
     <message>
         <source>The directory refused the bind: %1%2.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Verzeichnis hat die Anmeldung abgelehnt: %1%2.</translation>
     </message>
     <message>
         <source>The search reached its time limit; what came before is kept.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Suche hat ihr Zeitlimit erreicht; was davor kam, bleibt erhalten.</translation>
     </message>
     <message>
         <source>The directory server stopped answering.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Verzeichnisserver antwortet nicht mehr.</translation>
     </message>
     <message>
         <source>The directory sent a message larger than %1 MiB.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Verzeichnis hat eine Nachricht größer als %1 MiB gesendet.</translation>
     </message>
     <message>
         <source>The directory server closed the connection.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Verzeichnisserver hat die Verbindung geschlossen.</translation>
     </message>
     <message>
         <source>The directory server closed the connection (%1).</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Verzeichnisserver hat die Verbindung geschlossen (%1).</translation>
     </message>
     <message>
         <source>The trusted certificates file &quot;%1&quot; cannot be read.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datei der vertrauenswürdigen Zertifikate „%1“ kann nicht gelesen werden.</translation>
     </message>
     <message>
         <source>The certificates to trust cannot be loaded.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die vertrauenswürdigen Zertifikate können nicht geladen werden.</translation>
     </message>
     <message>
         <source>The directory server&apos;s certificate is not trusted, or does not name &quot;%1&quot;.</source>
-        <translation type="unfinished"></translation>
+        <translation>Dem Zertifikat des Verzeichnisservers wird nicht vertraut, oder es nennt nicht „%1“.</translation>
     </message>
     <message>
         <source>The directory sent an entry it garbled.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Verzeichnis hat einen verstümmelten Eintrag gesendet.</translation>
     </message>
     <message>
         <source>The message could not be read.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Nachricht konnte nicht gelesen werden.</translation>
     </message>
     <message>
         <source>The host name </source>
-        <translation type="unfinished"></translation>
+        <translation>Der Hostname </translation>
     </message>
     <message>
         <source>No news server name is given.</source>
-        <translation type="unfinished"></translation>
+        <translation>Es ist kein News-Server angegeben.</translation>
     </message>
     <message>
         <source>The news server refused the connection: </source>
-        <translation type="unfinished"></translation>
+        <translation>Der News-Server hat die Verbindung abgelehnt: </translation>
     </message>
     <message>
         <source>The news server is not available now: </source>
-        <translation type="unfinished"></translation>
+        <translation>Der News-Server ist gerade nicht verfügbar: </translation>
     </message>
     <message>
         <source>The news server greeted with </source>
-        <translation type="unfinished"></translation>
+        <translation>Der News-Server begrüßte mit </translation>
     </message>
     <message>
         <source>The news server answered the group list request with </source>
-        <translation type="unfinished"></translation>
+        <translation>Der News-Server beantwortete die Anfrage nach der Gruppenliste mit </translation>
     </message>
     <message>
         <source>The news server&apos;s group list is longer than %1 groups.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Gruppenliste des News-Servers hat mehr als %1 Gruppen.</translation>
     </message>
     <message>
         <source>The news server&apos;s group list is larger than %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Gruppenliste des News-Servers ist größer als %1.</translation>
     </message>
     <message>
         <source>The news server answered the selection of </source>
-        <translation type="unfinished"></translation>
+        <translation>Der News-Server beantwortete die Auswahl von </translation>
     </message>
     <message>
         <source>The news server&apos;s capability list is too long.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Liste der Fähigkeiten des News-Servers ist zu lang.</translation>
     </message>
     <message>
         <source>The news server offers no secure connection (STARTTLS).</source>
-        <translation type="unfinished"></translation>
+        <translation>Der News-Server bietet keine sichere Verbindung an (STARTTLS).</translation>
     </message>
     <message>
         <source>The news server refused a secure connection: </source>
-        <translation type="unfinished"></translation>
+        <translation>Der News-Server hat eine sichere Verbindung abgelehnt: </translation>
     </message>
     <message>
         <source>The news server answered MODE READER with </source>
-        <translation type="unfinished"></translation>
+        <translation>Der News-Server beantwortete MODE READER mit </translation>
     </message>
     <message>
         <source>The news server&apos;s user name or password holds a line break or a control character.</source>
-        <translation type="unfinished"></translation>
+        <translation>Benutzername oder Passwort für den News-Server enthalten einen Zeilenumbruch oder ein Steuerzeichen.</translation>
     </message>
     <message>
         <source>The news server refused the login: </source>
-        <translation type="unfinished"></translation>
+        <translation>Der News-Server hat die Anmeldung abgelehnt: </translation>
     </message>
     <message>
         <source>The news server answered the login with </source>
-        <translation type="unfinished"></translation>
+        <translation>Der News-Server beantwortete die Anmeldung mit </translation>
     </message>
     <message>
         <source>The senders of the group came faster than they were taken over (more than %1).</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Absender der Gruppe kamen schneller, als sie übernommen wurden (mehr als %1).</translation>
     </message>
     <message>
         <source>The news server sent more lines than the %1 articles asked for.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der News-Server hat mehr Zeilen gesendet als für die %1 angefragten Artikel.</translation>
     </message>
     <message>
         <source>The news server sent more than %1 for %2 articles.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der News-Server hat mehr als %1 für %2 Artikel gesendet.</translation>
     </message>
     <message>
         <source>The news server offers no list of article senders (OVER, HDR, XOVER or XHDR).</source>
-        <translation type="unfinished"></translation>
+        <translation>Der News-Server bietet keine Liste der Artikelabsender an (OVER, HDR, XOVER oder XHDR).</translation>
     </message>
     <message>
         <source>The news server answered the article request with </source>
-        <translation type="unfinished"></translation>
+        <translation>Der News-Server beantwortete die Anfrage nach den Artikeln mit </translation>
     </message>
     <message>
         <source>The news server sent a line longer than a megabyte.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der News-Server hat eine Zeile länger als ein Megabyte gesendet.</translation>
     </message>
     <message>
         <source>The news server sent </source>
-        <translation type="unfinished"></translation>
+        <translation>Der News-Server sendete </translation>
     </message>
     <message>
         <source>The news server asks for a login, and no user name is set for it.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der News-Server verlangt eine Anmeldung, und für ihn ist kein Benutzername eingetragen.</translation>
     </message>
     <message>
         <source>The news server did not accept the login.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der News-Server hat die Anmeldung nicht angenommen.</translation>
     </message>
     <message>
         <source>The news server refused access: </source>
-        <translation type="unfinished"></translation>
+        <translation>Der News-Server hat den Zugriff verweigert: </translation>
     </message>
     <message>
         <source>The news server </source>
-        <translation type="unfinished"></translation>
+        <translation>Der News-Server </translation>
     </message>
     <message>
         <source>No secure connection could be made with the news server </source>
-        <translation type="unfinished"></translation>
+        <translation>Mit dem News-Server konnte keine sichere Verbindung hergestellt werden: </translation>
     </message>
     <message>
         <source>The news server closed the connection.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der News-Server hat die Verbindung geschlossen.</translation>
     </message>
     <message>
         <source>The news server did not answer within %1 seconds.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der News-Server hat nicht innerhalb von %1 Sekunden geantwortet.</translation>
     </message>
     <message>
         <source>The newsgroup &quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Newsgroup &quot;</translation>
     </message>
     <message>
         <source>The ODBC driver manager could not be started.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der ODBC-Treibermanager konnte nicht gestartet werden.</translation>
     </message>
     <message>
         <source>The ODBC driver manager refused version 3.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der ODBC-Treibermanager hat Version 3 abgelehnt.</translation>
     </message>
     <message>
         <source>The data source cannot quote the name &quot;%1&quot;.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datenquelle kann den Namen „%1“ nicht in Anführungszeichen setzen.</translation>
     </message>
     <message>
         <source>The mail server sent a line longer than a megabyte.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Mailserver hat eine Zeile länger als ein Megabyte gesendet.</translation>
     </message>
     <message>
         <source>The message is larger than %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Nachricht ist größer als %1.</translation>
     </message>
     <message>
         <source>The mail server&apos;s capability list is too long.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Liste der Fähigkeiten des Mailservers ist zu lang.</translation>
     </message>
     <message>
         <source>The mail server sent more than %1 for the message without ending it.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Mailserver hat mehr als %1 für die Nachricht gesendet, ohne sie zu beenden.</translation>
     </message>
     <message>
         <source>The message&apos;s header is larger than %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Kopf der Nachricht ist größer als %1.</translation>
     </message>
     <message>
         <source>A user name is set for the mail server, and the server offers no login (AUTH). Nothing was sent.</source>
-        <translation type="unfinished"></translation>
+        <translation>Für den Mailserver ist ein Benutzername eingetragen, aber der Server bietet keine Anmeldung an (AUTH). Es wurde nichts gesendet.</translation>
     </message>
     <message>
         <source>The mail server offers no login this program can use (it offers </source>
-        <translation type="unfinished"></translation>
+        <translation>Der Mailserver bietet keine Anmeldung an, die dieses Programm nutzen kann (er bietet </translation>
     </message>
     <message>
         <source>The sender address holds a line break or a control character.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Absenderadresse enthält einen Zeilenumbruch oder ein Steuerzeichen.</translation>
     </message>
     <message>
         <source>The message could not be read for sending.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Nachricht konnte zum Senden nicht gelesen werden.</translation>
     </message>
     <message>
         <source>The message (%1 bytes) is larger than the mail server takes (%2 bytes).</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Nachricht (%1 Bytes) ist größer, als der Mailserver annimmt (%2 Bytes).</translation>
     </message>
     <message>
         <source>The address holds a line break or a control character; it was not sent.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Adresse enthält einen Zeilenumbruch oder ein Steuerzeichen; an sie wurde nicht gesendet.</translation>
     </message>
     <message>
         <source>The mail server sent </source>
-        <translation type="unfinished"></translation>
+        <translation>Der Mailserver sendete </translation>
     </message>
     <message>
         <source>The mail server&apos;s reply was longer than </source>
-        <translation type="unfinished"></translation>
+        <translation>Die Antwort des Mailservers war länger als </translation>
+    </message>
+    <message>
+        <source> cannot be resolved.</source>
+        <translation> kann nicht aufgelöst werden.</translation>
+    </message>
+    <message>
+        <source>&quot; with </source>
+        <translation>&quot; mit </translation>
+    </message>
+    <message>
+        <source> where a reply was expected.</source>
+        <translation>, wo eine Antwort erwartet wurde.</translation>
+    </message>
+    <message>
+        <source> is not known.</source>
+        <translation> ist nicht bekannt.</translation>
+    </message>
+    <message>
+        <source> refused the connection.</source>
+        <translation> hat die Verbindung abgelehnt.</translation>
+    </message>
+    <message>
+        <source>&quot; is not available on the news server.</source>
+        <translation>&quot; ist auf dem News-Server nicht verfügbar.</translation>
+    </message>
+    <message>
+        <source> is not valid.</source>
+        <translation> ist ungültig.</translation>
+    </message>
+    <message>
+        <source>). Nothing was sent.</source>
+        <translation>). Es wurde nichts gesendet.</translation>
     </message>
 </context>
 <context>
