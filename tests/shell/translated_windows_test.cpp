@@ -336,10 +336,24 @@ TEST_P(TranslatedWindowsTest, TheMenusAreInTheLanguage) {
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(Languages, TranslatedWindowsTest,
+                         ::testing::Values(Language::English, Language::German, Language::Pseudo),
+                         [](const ::testing::TestParamInfo<Language>& param) {
+                             switch (param.param) {
+                                 case Language::English:
+                                     return "English";
+                                 case Language::German:
+                                     return "German";
+                                 default:
+                                     return "Pseudo";
+                             }
+                         });
+
 // The standard error report in German: the catalogue's texts translated,
 // also ahead of a peer's detail; a text from elsewhere as it came.
-TEST_P(TranslatedWindowsTest, TheErrorReportShowsTheCatalogueInTheLanguage) {
-    if (GetParam() != Language::German) GTEST_SKIP();
+TEST(TranslatedErrorReport, ShowsTheCatalogueInGerman) {
+    ASSERT_TRUE(InstallTranslations(*qApp, QLocale(QLocale::German, QLocale::Germany),
+                                    QStringLiteral(KESTROM_TRANSLATIONS)));
     const struct {
         int number;
         QString description;
@@ -357,20 +371,8 @@ TEST_P(TranslatedWindowsTest, TheErrorReportShowsTheCatalogueInTheLanguage) {
         EXPECT_FALSE(c.description.startsWith(QStringLiteral("Fehler")));
     }
     EXPECT_EQ(ErrorDescription(53), QStringLiteral("File not found"));
+    qDeleteAll(qApp->findChildren<QTranslator*>(Qt::FindDirectChildrenOnly));
 }
-
-INSTANTIATE_TEST_SUITE_P(Languages, TranslatedWindowsTest,
-                         ::testing::Values(Language::English, Language::German, Language::Pseudo),
-                         [](const ::testing::TestParamInfo<Language>& param) {
-                             switch (param.param) {
-                                 case Language::English:
-                                     return "English";
-                                 case Language::German:
-                                     return "German";
-                                 default:
-                                     return "Pseudo";
-                             }
-                         });
 
 }  // namespace
 }  // namespace kestrom::shell::test
