@@ -299,6 +299,13 @@
     </message>
 </context>
 <context>
+    <name>kestrom::app::Application</name>
+    <message>
+        <source>Kestrom is already running.</source>
+        <translation>Kestrom läuft bereits.</translation>
+    </message>
+</context>
+<context>
     <name>kestrom::config::Messages</name>
     <message>
         <source>The password key file could not be written.</source>
@@ -315,6 +322,14 @@
     <message>
         <source>Kestrom Support Information</source>
         <translation>Kestrom-Supportinformationen</translation>
+    </message>
+    <message>
+        <source>In order to use Kestrom, you will need to provide certain information,
+such as Internet Mail and News server names. Do you wish to set these
+options now?</source>
+        <translation>Um Kestrom zu nutzen, brauchen Sie einige Angaben, etwa die Namen
+Ihrer Mail- und News-Server. Möchten Sie diese Optionen
+jetzt festlegen?</translation>
     </message>
 </context>
 <context>
