@@ -1,9 +1,17 @@
-// A broadcast end to end (recipient list, message, the loopback SMTP
-// server, sent marks, sent counts) against the curl command line sending the
+// A broadcast end to end (recipient lists, message, sent marks, sent counts)
+// by the program's own SMTP client against the curl command line sending the
 // same message to the same recipients in transactions of 100 over one
-// connection, and the same broadcast signed with a DKIM key (RSA 2048), side
-// by side in one run; and the recipient list with its sent marks against the
-// one-transaction limit (one SELECT, one prepared UPDATE).
+// connection, to a sink that answers at once (with PIPELINING), on loopback
+// and through a relay that delays each way by 5 ms (a 10 ms round trip);
+// on loopback also the same broadcast signed with a DKIM key (RSA 2048).
+// Paired runs in alternating order, medians. Then the recipient list with
+// its sent marks against the one-transaction limit (one SELECT, one
+// prepared UPDATE).
+//
+// broadcast_bench [loopback-runs [far-runs [recipients...]]]
+// (default: 3 and 1 runs, 32767 and 100000 recipients; curl to 100,000
+// over the 10 ms link takes about 18 minutes; 0 far runs leave that link
+// out). KESTROM_BENCH_DETAIL=1 shows every run.
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -15,10 +23,16 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <map>
+#include <tuple>
+#include <vector>
 
 #include "bench/bench_support.h"
 #include "bench/quiet_ui.h"
+#include "bench/smtp_reference.h"
 #include "bench/smtp_settings.h"
+#include "bench/smtp_sink.h"
 #include "config/server_settings.h"
 #include "database/engine.h"
 #include "database/mail_list_table.h"
@@ -33,7 +47,6 @@
 #include "platform/pause.h"
 #include "platform/random.h"
 #include "platform/shell.h"
-#include "tests/servers/smtp_server.h"
 #include "tests/support/event_loop.h"
 
 using namespace kestrom;
@@ -58,18 +71,17 @@ public:
     QStringList lists;
 };
 
-QString Address(long i) { return QStringLiteral("user%1@example%2.net").arg(i).arg(i % 89); }
-
-void MakeLists(database::Databases& dbs, long count, int lists, Ui& ui, const Clock& clock) {
+void MakeLists(database::Databases& dbs, const QStringList& to, int lists, Ui& ui,
+               const Clock& clock) {
     SQLite::Database& c = dbs.ListDb->connection();
     for (int l = 0; l < lists; ++l) {
         database::CreateMailListTable(*dbs.ListDb, QStringLiteral("List%1").arg(l));
     }
     c.exec("BEGIN");
-    for (long i = 0; i < count; ++i) {
+    for (qsizetype i = 0; i < to.size(); ++i) {
         SQLite::Statement q(
             c, "INSERT INTO List" + std::to_string(i % lists) + " (email_address) VALUES (?1)");
-        q.bind(1, Address(i).toStdString());
+        q.bind(1, to[i].toStdString());
         q.exec();
     }
     c.exec("COMMIT");
@@ -87,32 +99,38 @@ void SetUp(config::ConfigStore& store, quint16 port, const QString& signingKey) 
     }
 }
 
-double Ours(test::servers::SmtpServer& server, long count, int lists, QString& message,
-            const QString& signingKey = {}) {
+struct Run {
+    double seconds = 0;
+    bench::SmtpSink::Counts counts;
+    QString message;  // the last box the broadcast showed
+};
+
+Run Ours(bench::SmtpSink& sink, uint16_t port, const QStringList& to, int lists,
+         const QString& signingKey = {}) {
     QTemporaryDir folder;
     database::Databases dbs(folder.path());
     database::OpenDatabases(dbs);
     config::ConfigStore store(folder.filePath(QStringLiteral("k.conf")));
-    SetUp(store, server.plainPort(), signingKey);
+    SetUp(store, port, signingKey);
     QuietUi ui;
     SystemClock clock;
     ThreadPause pause;
     SystemRandom random;
     bench::NoHelp help;
     bench::NoShell shell;
-    MakeLists(dbs, count, lists, ui, clock);
+    MakeLists(dbs, to, lists, ui, clock);
     Host host;
     for (int l = 0; l < lists; ++l) host.lists << QStringLiteral("List%1").arg(l);
     mail::MailContext context{dbs, store, Ports{ui, clock, pause, random, help, shell}, host,
                               [] { return std::make_unique<net::MailClient>(); }};
     mail::Broadcast broadcast(context);
+    sink.reset();
     const auto start = std::chrono::steady_clock::now();
     broadcast.SendCurrentMessage();
     test::WaitUntil([&] { return !broadcast.IsBusy(); }, 3600000);
-    const double seconds = bench::Seconds(start);
-    message = ui.last;
+    Run run{bench::Seconds(start), sink.counts(), ui.last};
     database::CloseDatabases(dbs);
-    return seconds;
+    return run;
 }
 
 // The message file of the broadcast written, and signed when a key is given,
@@ -130,41 +148,15 @@ double MessageFileSeconds(const QString& signingKey) {
     return bench::Best(200, [&] { mail::MessageFile file(request.message); });
 }
 
-double Curl(test::servers::SmtpServer& server, long count, const QString& folder) {
-    const QString messageFile = folder + QStringLiteral("/message.eml");
-    {
-        QFile f(messageFile);
-        f.open(QIODevice::WriteOnly);
-        f.write(
-            "From: ann@example.org\r\nTo: undisclosed-recipients:;\r\nSubject: Benchmark\r\n\r\n" +
-            QByteArray("A line of the message.\r\n").repeated(40));
-    }
-    const QString config = folder + QStringLiteral("/curl.conf");
-    {
-        QFile f(config);
-        f.open(QIODevice::WriteOnly);
-        QByteArray text;
-        for (long i = 0; i < count; i += 100) {
-            if (i > 0) text += "next\n";
-            text += "url = \"smtp://127.0.0.1:" + QByteArray::number(server.plainPort()) +
-                    "/localhost\"\nmail-from = \"ann@example.org\"\nupload-file = \"" +
-                    messageFile.toUtf8() + "\"\nsilent\n";
-            for (long k = i; k < std::min(count, i + 100); ++k) {
-                text += "mail-rcpt = \"" + Address(k).toUtf8() + "\"\n";
-            }
-        }
-        f.write(text);
-    }
-    QProcess curl;
-    const auto start = std::chrono::steady_clock::now();
-    curl.start(QStringLiteral("curl"), {QStringLiteral("-K"), config});
-    curl.waitForFinished(-1);
-    return bench::Seconds(start);
+Run Curl(bench::SmtpSink& sink, const QString& config) {
+    sink.reset();
+    const bench::CurlRun curl = bench::RunCurl(config);
+    return {curl.seconds, sink.counts(), curl.ok ? QString() : QStringLiteral("curl failed")};
 }
 
 // The recipient list and every mark, as the broadcast writes them, against
 // one SELECT and one prepared UPDATE in one transaction.
-std::pair<double, double> ListAndMarks(long count, int lists) {
+std::pair<double, double> ListAndMarks(const QStringList& to, int lists) {
     QuietUi ui;
     SystemClock clock;
     double ours = 0, limit = 0;
@@ -172,7 +164,7 @@ std::pair<double, double> ListAndMarks(long count, int lists) {
         QTemporaryDir folder;
         database::Databases dbs(folder.path());
         database::OpenDatabases(dbs);
-        MakeLists(dbs, count, lists, ui, clock);
+        MakeLists(dbs, to, lists, ui, clock);
         QStringList names;
         for (int l = 0; l < lists; ++l) names << QStringLiteral("List%1").arg(l);
         const auto start = std::chrono::steady_clock::now();
@@ -198,7 +190,7 @@ std::pair<double, double> ListAndMarks(long count, int lists) {
         QTemporaryDir folder;
         database::Databases dbs(folder.path());
         database::OpenDatabases(dbs);
-        MakeLists(dbs, count, lists, ui, clock);
+        MakeLists(dbs, to, lists, ui, clock);
         SQLite::Database& c = dbs.ListDb->connection();
         const auto start = std::chrono::steady_clock::now();
         {
@@ -231,15 +223,26 @@ std::pair<double, double> ListAndMarks(long count, int lists) {
     return {ours, limit};
 }
 
+// What each row checks: every recipient taken once, in transactions of 100,
+// over one connection.
+bool Whole(const Run& run, long count) {
+    const bench::SmtpSink::Counts& c = run.counts;
+    return c.connections == 1 && c.recipients == count && c.transactions == (count + 99) / 100;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    std::vector<long> sizes = {32767L, 100000L};
-    if (argc > 1) sizes = {std::atol(argv[1])};
-    QTemporaryDir keys;
-    const QString key = keys.filePath(QStringLiteral("rsa.pem"));
+    int nearRuns = 3, farRuns = 1;
+    std::vector<long> sizes;
+    if (argc > 1) nearRuns = std::max(1, std::atoi(argv[1]));
+    if (argc > 2) farRuns = std::max(0, std::atoi(argv[2]));
+    for (int i = 3; i < argc; ++i) sizes.push_back(std::atol(argv[i]));
+    if (sizes.empty()) sizes = {32767L, 100000L};
+    QTemporaryDir folder;
+    const QString key = folder.filePath(QStringLiteral("rsa.pem"));
     QProcess openssl;
     openssl.start(QStringLiteral("openssl"),
                   {QStringLiteral("genpkey"), QStringLiteral("-algorithm"), QStringLiteral("RSA"),
@@ -249,51 +252,106 @@ int main(int argc, char** argv) {
         std::printf("openssl could not make the key\n");
         return 1;
     }
-    test::servers::SmtpServer server(true);
-    if (!server.isRunning()) {
-        std::printf("the SMTP server did not start: %s\n",
-                    server.output().toLocal8Bit().constData());
+    const QString messageFile = bench::WriteMessage(folder.path());
+    bench::Links links;
+    if (!links.listening()) {
+        std::printf("cannot listen on loopback\n");
         return 1;
     }
-    std::printf("%-10s %6s %10s %10s %8s %10s %8s   %12s %12s %8s\n", "recipients", "lists",
-                "ours/s", "curl/s", "ratio", "signed/s", "signing", "list+marks/s", "limit/s",
-                "share");
-    const double unsignedFile = MessageFileSeconds({});
-    const double signedFile = MessageFileSeconds(key);
-    double fastest = 1e300;
+    bench::SmtpSink& sink = links.sink;
+    std::printf(
+        "Broadcast of one message, transactions of 100, one connection; medians of %d paired\n"
+        "runs on loopback and %d on the 10 ms link (a relay delaying each way by 5 ms).\n"
+        "sink busy: the sink's CPU time against the client's wall time, the most of any run\n"
+        "(ours: unsigned and signed).\n\n",
+        nearRuns, farRuns);
     for (long count : sizes) {
-        for (int lists : {1, 3}) {
-            // The loopback server sets the pace; the best of five runs each,
-            // taken in turns, evens out its moods.
-            QTemporaryDir folder;
-            QString message;
-            double ours = 1e300, curl = 1e300, signed_ = 1e300;
-            int oursTransactions = 0, signedTransactions = 0, curlTransactions = 0;
-            for (int run = 0; run < 5; ++run) {
-                // Unsigned and signed in turns, each first every other run.
-                for (bool sign : {run % 2 == 1, run % 2 == 0}) {
-                    server.clear();
-                    double& best = sign ? signed_ : ours;
-                    best =
-                        std::min(best, Ours(server, count, lists, message, sign ? key : QString()));
-                    (sign ? signedTransactions : oursTransactions) = server.transactionCount();
+        sink.reset();
+        std::printf("sink ceiling, %ld recipients, a client that never waits: %.3f s\n", count,
+                    bench::SinkCeiling(sink.port(), bench::CeilingSession(bench::Recipients(count),
+                                                                          bench::kMessage)));
+    }
+    std::printf("\n%-9s %10s %5s %9s %9s %7s %6s %9s %8s %9s\n", "link", "recipients", "lists",
+                "ours/s", "curl/s", "ratio", "goal", "signed/s", "signing", "sink busy ours/curl");
+    double fastest = 1e300;
+    const bool detail = std::getenv("KESTROM_BENCH_DETAIL") != nullptr;
+    for (const auto& [link, port, goal, runs] :
+         {std::tuple{"loopback", sink.port(), 1.0, nearRuns},
+          std::tuple{"10 ms", links.far.port(), 0.1, farRuns}}) {
+        const bool near = port == sink.port();
+        if (runs == 0) continue;
+        for (long count : sizes) {
+            const QStringList to = bench::Recipients(count);
+            const QString config = bench::CurlConfig(folder.path(), port, to, messageFile);
+            // One curl run serves as the pair of both list counts: curl sends
+            // the same recipients whichever lists they came from.
+            struct Row {
+                std::vector<double> ours, signed_;
+            };
+            std::map<int, Row> rows;
+            std::vector<double> curl;
+            std::map<int, double> busy;  // by lists; 0 for curl
+            auto take = [&](const Run& run, const char* who, int lists) {
+                busy[lists] = std::max(busy[lists], run.counts.busySeconds / run.seconds);
+                const bool ended = lists == 0 ? run.message.isEmpty()
+                                              : run.message.startsWith(QStringLiteral("Sent"));
+                if (!Whole(run, count) || !ended) {
+                    std::printf("%s, %ld recipients, %d lists: %ld conn, %ld tx, %ld rcpt (%s)\n",
+                                who, count, lists, run.counts.connections, run.counts.transactions,
+                                run.counts.recipients, run.message.toLocal8Bit().constData());
                 }
-                server.clear();
-                curl = std::min(curl, Curl(server, count, folder.path()));
-                curlTransactions = server.transactionCount();
+                if (detail) {
+                    std::printf("  %s %s %ld %d: %.3f s\n", link, who, count, lists, run.seconds);
+                }
+                return run.seconds;
+            };
+            for (int r = 0; r < runs; ++r) {
+                std::vector<std::function<void()>> turns;
+                for (int lists : {1, 3}) {
+                    turns.push_back([&, lists] {
+                        rows[lists].ours.push_back(
+                            take(Ours(sink, port, to, lists), "ours", lists));
+                    });
+                    if (near) {
+                        turns.push_back([&, lists] {
+                            rows[lists].signed_.push_back(
+                                take(Ours(sink, port, to, lists, key), "signed", lists));
+                        });
+                    }
+                }
+                turns.push_back([&] { curl.push_back(take(Curl(sink, config), "curl", 0)); });
+                if (r % 2 == 1) std::reverse(turns.begin(), turns.end());
+                for (auto& turn : turns) turn();
             }
-            fastest = std::min(fastest, ours);
-            const auto [list, limit] = ListAndMarks(count, lists);
-            std::printf("%-10ld %6d %10.2f %10.2f %7.2fx %10.2f %+7.1f%%   %12.3f %12.3f %7.0f%%\n",
-                        count, lists, ours, curl, ours / curl, signed_,
-                        100.0 * (signed_ / ours - 1.0), list, limit, 100.0 * limit / list);
-            if (oursTransactions != curlTransactions || signedTransactions != curlTransactions) {
-                std::printf("transactions differ: %d %d %d (%s)\n", oursTransactions,
-                            signedTransactions, curlTransactions,
-                            message.toLocal8Bit().constData());
+            const double c = bench::Median(curl);
+            for (auto& [lists, row] : rows) {
+                const double o = bench::Median(row.ours);
+                if (near) fastest = std::min(fastest, o);
+                std::printf("%-9s %10ld %5d %9.2f %9.2f %6.3fx %5.1fx", link, count, lists, o, c,
+                            o / c, goal);
+                if (near) {
+                    const double s = bench::Median(row.signed_);
+                    std::printf(" %9.2f %+7.1f%%", s, 100.0 * (s / o - 1.0));
+                } else {
+                    std::printf(" %9s %8s", "-", "-");
+                }
+                std::printf(" %5.1f%% %5.1f%%\n", 100.0 * busy[lists], 100.0 * busy[0]);
+                std::fflush(stdout);
             }
         }
     }
+    std::printf("\n%-10s %6s %12s %12s %8s\n", "recipients", "lists", "list+marks/s", "limit/s",
+                "share");
+    for (long count : sizes) {
+        const QStringList to = bench::Recipients(count);
+        for (int lists : {1, 3}) {
+            const auto [list, limit] = ListAndMarks(to, lists);
+            std::printf("%-10ld %6d %12.3f %12.3f %7.0f%%\n", count, lists, list, limit,
+                        100.0 * limit / list);
+        }
+    }
+    const double unsignedFile = MessageFileSeconds({});
+    const double signedFile = MessageFileSeconds(key);
     std::printf(
         "\nthe message file once per send: %.3f ms written, %.3f ms written and signed: "
         "signing adds %.3f ms, %.4f%% of the fastest broadcast above\n",

@@ -10,18 +10,15 @@
 // (default: 3 and 1 runs, 32767 and 100000 recipients; a curl run to
 // 100,000 over the 10 ms link takes about 19 minutes)
 
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <thread>
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/smtp_reference.h"
 #include "bench/smtp_sink.h"
 #include "net/mail_client.h"
 #include "tests/support/event_loop.h"
@@ -29,12 +26,6 @@
 using namespace kestrom;
 
 namespace {
-
-const QByteArray kMessage =
-    "From: ann@example.org\r\nTo: undisclosed-recipients:;\r\nSubject: Benchmark\r\n\r\n" +
-    QByteArray("A line of the message.\r\n").repeated(40);
-
-QString Address(long i) { return QStringLiteral("user%1@example%2.net").arg(i).arg(i % 89); }
 
 struct Run {
     double seconds = 0;
@@ -67,74 +58,10 @@ Run Ours(bench::SmtpSink& sink, uint16_t port, const QStringList& to, const QStr
     return run;
 }
 
-// The same by curl: one invocation, one URL per transaction.
 Run Curl(bench::SmtpSink& sink, const QString& config) {
     sink.reset();
-    QProcess curl;
-    const auto start = std::chrono::steady_clock::now();
-    curl.start(QStringLiteral("curl"), {QStringLiteral("-K"), config});
-    curl.waitForFinished(-1);
-    Run run{bench::Seconds(start), sink.counts(),
-            curl.exitStatus() == QProcess::NormalExit && curl.exitCode() == 0};
-    if (!run.ok) std::printf("curl failed: %s\n", curl.readAllStandardError().constData());
-    return run;
-}
-
-QString CurlConfig(const QString& folder, uint16_t port, const QStringList& to,
-                   const QString& file) {
-    const QString path = folder + QStringLiteral("/curl-%1-%2.conf").arg(port).arg(to.size());
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    QByteArray text;
-    for (qsizetype i = 0; i < to.size(); i += 100) {
-        if (i > 0) text += "next\n";
-        text += "url = \"smtp://127.0.0.1:" + QByteArray::number(port) +
-                "/localhost\"\nmail-from = \"ann@example.org\"\nupload-file = \"" + file.toUtf8() +
-                "\"\nsilent\nshow-error\n";
-        for (qsizetype k = i; k < std::min(to.size(), i + 100); ++k) {
-            text += "mail-rcpt = \"" + to[k].toUtf8() + "\"\n";
-        }
-    }
-    f.write(text);
-    return path;
-}
-
-// The sink's ceiling: a client that writes the whole session at once and
-// reads the replies beside it.
-double SinkCeiling(bench::SmtpSink& sink, long count) {
-    QByteArray session = "EHLO blaster\r\n";
-    for (long i = 0; i < count; i += 100) {
-        session += "MAIL FROM:<ann@example.org>\r\n";
-        for (long k = i; k < std::min(count, i + 100); ++k)
-            session += "RCPT TO:<" + Address(k).toUtf8() + ">\r\n";
-        session += "DATA\r\n" + kMessage + ".\r\n";
-    }
-    session += "QUIT\r\n";
-    sink.reset();
-    const int fd = bench::ConnectLoopback(sink.port());
-    const auto start = std::chrono::steady_clock::now();
-    std::thread reader([fd] {
-        char buffer[64 * 1024];
-        std::string tail;
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n <= 0) return;
-            tail.append(buffer, static_cast<size_t>(n));
-            if (tail.find("221 bye") != std::string::npos) return;
-            if (tail.size() > 16) tail.erase(0, tail.size() - 16);
-        }
-    });
-    bench::WriteAll(fd, session.constData(), static_cast<size_t>(session.size()));
-    reader.join();
-    const double seconds = bench::Seconds(start);
-    ::close(fd);
-    return seconds;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    const bench::CurlRun curl = bench::RunCurl(config);
+    return {curl.seconds, sink.counts(), curl.ok};
 }
 
 bool Same(const bench::SmtpSink::Counts& c, long count) {
@@ -153,35 +80,32 @@ int main(int argc, char** argv) {
     if (counts.empty()) counts = {32767, 100000};
 
     QTemporaryDir folder;
-    const QString file = folder.filePath(QStringLiteral("message.eml"));
-    {
-        QFile f(file);
-        f.open(QIODevice::WriteOnly);
-        f.write(kMessage);
-    }
-    bench::SmtpSink sink;
-    bench::DelayRelay far(sink.port(), std::chrono::microseconds(5000));
-    if (sink.port() == 0 || far.port() == 0) {
+    const QString file = bench::WriteMessage(folder.path());
+    bench::Links links;
+    if (!links.listening()) {
         std::printf("cannot listen on loopback\n");
         return 1;
     }
+    bench::SmtpSink& sink = links.sink;
     std::printf(
         "SMTP transport, one message of %lld bytes, transactions of 100, one connection;\n"
         "medians of %d paired runs on loopback and %d on the 10 ms link (order alternating).\n"
         "The 10 ms link is a relay that delays each way by 5 ms (this kernel has no netem).\n\n",
-        static_cast<long long>(kMessage.size()), nearRuns, farRuns);
+        static_cast<long long>(bench::kMessage.size()), nearRuns, farRuns);
     for (long count : counts) {
+        sink.reset();
         std::printf("sink ceiling, %ld recipients, a client that never waits: %.3f s\n", count,
-                    SinkCeiling(sink, count));
+                    bench::SinkCeiling(sink.port(), bench::CeilingSession(bench::Recipients(count),
+                                                                          bench::kMessage)));
     }
     std::printf("\n%-10s %10s %10s %10s %10s %8s\n", "link", "recipients", "ours/s", "curl/s",
                 "ratio", "goal");
-    for (const auto& [link, port, goal, runs] : {std::tuple{"loopback", sink.port(), 1.0, nearRuns},
-                                                 std::tuple{"10 ms", far.port(), 0.1, farRuns}}) {
+    for (const auto& [link, port, goal, runs] :
+         {std::tuple{"loopback", sink.port(), 1.0, nearRuns},
+          std::tuple{"10 ms", links.far.port(), 0.1, farRuns}}) {
         for (long count : counts) {
-            QStringList to;
-            for (long i = 0; i < count; ++i) to << Address(i);
-            const QString config = CurlConfig(folder.path(), port, to, file);
+            const QStringList to = bench::Recipients(count);
+            const QString config = bench::CurlConfig(folder.path(), port, to, file);
             std::vector<double> ours, curl;
             for (int r = 0; r < runs; ++r) {
                 Run a, b;
@@ -202,7 +126,7 @@ int main(int argc, char** argv) {
                 ours.push_back(a.seconds);
                 curl.push_back(b.seconds);
             }
-            const double o = Median(ours), c = Median(curl);
+            const double o = bench::Median(ours), c = bench::Median(curl);
             std::printf("%-10s %10ld %10.3f %10.3f %10.3f %7.1fx\n", link, count, o, c, o / c,
                         goal);
             std::fflush(stdout);

@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -66,6 +67,12 @@ void StopListening(int& fd, std::thread& acceptor) {
     if (acceptor.joinable()) acceptor.join();
 }
 
+long long ThreadCpuNanoseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
 }  // namespace
 
 int ConnectLoopback(uint16_t port) {
@@ -94,7 +101,8 @@ bool WriteAll(int fd, const char* data, size_t size) {
 
 // ---------------------------------------------------------------------------
 
-SmtpSink::SmtpSink() {
+SmtpSink::SmtpSink(const std::string& record) {
+    if (!record.empty()) record_ = std::fopen(record.c_str(), "a");
     StartListening(listener_, port_, acceptor_, [this](int fd) {
         ++connections_;
         std::lock_guard lock(mutex_);
@@ -106,16 +114,19 @@ SmtpSink::~SmtpSink() {
     StopListening(listener_, acceptor_);
     std::lock_guard lock(mutex_);
     for (std::thread& t : served_) t.join();
+    if (record_) std::fclose(record_);
 }
 
 SmtpSink::Counts SmtpSink::counts() const {
-    return {connections_.load(), transactions_.load(), recipients_.load()};
+    return {connections_.load(), transactions_.load(), recipients_.load(),
+            static_cast<double>(busyNanoseconds_.load()) * 1e-9};
 }
 
 void SmtpSink::reset() {
     connections_ = 0;
     transactions_ = 0;
     recipients_ = 0;
+    busyNanoseconds_ = 0;
 }
 
 // Replies go out once every whole line read so far is answered.
@@ -126,8 +137,18 @@ void SmtpSink::serve(int fd) {
     size_t scan = 0;  // where the search for the end of the data goes on
     char buffer[64 * 1024];
     bool open = true;
+    std::string taken;  // the recipients of the message under way, one a line
+    long long cpu = ThreadCpuNanoseconds();
+    // Counted before each reply goes out, so a client that has its last
+    // reply finds the sink's time complete.
+    auto account = [&] {
+        const long long now = ThreadCpuNanoseconds();
+        busyNanoseconds_ += now - cpu;
+        cpu = now;
+    };
     while (open) {
         if (!out.empty()) {
+            account();
             if (!WriteAll(fd, out.data(), out.size())) break;
             out.clear();
         }
@@ -144,6 +165,12 @@ void SmtpSink::serve(int fd) {
                 }
                 pos = end + 5;
                 data = false;
+                if (record_) {
+                    std::lock_guard lock(recordMutex_);
+                    std::fwrite(taken.data(), 1, taken.size(), record_);
+                    std::fflush(record_);
+                }
+                taken.clear();
                 ++transactions_;
                 out += "250 2.0.0 queued\r\n";
                 continue;
@@ -157,8 +184,16 @@ void SmtpSink::serve(int fd) {
                 out += "250-sink\r\n250-PIPELINING\r\n250-8BITMIME\r\n250 SIZE 104857600\r\n";
             } else if (is("RCPT")) {
                 ++recipients_;
+                if (record_) {
+                    const size_t from = line.find('<'), to = line.find('>');
+                    if (from != std::string_view::npos && to > from)
+                        taken.append(line.substr(from + 1, to - from - 1)).append("\n");
+                }
                 out += "250 2.1.5 OK\r\n";
-            } else if (is("MAIL") || is("RSET") || is("NOOP") || is("HELO")) {
+            } else if (is("MAIL") || is("RSET")) {
+                taken.clear();
+                out += "250 2.1.0 OK\r\n";
+            } else if (is("NOOP") || is("HELO")) {
                 out += "250 2.1.0 OK\r\n";
             } else if (is("DATA")) {
                 out += "354 go ahead\r\n";
@@ -178,8 +213,32 @@ void SmtpSink::serve(int fd) {
             pos = 0;
         }
     }
+    account();
     if (!out.empty()) WriteAll(fd, out.data(), out.size());
     close(fd);
+}
+
+double SinkCeiling(uint16_t port, const std::string& session) {
+    const int fd = ConnectLoopback(port);
+    if (fd < 0) return -1;
+    const auto start = std::chrono::steady_clock::now();
+    std::thread reader([fd] {
+        char buffer[64 * 1024];
+        std::string tail;
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n <= 0) return;
+            tail.append(buffer, static_cast<size_t>(n));
+            if (tail.find("221 bye") != std::string::npos) return;
+            if (tail.size() > 16) tail.erase(0, tail.size() - 16);
+        }
+    });
+    WriteAll(fd, session.data(), session.size());
+    reader.join();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ::close(fd);
+    return seconds;
 }
 
 // ---------------------------------------------------------------------------

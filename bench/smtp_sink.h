@@ -1,6 +1,6 @@
 #pragma once
 
-// For the SMTP benchmark: a sink that takes every message and answers each
+// For the SMTP benchmarks: a sink that takes every message and answers each
 // command at once (with PIPELINING offered), and a relay that delays every
 // byte by a fixed time each way, so a loopback connection through it has
 // the round trip of a distant server. Plain POSIX sockets and threads, so
@@ -9,8 +9,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -22,9 +24,14 @@ public:
         long connections = 0;
         long transactions = 0;
         long recipients = 0;
+        // CPU time the serving threads spent: against a client's wall time,
+        // the share of it the sink was busy.
+        double busySeconds = 0;
     };
 
-    SmtpSink();
+    // With a record file, each recipient of a message taken is appended to
+    // it as a line once the message's data has ended.
+    explicit SmtpSink(const std::string& record = {});
     ~SmtpSink();
     SmtpSink(const SmtpSink&) = delete;
     SmtpSink& operator=(const SmtpSink&) = delete;
@@ -40,7 +47,9 @@ private:
     uint16_t port_ = 0;
     std::thread acceptor_;
     std::atomic<long> connections_{0}, transactions_{0}, recipients_{0};
-    std::mutex mutex_;
+    std::atomic<long long> busyNanoseconds_{0};
+    std::FILE* record_ = nullptr;
+    std::mutex mutex_, recordMutex_;
     std::vector<std::thread> served_;
 };
 
@@ -65,6 +74,10 @@ private:
     std::mutex mutex_;
     std::vector<std::unique_ptr<Pipe>> pipes_;
 };
+
+// The seconds a client that writes the whole session at once, reading the
+// replies beside it, takes until the sink's "221 bye": the sink's ceiling.
+double SinkCeiling(uint16_t port, const std::string& session);
 
 // Connects to the port on 127.0.0.1; -1 when it cannot.
 int ConnectLoopback(uint16_t port);
