@@ -339,8 +339,10 @@ void frmOptions::showPlainPasswordWarning() {
     const QString last = plain.takeLast();
     const QString names =
         plain.isEmpty() ? last : plain.join(QStringLiteral(", ")) + tr(" and ") + last;
-    lblPlainPassword->setText(tr("Security None sends the %1 password%2 unencrypted.")
-                                  .arg(names, plain.isEmpty() ? QString() : QStringLiteral("s")));
+    lblPlainPassword->setText((plain.isEmpty()
+                                   ? tr("Security None sends the %1 password unencrypted.")
+                                   : tr("Security None sends the %1 passwords unencrypted."))
+                                  .arg(names));
     lblPlainPassword->show();
 }
 
@@ -376,7 +378,8 @@ void frmOptions::cmdDkimCheck_Click() {
             tr("Name:  %1\nType:  TXT\nValue: %2").arg(record.name, quoted.join(u' ')));
     } catch (const KestromError& e) {
         ui_.beep();
-        ui_.messageBox(DisplayedDescription(e.description()), tr("Kestrom Options"), Icon::Exclamation);
+        ui_.messageBox(DisplayedDescription(e.description()), tr("Kestrom Options"),
+                       Icon::Exclamation);
     }
 }
 

@@ -534,10 +534,6 @@ Die beschädigte Datei wird als %2 aufbewahrt.</translation>
         <translation>Mit Sicherheit „Keine“ werden die SMTP-, POP3- und News-Passwörter unverschlüsselt gesendet.</translation>
     </message>
     <message>
-        <source>Security None sends the %1 password%2 unencrypted.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Trusted Certificates</source>
         <translation>Vertrauenswürdige Zertifikate</translation>
     </message>
@@ -711,7 +707,7 @@ Wert:  %2</translation>
     </message>
     <message>
         <source> and </source>
-        <translation type="unfinished"></translation>
+        <translation> und </translation>
     </message>
     <message>
         <source>  Servers    </source>
@@ -732,6 +728,14 @@ Wert:  %2</translation>
     <message>
         <source>  Delivery  </source>
         <translation>  Zustellung  </translation>
+    </message>
+    <message>
+        <source>Security None sends the %1 password unencrypted.</source>
+        <translation>Mit Sicherheit „Keine“ wird das %1-Passwort unverschlüsselt gesendet.</translation>
+    </message>
+    <message>
+        <source>Security None sends the %1 passwords unencrypted.</source>
+        <translation>Mit Sicherheit „Keine“ werden die %1-Passwörter unverschlüsselt gesendet.</translation>
     </message>
 </context>
 <context>
@@ -1988,35 +1992,31 @@ Der Versand wurde angehalten: Sein Journal konnte nicht geschrieben werden, dahe
     </message>
     <message>
         <source>the signing domain</source>
-        <translation type="unfinished"></translation>
+        <translation>die Signatur-Domain</translation>
     </message>
     <message>
         <source>the selector</source>
-        <translation type="unfinished"></translation>
+        <translation>der Selektor</translation>
     </message>
     <message>
         <source>the private key file</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source> and </source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source> are</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source> is</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>DKIM signing needs the signing domain, the selector and the private key file; %1 missing.</source>
-        <translation type="unfinished"></translation>
+        <translation>die private Schlüsseldatei</translation>
     </message>
     <message>
         <source>There are no Remove Requests to process.</source>
         <translation>Es gibt keine Abmeldungen zu verarbeiten.</translation>
+    </message>
+    <message>
+        <source>DKIM signing needs the signing domain, the selector and the private key file; all three are missing.</source>
+        <translation>DKIM-Signieren braucht die Signatur-Domain, den Selektor und die private Schlüsseldatei; alle drei fehlen.</translation>
+    </message>
+    <message>
+        <source>DKIM signing needs the signing domain, the selector and the private key file; %1 and %2 are missing.</source>
+        <translation>DKIM-Signieren braucht die Signatur-Domain, den Selektor und die private Schlüsseldatei; %1 und %2 fehlen.</translation>
+    </message>
+    <message>
+        <source>DKIM signing needs the signing domain, the selector and the private key file; %1 is missing.</source>
+        <translation>DKIM-Signieren braucht die Signatur-Domain, den Selektor und die private Schlüsseldatei; %1 fehlt.</translation>
     </message>
 </context>
 <context>
