@@ -1214,18 +1214,21 @@ Wählen Sie zuerst eine von </translation>
     <name>kestrom::import::ImportTexts</name>
     <message>
         <source>No Email addresses were found below </source>
-        <translation type="unfinished"></translation>
+        <translation>Es wurden keine E-Mail-Adressen gefunden unterhalb von </translation>
     </message>
     <message>
         <source>. You
 <byte value="xd"/>may want to try different import filters, another search base or another attribute.</source>
-        <translation type="unfinished"></translation>
+        <translation>. Sie
+<byte value="xd"/>können andere Importfilter, eine andere Suchbasis oder ein anderes Attribut versuchen.</translation>
     </message>
     <message>
         <source>This Import attempt has failed. Please check the values
 <byte value="xd"/>that you supplied for Import Filtering, then try again.
 <byte value="xd"/></source>
-        <translation type="unfinished"></translation>
+        <translation>Dieser Import ist fehlgeschlagen. Bitte prüfen Sie die Werte,
+<byte value="xd"/>die Sie für die Importfilter angegeben haben, und versuchen Sie es erneut.
+<byte value="xd"/></translation>
     </message>
     <message>
         <source>ODBC Data Sources</source>
@@ -1263,7 +1266,9 @@ Wählen Sie zuerst eine von </translation>
         <source>The Data Source you selected does not contain named fields.
 <byte value="xd"/>If this is a text file, please use the Text File Import option.
 <byte value="xd"/>Otherwise, select a different data source.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die gewählte Datenquelle enthält keine benannten Felder.
+<byte value="xd"/>Ist es eine Textdatei, verwenden Sie bitte den Import aus einer Textdatei.
+<byte value="xd"/>Wählen Sie sonst eine andere Datenquelle.</translation>
     </message>
     <message>
         <source>Invalid Data Source</source>
@@ -1275,17 +1280,19 @@ Wählen Sie zuerst eine von </translation>
     </message>
     <message>
         <source>No Email addresses were found in </source>
-        <translation type="unfinished"></translation>
+        <translation>Es wurden keine E-Mail-Adressen gefunden in </translation>
     </message>
     <message>
         <source>. You
 <byte value="xd"/>may want to try different import filters or another table.</source>
-        <translation type="unfinished"></translation>
+        <translation>. Sie
+<byte value="xd"/>können andere Importfilter oder eine andere Tabelle versuchen.</translation>
     </message>
     <message>
         <source>This Import attempt has failed. Please check the values
 <byte value="xd"/>that you supplied for Import Filtering, then try again.</source>
-        <translation type="unfinished"></translation>
+        <translation>Dieser Import ist fehlgeschlagen. Bitte prüfen Sie die Werte,
+<byte value="xd"/>die Sie für die Importfilter angegeben haben, und versuchen Sie es erneut.</translation>
     </message>
     <message>
         <source>No Email addresses were found in  &quot;</source>
