@@ -30,8 +30,9 @@ bool Application::start() {
     // Two programs on one set of files would overwrite each other's work.
     if (!instance_.acquire()) {
         if (handover_.handTurn()) return false;
-        ui_.messageBox(QStringLiteral("Kestrom is already running."), QStringLiteral("Kestrom"),
-                       Icon::Information, Buttons::Ok, Answer::Ok);
+        ui_.messageBox(
+            QCoreApplication::translate("kestrom::app::Application", "Kestrom is already running."),
+            QStringLiteral("Kestrom"), Icon::Information, Buttons::Ok, Answer::Ok);
         return false;
     }
     // Without it a second start only says that this one runs.

@@ -1,5 +1,6 @@
 #include "config/options.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include "config/configuration.h"
@@ -172,15 +173,14 @@ void GetAppConfig(ConfigStore& store, Ui& ui, const std::function<void()>& showO
         if (initialized == -1) return;
         RaiseIfFailed(initialized);
         // A carriage return after each line feed shows as an empty line in Qt's
-        // message boxes, so the lines are joined by line feeds alone.
-        const QStringList lines = {
-            QStringLiteral(
-                "In order to use Kestrom, you will need to provide certain information,"),
-            QStringLiteral("such as Internet Mail and News server names. Do you wish to set these"),
-            QStringLiteral("options now?"),
-        };
-        const Answer answer = ui.messageBox(lines.join(u'\n'), QStringLiteral("Kestrom"),
-                                            Icon::Question, Buttons::YesNo, Answer::Yes);
+        // message boxes, so the lines end in line feeds alone.
+        const QString question = QCoreApplication::translate(
+            "kestrom::config::Messages",
+            "In order to use Kestrom, you will need to provide certain information,\n"
+            "such as Internet Mail and News server names. Do you wish to set these\n"
+            "options now?");
+        const Answer answer = ui.messageBox(question, QStringLiteral("Kestrom"), Icon::Question,
+                                            Buttons::YesNo, Answer::Yes);
         if (answer == Answer::Yes) showOptions();
     } catch (const KestromError& e) {
         ReportError(ui, e, QStringLiteral("GetAppConfig()"));

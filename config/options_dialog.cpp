@@ -384,8 +384,10 @@ void frmOptions::showPlainPasswordWarning() {
     const QString last = plain.takeLast();
     const QString names =
         plain.isEmpty() ? last : plain.join(QStringLiteral(", ")) + tr(" and ") + last;
-    lblPlainPassword->setText(tr("Security None sends the %1 password%2 unencrypted.")
-                                  .arg(names, plain.isEmpty() ? QString() : QStringLiteral("s")));
+    lblPlainPassword->setText((plain.isEmpty()
+                                   ? tr("Security None sends the %1 password unencrypted.")
+                                   : tr("Security None sends the %1 passwords unencrypted."))
+                                  .arg(names));
     lblPlainPassword->show();
 }
 

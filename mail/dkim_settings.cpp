@@ -18,18 +18,21 @@ constexpr qsizetype kTxtString = 255;
         missing << QCoreApplication::translate("kestrom::mail::SendTexts", "the selector");
     if (v.keyFile.isEmpty())
         missing << QCoreApplication::translate("kestrom::mail::SendTexts", "the private key file");
-    const QString what =
-        missing.size() == 3 ? QStringLiteral("all three are")
+    const QString text =
+        missing.size() == 3
+            ? QCoreApplication::translate("kestrom::mail::SendTexts",
+                                          "DKIM signing needs the signing domain, the selector "
+                                          "and the private key file; all three are missing.")
         : missing.size() == 2
-            ? missing.join(QCoreApplication::translate("kestrom::mail::SendTexts", " and ")) +
-                  QCoreApplication::translate("kestrom::mail::SendTexts", " are")
-            : missing.front() + QCoreApplication::translate("kestrom::mail::SendTexts", " is");
-    throw KestromError(
-        kDkimIncomplete,
-        QCoreApplication::translate("kestrom::mail::SendTexts",
-                                    "DKIM signing needs the signing domain, the selector and "
-                                    "the private key file; %1 missing.")
-            .arg(what));
+            ? QCoreApplication::translate("kestrom::mail::SendTexts",
+                                          "DKIM signing needs the signing domain, the selector "
+                                          "and the private key file; %1 and %2 are missing.")
+                  .arg(missing[0], missing[1])
+            : QCoreApplication::translate("kestrom::mail::SendTexts",
+                                          "DKIM signing needs the signing domain, the selector "
+                                          "and the private key file; %1 is missing.")
+                  .arg(missing[0]);
+    throw KestromError(kDkimIncomplete, text);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSemaphore>
@@ -110,38 +111,50 @@ Result ResultOf(LDAP* ld, LDAPMessage* message) {
     if (!said.isEmpty()) said = QStringLiteral(" (%1)").arg(said);
     switch (result.code) {
         case LDAP_TIMELIMIT_EXCEEDED:
-            Fail(ldap::kTimeLimit, QStringLiteral("The search reached a time limit; the values "
-                                                  "that came before it are kept.") +
-                                       said);
+            Fail(ldap::kTimeLimit,
+                 QCoreApplication::translate("kestrom::net::Messages",
+                                             "The search reached a time limit; the values "
+                                             "that came before it are kept.") +
+                     said);
         case LDAP_SIZELIMIT_EXCEEDED:
-            Fail(ldap::kSizeLimit, QStringLiteral("The search reached a size limit; the values "
-                                                  "that came before it are kept.") +
-                                       said);
+            Fail(ldap::kSizeLimit,
+                 QCoreApplication::translate("kestrom::net::Messages",
+                                             "The search reached a size limit; the values "
+                                             "that came before it are kept.") +
+                     said);
         case LDAP_REFERRAL:
             Fail(ldap::kReferral,
-                 QStringLiteral("The directory refers the search to another server, "
-                                "which is not followed; search that server itself.") +
+                 QCoreApplication::translate("kestrom::net::Messages",
+                                             "The directory refers the search to another server, "
+                                             "which is not followed; search that server itself.") +
                      said);
         case LDAP_NO_SUCH_OBJECT:
         case LDAP_INVALID_DN_SYNTAX:
-            Fail(ldap::kNoSuchBase,
-                 QStringLiteral("The search base \"%1\" does not exist on the directory.")
-                         .arg(base) +
-                     said);
+            Fail(ldap::kNoSuchBase, QCoreApplication::translate(
+                                        "kestrom::net::Messages",
+                                        "The search base \"%1\" does not exist on the directory.")
+                                            .arg(base) +
+                                        said);
         case LDAP_INVALID_CREDENTIALS:
-            Fail(ldap::kWrongBind,
-                 QStringLiteral("The directory refused the bind name or its password.") + said);
+            Fail(ldap::kWrongBind, QCoreApplication::translate(
+                                       "kestrom::net::Messages",
+                                       "The directory refused the bind name or its password.") +
+                                       said);
         case LDAP_ADMINLIMIT_EXCEEDED:
         case LDAP_INAPPROPRIATE_MATCHING:
         case LDAP_UNWILLING_TO_PERFORM:
         case LDAP_FILTER_ERROR:
             Fail(ldap::kFilterRefused,
-                 QStringLiteral("The directory refused the search filter.") + said);
+                 QCoreApplication::translate("kestrom::net::Messages",
+                                             "The directory refused the search filter.") +
+                     said);
         default:
-            Fail(ldap::kDirectoryFailed, QStringLiteral("The directory answered %1, %2.")
-                                                 .arg(result.code)
-                                                 .arg(Text(ldap_err2string(result.code))) +
-                                             said);
+            Fail(ldap::kDirectoryFailed,
+                 QCoreApplication::translate("kestrom::net::Messages",
+                                             "The directory answered %1, %2.")
+                         .arg(result.code)
+                         .arg(Text(ldap_err2string(result.code))) +
+                     said);
     }
 }
 
@@ -164,8 +177,10 @@ int ConnectTcp(const ServerEndpoint& server, milliseconds timeout,
     const int lookup = ::getaddrinfo(
         host.constData(), QByteArray::number(PortOf(server)).constData(), &hints, &found);
     if (lookup != 0) {
-        Fail(ldap::kUnknownHost, QStringLiteral("The directory server \"%1\" is not known: %2.")
-                                     .arg(server.host, Text(::gai_strerror(lookup))));
+        Fail(ldap::kUnknownHost,
+             QCoreApplication::translate("kestrom::net::Messages",
+                                         "The directory server \"%1\" is not known: %2.")
+                 .arg(server.host, Text(::gai_strerror(lookup))));
     }
     std::unique_ptr<addrinfo, void (*)(addrinfo*)> addresses(found, ::freeaddrinfo);
     const auto deadline = Clock::now() + timeout;
@@ -199,13 +214,18 @@ int ConnectTcp(const ServerEndpoint& server, milliseconds timeout,
     switch (error) {
         case ECONNREFUSED:
             Fail(ldap::kRefused,
-                 QStringLiteral("The directory server %1 refused the connection.").arg(where));
+                 QCoreApplication::translate("kestrom::net::Messages",
+                                             "The directory server %1 refused the connection.")
+                     .arg(where));
         case ETIMEDOUT:
             Fail(ldap::kNoAnswer,
-                 QStringLiteral("The directory server %1 does not answer.").arg(where));
+                 QCoreApplication::translate("kestrom::net::Messages",
+                                             "The directory server %1 does not answer.")
+                     .arg(where));
         default:
             Fail(ldap::kUnreachable,
-                 QStringLiteral("The directory server %1 cannot be reached: %2.")
+                 QCoreApplication::translate("kestrom::net::Messages",
+                                             "The directory server %1 cannot be reached: %2.")
                      .arg(where, Text(std::strerror(error))));
     }
 }
@@ -239,7 +259,9 @@ public:
         if (ldap_init_fd(fd, LDAP_PROTO_TCP, url.constData(), &ld_) != LDAP_SUCCESS) {
             ::close(fd);
             ld_ = nullptr;
-            Fail(ldap::kUnreachable, QStringLiteral("The directory connection cannot be set up."));
+            Fail(ldap::kUnreachable,
+                 QCoreApplication::translate("kestrom::net::Messages",
+                                             "The directory connection cannot be set up."));
         }
         const int version = LDAP_VERSION3;
         ldap_set_option(ld_, LDAP_OPT_PROTOCOL_VERSION, &version);
@@ -259,12 +281,16 @@ public:
             const Result r = ResultOf(ld_, await(id).get());
             if (r.code != LDAP_SUCCESS) {
                 Fail(ldap::kNoStartTls,
-                     QStringLiteral("The directory server does not offer StartTLS (%1).")
+                     QCoreApplication::translate(
+                         "kestrom::net::Messages",
+                         "The directory server does not offer StartTLS (%1).")
                          .arg(r.text.isEmpty() ? Text(ldap_err2string(r.code)) : r.text));
             }
         }
         if (ldap_install_tls(ld_) != LDAP_SUCCESS) {
-            Fail(ldap::kTlsFailed, QStringLiteral("The TLS handshake with the directory failed."));
+            Fail(ldap::kTlsFailed,
+                 QCoreApplication::translate("kestrom::net::Messages",
+                                             "The TLS handshake with the directory failed."));
         }
         SetNonBlocking(ld_);
     }
@@ -276,7 +302,9 @@ public:
         // servers take as anonymous: the user would not be who they think.
         if (server.password.isEmpty()) {
             Fail(ldap::kWrongBind,
-                 QStringLiteral("The bind name \"%1\" needs its password.").arg(server.user));
+                 QCoreApplication::translate("kestrom::net::Messages",
+                                             "The bind name \"%1\" needs its password.")
+                     .arg(server.user));
         }
         const QByteArray name = server.user.toUtf8();
         QByteArray password = server.password.toUtf8();
@@ -290,7 +318,8 @@ public:
         if (r.code == LDAP_SUCCESS) return;
         if (r.code == LDAP_INVALID_CREDENTIALS) FailResult(r, request_.base);
         Fail(ldap::kWrongBind,
-             QStringLiteral("The directory refused the bind: %1%2.")
+             QCoreApplication::translate("kestrom::net::Messages",
+                                         "The directory refused the bind: %1%2.")
                  .arg(Text(ldap_err2string(r.code)),
                       r.text.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(r.text)));
     }
@@ -308,12 +337,16 @@ public:
             const auto now = Clock::now();
             if (now >= deadline) {
                 abandon(id);
-                Fail(ldap::kTimeLimit, QStringLiteral("The search reached its time limit; what "
-                                                      "came before is kept."));
+                Fail(ldap::kTimeLimit,
+                     QCoreApplication::translate("kestrom::net::Messages",
+                                                 "The search reached its time limit; what "
+                                                 "came before is kept."));
             }
             if (now - heard >= request_.timeout) {
                 abandon(id);
-                Fail(ldap::kNoAnswer, QStringLiteral("The directory server stopped answering."));
+                Fail(ldap::kNoAnswer,
+                     QCoreApplication::translate("kestrom::net::Messages",
+                                                 "The directory server stopped answering."));
             }
             timeval slice = Timeval(kSlice);
             LDAPMessage* message = nullptr;
@@ -331,7 +364,8 @@ public:
             }
             if (type < 0 && errno == ERANGE) {
                 Fail(ldap::kReplyTooLarge,
-                     QStringLiteral("The directory sent a message larger than %1 MiB.")
+                     QCoreApplication::translate("kestrom::net::Messages",
+                                                 "The directory sent a message larger than %1 MiB.")
                          .arg(kMaxMessageBytes / (1024 * 1024)));
             }
             if (type < 0) dropped();
@@ -362,7 +396,9 @@ public:
     void abandon(int id) { ldap_abandon_ext(ld_, id, nullptr, nullptr); }
 
     [[noreturn]] void dropped() {
-        Fail(ldap::kConnectionLost, QStringLiteral("The directory server closed the connection."));
+        Fail(ldap::kConnectionLost,
+             QCoreApplication::translate("kestrom::net::Messages",
+                                         "The directory server closed the connection."));
     }
 
     // An unsolicited notification: the server is about to close the
@@ -370,7 +406,8 @@ public:
     [[noreturn]] void closing(LDAPMessage* notice) {
         const Result r = ResultOf(ld_, notice);
         Fail(ldap::kConnectionLost,
-             QStringLiteral("The directory server closed the connection (%1).")
+             QCoreApplication::translate("kestrom::net::Messages",
+                                         "The directory server closed the connection (%1).")
                  .arg(r.text.isEmpty() ? Text(ldap_err2string(r.code)) : r.text));
     }
 
@@ -380,7 +417,8 @@ public:
         ldap_get_option(ld_, LDAP_OPT_RESULT_CODE, &code);
         if (code == LDAP_SERVER_DOWN || code == LDAP_CONNECT_ERROR) {
             Fail(ldap::kConnectionLost,
-                 QStringLiteral("The directory server closed the connection."));
+                 QCoreApplication::translate("kestrom::net::Messages",
+                                             "The directory server closed the connection."));
         }
         FailResult(code, request_.base);
     }
@@ -399,9 +437,10 @@ private:
         const QString& trusted = request_.server.trustedCertificates;
         if (!trusted.isEmpty()) {
             if (!QFileInfo(trusted).isReadable()) {
-                Fail(ldap::kTlsFailed,
-                     QStringLiteral("The trusted certificates file \"%1\" cannot be read.")
-                         .arg(trusted));
+                Fail(ldap::kTlsFailed, QCoreApplication::translate(
+                                           "kestrom::net::Messages",
+                                           "The trusted certificates file \"%1\" cannot be read.")
+                                           .arg(trusted));
             }
             // A file of our own replaces libldap's default of the system's
             // authorities; naming their folder keeps them trusted too.
@@ -413,7 +452,9 @@ private:
         }
         const int client = 0;
         if (ldap_set_option(ld_, LDAP_OPT_X_TLS_NEWCTX, &client) != LDAP_OPT_SUCCESS) {
-            Fail(ldap::kTlsFailed, QStringLiteral("The certificates to trust cannot be loaded."));
+            Fail(ldap::kTlsFailed,
+                 QCoreApplication::translate("kestrom::net::Messages",
+                                             "The certificates to trust cannot be loaded."));
         }
     }
 
@@ -508,8 +549,10 @@ private:
         } catch (const KestromError& e) {
             if (e.number() != ldap::kTlsFailed || !handshakeWorksUnchecked()) throw;
             Fail(ldap::kUntrusted,
-                 QStringLiteral("The directory server's certificate is not trusted, or does not "
-                                "name \"%1\".")
+                 QCoreApplication::translate(
+                     "kestrom::net::Messages",
+                     "The directory server's certificate is not trusted, or does not "
+                     "name \"%1\".")
                      .arg(server.host));
         }
         connection.bind();
@@ -628,7 +671,9 @@ private:
         std::unique_ptr<BerElement, void (*)(BerElement*)> owned(
             ber, [](BerElement* b) { ber_free(b, 0); });
         if (!readable) {
-            Fail(ldap::kDirectoryFailed, QStringLiteral("The directory sent an entry it garbled."));
+            Fail(ldap::kDirectoryFailed,
+                 QCoreApplication::translate("kestrom::net::Messages",
+                                             "The directory sent an entry it garbled."));
         }
         berval attribute{0, nullptr};
         berval* values = nullptr;

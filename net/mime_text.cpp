@@ -2,6 +2,7 @@
 
 #include <gmime/gmime.h>
 
+#include <QCoreApplication>
 #include <QStringList>
 #include <mutex>
 
@@ -24,7 +25,9 @@ QString DecodedHeaderText(const QByteArray& message) {
     GMimeMessage* parsed = g_mime_parser_construct_message(parser, nullptr);
     g_object_unref(parser);
     if (parsed == nullptr) {
-        throw KestromError(err::MailProtocol, QStringLiteral("The message could not be read."));
+        throw KestromError(err::MailProtocol,
+                           QCoreApplication::translate("kestrom::net::Messages",
+                                                       "The message could not be read."));
     }
     QStringList lines;
     GMimeHeaderList* headers =

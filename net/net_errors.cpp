@@ -1,5 +1,7 @@
 #include "net/net_errors.h"
 
+#include <QCoreApplication>
+
 #include "platform/error_catalogue.h"
 
 namespace kestrom::net {
@@ -7,8 +9,10 @@ namespace kestrom::net {
 KestromError MailStreamError(StreamFailure failure, const QString& detail, const QString& host) {
     switch (failure) {
         case StreamFailure::HostNotFound:
-            return KestromError(err::HostNotFound, QStringLiteral("The host name ") + host +
-                                                       QStringLiteral(" cannot be resolved."));
+            return KestromError(
+                err::HostNotFound,
+                QCoreApplication::translate("kestrom::net::Messages", "The host name ") + host +
+                    QCoreApplication::translate("kestrom::net::Messages", " cannot be resolved."));
         case StreamFailure::ConnectionRefused:
             return KestromError(err::ConnectionRefused, ErrorDescription(err::ConnectionRefused));
         case StreamFailure::NetworkFailed:

@@ -1,5 +1,6 @@
 #include "net/nntp_client.h"
 
+#include <QCoreApplication>
 #include <QStringDecoder>
 #include <algorithm>
 
@@ -87,7 +88,8 @@ void NntpClient::Connect() {
 
     const QString host = Trim(server_.host);
     if (host.isEmpty()) {
-        failLater(err::HostNotFound, QStringLiteral("No news server name is given."));
+        failLater(err::HostNotFound, QCoreApplication::translate("kestrom::net::Messages",
+                                                                 "No news server name is given."));
         return;
     }
     stream_ = streams_().release();
@@ -100,15 +102,19 @@ void NntpClient::Connect() {
     reply_ = [this](int code, const QByteArray& line) {
         if (code == 200 || code == 201) return afterGreeting();
         if (code == 502) {
-            return refuse(QStringLiteral("The news server refused the connection: ") +
+            return refuse(QCoreApplication::translate("kestrom::net::Messages",
+                                                      "The news server refused the connection: ") +
                           QuotedLine(line));
         }
         if (code == 400) {
-            return fail(
-                err::NewsUnavailable,
-                QStringLiteral("The news server is not available now: ") + QuotedLine(line));
+            return fail(err::NewsUnavailable,
+                        QCoreApplication::translate("kestrom::net::Messages",
+                                                    "The news server is not available now: ") +
+                            QuotedLine(line));
         }
-        fail(err::NewsBadReply, QStringLiteral("The news server greeted with ") + QuotedLine(line));
+        fail(err::NewsBadReply, QCoreApplication::translate("kestrom::net::Messages",
+                                                            "The news server greeted with ") +
+                                    QuotedLine(line));
     };
     watch(true);
     stream_->open({host, port(), server_.security == Security::Tls, server_.trustedCertificates});
@@ -121,7 +127,9 @@ void NntpClient::RequestGroupList() {
     auto list = [this](int code, const QByteArray& line) {
         if (code != 215) {
             return fail(err::NewsBadReply,
-                        QStringLiteral("The news server answered the group list request with ") +
+                        QCoreApplication::translate(
+                            "kestrom::net::Messages",
+                            "The news server answered the group list request with ") +
                             QuotedLine(line));
         }
         expectBlock(
@@ -134,9 +142,11 @@ void NntpClient::RequestGroupList() {
                 finish(0);
             },
             {limits_.groupLines, limits_.groupBytes,
-             QStringLiteral("The news server's group list is longer than %1 groups.")
+             QCoreApplication::translate("kestrom::net::Messages",
+                                         "The news server's group list is longer than %1 groups.")
                  .arg(limits_.groupLines),
-             QStringLiteral("The news server's group list is larger than %1.")
+             QCoreApplication::translate("kestrom::net::Messages",
+                                         "The news server's group list is larger than %1.")
                  .arg(SizeText(limits_.groupBytes))});
     };
     send("LIST ACTIVE", [this, list](int code, const QByteArray& line) {
@@ -179,8 +189,11 @@ void NntpClient::SelectGroup() {
             return finish(0);
         }
         if (code == 411) return groupUnavailable(name);
-        fail(err::NewsBadReply, QStringLiteral("The news server answered the selection of ") +
-                                    u'"' + name + QStringLiteral("\" with ") + QuotedLine(line));
+        fail(err::NewsBadReply,
+             QCoreApplication::translate("kestrom::net::Messages",
+                                         "The news server answered the selection of ") +
+                 u'"' + name + QCoreApplication::translate("kestrom::net::Messages", "\" with ") +
+                 QuotedLine(line));
     });
 }
 
@@ -259,21 +272,28 @@ void NntpClient::requestCapabilities(std::function<void()> next) {
         if (code != 101) return next();
         expectBlock(
             [this](const QByteArray& line) { capabilities_ << Decode(line).toUpper(); }, next,
-            {-1, kLongestReply, QStringLiteral("The news server's capability list is too long."),
-             QStringLiteral("The news server's capability list is too long.")});
+            {-1, kLongestReply,
+             QCoreApplication::translate("kestrom::net::Messages",
+                                         "The news server's capability list is too long."),
+             QCoreApplication::translate("kestrom::net::Messages",
+                                         "The news server's capability list is too long.")});
     });
 }
 
 void NntpClient::startTls() {
     if (!capabilities_.isEmpty() && !has(QStringLiteral("STARTTLS"))) {
-        return fail(err::NewsSecureFailed,
-                    QStringLiteral("The news server offers no secure connection (STARTTLS)."));
+        return fail(
+            err::NewsSecureFailed,
+            QCoreApplication::translate("kestrom::net::Messages",
+                                        "The news server offers no secure connection (STARTTLS)."));
     }
     send("STARTTLS", [this](int code, const QByteArray& line) {
         if (code != 382) {
             return fail(
                 err::NewsSecureFailed,
-                QStringLiteral("The news server refused a secure connection: ") + QuotedLine(line));
+                QCoreApplication::translate("kestrom::net::Messages",
+                                            "The news server refused a secure connection: ") +
+                    QuotedLine(line));
         }
         // Nothing that came in the clear counts once the connection is secure.
         input_.clear();
@@ -307,23 +327,30 @@ void NntpClient::modeReader() {
         }
         if (!listed) return ready();  // an older server that reads anyway
         fail(err::NewsBadReply,
-             QStringLiteral("The news server answered MODE READER with ") + QuotedLine(line));
+             QCoreApplication::translate("kestrom::net::Messages",
+                                         "The news server answered MODE READER with ") +
+                 QuotedLine(line));
     });
 }
 
 void NntpClient::login(std::function<void()> next) {
     loginTried_ = true;
     if (!SafeArgument(server_.user, true) || !SafeArgument(server_.password, true)) {
-        return refuse(QStringLiteral(
+        return refuse(QCoreApplication::translate(
+            "kestrom::net::Messages",
             "The news server's user name or password holds a line break or a control "
             "character."));
     }
     auto refused = [this](int code, const QByteArray& line) {
         if (code == 481 || code == 482 || code == 483 || code == 502) {
-            return refuse(QStringLiteral("The news server refused the login: ") + QuotedLine(line));
+            return refuse(QCoreApplication::translate("kestrom::net::Messages",
+                                                      "The news server refused the login: ") +
+                          QuotedLine(line));
         }
         fail(err::NewsBadReply,
-             QStringLiteral("The news server answered the login with ") + QuotedLine(line));
+             QCoreApplication::translate("kestrom::net::Messages",
+                                         "The news server answered the login with ") +
+                 QuotedLine(line));
     };
     send("AUTHINFO USER " + server_.user.toUtf8(),
          [this, next, refused](int code, const QByteArray& line) {
@@ -370,8 +397,10 @@ void NntpClient::fetchRange() {
                     keptItemBytes_ += items_.back().size() * qint64(sizeof(QChar));
                     if (keptItemBytes_ > limits_.keptItemBytes) {
                         fail(kTooMuchData,
-                             QStringLiteral("The senders of the group came faster than they were "
-                                            "taken over (more than %1).")
+                             QCoreApplication::translate(
+                                 "kestrom::net::Messages",
+                                 "The senders of the group came faster than they were "
+                                 "taken over (more than %1).")
                                  .arg(SizeText(limits_.keptItemBytes)));
                     }
                 },
@@ -380,9 +409,12 @@ void NntpClient::fetchRange() {
                     fetchRange();
                 },
                 {articles, limits_.blockBytes,
-                 QStringLiteral("The news server sent more lines than the %1 articles asked for.")
+                 QCoreApplication::translate(
+                     "kestrom::net::Messages",
+                     "The news server sent more lines than the %1 articles asked for.")
                      .arg(articles),
-                 QStringLiteral("The news server sent more than %1 for %2 articles.")
+                 QCoreApplication::translate("kestrom::net::Messages",
+                                             "The news server sent more than %1 for %2 articles.")
                      .arg(SizeText(limits_.blockBytes))
                      .arg(articles)});
         }
@@ -392,12 +424,14 @@ void NntpClient::fetchRange() {
         }
         if (code == 500 || code == 501 || code == 503) {  // not offered: the next way
             if (++method_ < methods_.size()) return fetchRange();
-            return fail(err::NewsBadReply,
-                        QStringLiteral("The news server offers no list of article senders "
-                                       "(OVER, HDR, XOVER or XHDR)."));
+            return fail(err::NewsBadReply, QCoreApplication::translate(
+                                               "kestrom::net::Messages",
+                                               "The news server offers no list of article senders "
+                                               "(OVER, HDR, XOVER or XHDR)."));
         }
         fail(err::NewsBadReply,
-             QStringLiteral("The news server answered the article request with ") +
+             QCoreApplication::translate("kestrom::net::Messages",
+                                         "The news server answered the article request with ") +
                  QuotedLine(line));
     });
 }
@@ -474,8 +508,9 @@ void NntpClient::processInput() {
         }
         if (!input_.next(*stream_, line)) {
             if (input_.overflowed()) {
-                fail(kReplyTooLong,
-                     QStringLiteral("The news server sent a line longer than a megabyte."));
+                fail(kReplyTooLong, QCoreApplication::translate(
+                                        "kestrom::net::Messages",
+                                        "The news server sent a line longer than a megabyte."));
                 if (!stillHere()) return;
             }
             break;
@@ -519,8 +554,11 @@ void NntpClient::dispatch(const QByteArray& line) {
     if (!reply_) return;  // nothing was asked: not ours to judge
     const int code = ReplyCode(line);
     if (code < 0) {
-        return fail(err::NewsBadReply, QStringLiteral("The news server sent ") + QuotedLine(line) +
-                                           QStringLiteral(" where a reply was expected."));
+        return fail(err::NewsBadReply,
+                    QCoreApplication::translate("kestrom::net::Messages", "The news server sent ") +
+                        QuotedLine(line) +
+                        QCoreApplication::translate("kestrom::net::Messages",
+                                                    " where a reply was expected."));
     }
     ReplyHandler handler = std::move(reply_);
     reply_ = nullptr;
@@ -531,13 +569,18 @@ void NntpClient::dispatch(const QByteArray& line) {
             const bool secret = commandSecret_;
             return login([this, again, handler, secret] { send(again, handler, secret); });
         }
-        return refuse(server_.user.isEmpty()
-                          ? QStringLiteral("The news server asks for a login, and no user name "
-                                           "is set for it.")
-                          : QStringLiteral("The news server did not accept the login."));
+        return refuse(
+            server_.user.isEmpty()
+                ? QCoreApplication::translate("kestrom::net::Messages",
+                                              "The news server asks for a login, and no user name "
+                                              "is set for it.")
+                : QCoreApplication::translate("kestrom::net::Messages",
+                                              "The news server did not accept the login."));
     }
     if ((code == 502 || code == 483) && !loggingIn && !command_.isEmpty() && !quitting_) {
-        return refuse(QStringLiteral("The news server refused access: ") + QuotedLine(line));
+        return refuse(QCoreApplication::translate("kestrom::net::Messages",
+                                                  "The news server refused access: ") +
+                      QuotedLine(line));
     }
     handler(code, line);
 }
@@ -565,18 +608,25 @@ void NntpClient::onStreamFailed(StreamFailure failure, const QString& detail) {
     const QString host = u'"' + Trim(server_.host) + u'"';
     switch (failure) {
         case StreamFailure::HostNotFound:
-            return fail(err::HostNotFound, QStringLiteral("The news server ") + host +
-                                               QStringLiteral(" is not known."));
+            return fail(
+                err::HostNotFound,
+                QCoreApplication::translate("kestrom::net::Messages", "The news server ") + host +
+                    QCoreApplication::translate("kestrom::net::Messages", " is not known."));
         case StreamFailure::ConnectionRefused:
-            return fail(err::ConnectionRefused, QStringLiteral("The news server ") + host +
-                                                    QStringLiteral(" refused the connection."));
+            return fail(err::ConnectionRefused,
+                        QCoreApplication::translate("kestrom::net::Messages", "The news server ") +
+                            host +
+                            QCoreApplication::translate("kestrom::net::Messages",
+                                                        " refused the connection."));
         case StreamFailure::NoTlsLibrary:
         case StreamFailure::TrustFileUnusable:
             return fail(err::NewsSecureFailed, detail);
         case StreamFailure::TlsFailed:
         case StreamFailure::CertificateRejected:
             return fail(err::NewsSecureFailed,
-                        QStringLiteral("No secure connection could be made with the news server ") +
+                        QCoreApplication::translate(
+                            "kestrom::net::Messages",
+                            "No secure connection could be made with the news server ") +
                             host + QStringLiteral(": ") + detail);
         case StreamFailure::NetworkFailed:
             break;
@@ -596,7 +646,9 @@ void NntpClient::endOfInput() {
     closeSocket();
     if (!busy_) return;
     if (quitting_) return finish(0);
-    fail(err::ConnectionReset, QStringLiteral("The news server closed the connection."));
+    fail(err::ConnectionReset,
+         QCoreApplication::translate("kestrom::net::Messages",
+                                     "The news server closed the connection."));
 }
 
 void NntpClient::onTimeout() {
@@ -605,8 +657,10 @@ void NntpClient::onTimeout() {
         closeSocket();
         return finish(0);
     }
-    fail(err::NoAnswer, QStringLiteral("The news server did not answer within %1 seconds.")
-                            .arg(static_cast<double>(timeout_.count()) / 1000.0));
+    fail(err::NoAnswer,
+         QCoreApplication::translate("kestrom::net::Messages",
+                                     "The news server did not answer within %1 seconds.")
+             .arg(static_cast<double>(timeout_.count()) / 1000.0));
 }
 
 // ---------------------------------------------------------------------------
@@ -644,9 +698,11 @@ void NntpClient::refuse(const QString& description) {
 void NntpClient::groupUnavailable(const QString& name) {
     busy_ = false;
     watch(false);
-    Q_EMIT AsyncError(KestromError(err::NewsGroupUnavailable,
-                                   QStringLiteral("The newsgroup \"") + name +
-                                       QStringLiteral("\" is not available on the news server.")));
+    Q_EMIT AsyncError(KestromError(
+        err::NewsGroupUnavailable,
+        QCoreApplication::translate("kestrom::net::Messages", "The newsgroup \"") + name +
+            QCoreApplication::translate("kestrom::net::Messages",
+                                        "\" is not available on the news server.")));
 }
 
 void NntpClient::failLater(int status, const QString& description) {

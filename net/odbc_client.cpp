@@ -4,6 +4,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <QCoreApplication>
 #include <type_traits>
 
 #include "platform/error_catalogue.h"
@@ -61,15 +62,20 @@ void Check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle, int number = err::O
 SQLHENV NewEnvironment() {
     SQLHENV env = SQL_NULL_HENV;
     if (!Ok(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) {
-        throw OdbcError(err::OdbcCallFailed,
-                        QStringLiteral("The ODBC driver manager could not be started."), {});
+        throw OdbcError(
+            err::OdbcCallFailed,
+            QCoreApplication::translate("kestrom::net::Messages",
+                                        "The ODBC driver manager could not be started."),
+            {});
     }
     const SQLRETURN rc =
         SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     if (!Ok(rc)) {
         SQLFreeHandle(SQL_HANDLE_ENV, env);
         throw OdbcError(err::OdbcCallFailed,
-                        QStringLiteral("The ODBC driver manager refused version 3."), {});
+                        QCoreApplication::translate("kestrom::net::Messages",
+                                                    "The ODBC driver manager refused version 3."),
+                        {});
     }
     return env;
 }
@@ -258,7 +264,9 @@ QString QuoteIdentifier(const QString& name, const QString& quote) {
     for (QChar c : name) plain = plain && (c.isLetterOrNumber() || c == u'_');
     if (!plain) {
         throw OdbcError(err::OdbcCallFailed,
-                        QStringLiteral("The data source cannot quote the name \"%1\".").arg(name),
+                        QCoreApplication::translate("kestrom::net::Messages",
+                                                    "The data source cannot quote the name \"%1\".")
+                            .arg(name),
                         {});
     }
     return name;

@@ -1,5 +1,6 @@
 #include "net/pop3_client.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 #include "net/net_errors.h"
@@ -128,7 +129,9 @@ void Pop3Client::readLines() {
         }
     }
     if (stream_ != nullptr && input_.overflowed()) {
-        fail(kReplyTooLong, QStringLiteral("The mail server sent a line longer than a megabyte."));
+        fail(kReplyTooLong,
+             QCoreApplication::translate("kestrom::net::Messages",
+                                         "The mail server sent a line longer than a megabyte."));
     }
 }
 
@@ -174,8 +177,10 @@ void Pop3Client::answer(const QByteArray& line) {
             const QList<QByteArray> parts = line.split(' ');
             if (parts.size() >= 3) size_ = parts[2].toLongLong();
             if (!headerOnly_ && size_ > limits_.message) {
-                return fail(kTooMuchData, QStringLiteral("The message is larger than %1.")
-                                              .arg(SizeText(limits_.message)));
+                return fail(kTooMuchData,
+                            QCoreApplication::translate("kestrom::net::Messages",
+                                                        "The message is larger than %1.")
+                                .arg(SizeText(limits_.message)));
             }
             if (headerOnly_ && offersTop_) {
                 return send("TOP " + QByteArray::number(fetched_) + " 0", Step::Top);
@@ -210,7 +215,8 @@ void Pop3Client::capabilityLine(const QByteArray& line) {
     capabilityBytes_ += line.size() + 2;
     if (capabilityBytes_ > kLongestReply) {
         return fail(kReplyTooLong,
-                    QStringLiteral("The mail server's capability list is too long."));
+                    QCoreApplication::translate("kestrom::net::Messages",
+                                                "The mail server's capability list is too long."));
     }
     if (line.trimmed().split(' ').value(0).toUpper() == "TOP") offersTop_ = true;
 }
@@ -232,16 +238,20 @@ void Pop3Client::bodyLine(QByteArray line) {
     const qint64 bound =
         headerOnly_ ? std::max(limits_.message, size_ + limits_.header) : limits_.message;
     if (received_ > bound) {
-        return fail(kTooMuchData, QStringLiteral("The mail server sent more than %1 for the "
-                                                 "message without ending it.")
-                                      .arg(SizeText(bound)));
+        return fail(kTooMuchData,
+                    QCoreApplication::translate("kestrom::net::Messages",
+                                                "The mail server sent more than %1 for the "
+                                                "message without ending it.")
+                        .arg(SizeText(bound)));
     }
     if (line.startsWith("..")) line.remove(0, 1);
     if (headerOnly_ && !inHeader_) return;
     if (line.isEmpty()) inHeader_ = false;
     if (headerOnly_ && received_ > limits_.header) {
-        return fail(kTooMuchData, QStringLiteral("The message's header is larger than %1.")
-                                      .arg(SizeText(limits_.header)));
+        return fail(kTooMuchData,
+                    QCoreApplication::translate("kestrom::net::Messages",
+                                                "The message's header is larger than %1.")
+                        .arg(SizeText(limits_.header)));
     }
     message_ += line;
     message_ += "\r\n";

@@ -1,5 +1,6 @@
 #include "net/smtp_client.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
 #include <algorithm>
@@ -113,8 +114,10 @@ void SmtpClient::connectToServer(const ServerSettings& server) {
     replyBytes_ = 0;
     const QString host = server.host.trimmed();
     if (!ValidHost(host)) {
-        return failLater(err::HostNotFound, QStringLiteral("The host name ") + server.host +
-                                                QStringLiteral(" is not valid."));
+        return failLater(
+            err::HostNotFound,
+            QCoreApplication::translate("kestrom::net::Messages", "The host name ") + server.host +
+                QCoreApplication::translate("kestrom::net::Messages", " is not valid."));
     }
     ++connections_;
     stream_ = streams_().release();
@@ -210,8 +213,10 @@ void SmtpClient::authenticate() {
     if (mechanisms.isEmpty()) {
         // Never a password to a server that takes no login.
         return fail(kNoLoginOffered,
-                    QStringLiteral("A user name is set for the mail server, and the server offers "
-                                   "no login (AUTH). Nothing was sent."));
+                    QCoreApplication::translate(
+                        "kestrom::net::Messages",
+                        "A user name is set for the mail server, and the server offers "
+                        "no login (AUTH). Nothing was sent."));
     }
     const QByteArray user = server_.user.toUtf8();
     const QByteArray password = server_.password.toUtf8();
@@ -239,8 +244,11 @@ void SmtpClient::authenticate() {
         });
     }
     fail(kNoLoginOffered,
-         QStringLiteral("The mail server offers no login this program can use (it offers ") +
-             QString::fromLatin1(mechanisms.join(' ')) + QStringLiteral("). Nothing was sent."));
+         QCoreApplication::translate(
+             "kestrom::net::Messages",
+             "The mail server offers no login this program can use (it offers ") +
+             QString::fromLatin1(mechanisms.join(' ')) +
+             QCoreApplication::translate("kestrom::net::Messages", "). Nothing was sent."));
 }
 
 void SmtpClient::authenticated(const Reply& reply) {
@@ -267,14 +275,16 @@ void SmtpClient::send(const Envelope& envelope) {
         return failLater(err::ConnectionReset, ErrorDescription(err::ConnectionReset));
     }
     if (!Sendable(envelope.sender)) {
-        return failLater(err::NotValid,
-                         QStringLiteral("The sender address holds a line break or a control "
-                                        "character."));
+        return failLater(err::NotValid, QCoreApplication::translate(
+                                            "kestrom::net::Messages",
+                                            "The sender address holds a line break or a control "
+                                            "character."));
     }
     QFile file(envelope.messageFile);
     if (!file.open(QIODevice::ReadOnly)) {
         return failLater(err::FileAccess,
-                         QStringLiteral("The message could not be read for sending."));
+                         QCoreApplication::translate("kestrom::net::Messages",
+                                                     "The message could not be read for sending."));
     }
     size_ = file.size();
     eightBit_ = false;
@@ -283,10 +293,12 @@ void SmtpClient::send(const Envelope& envelope) {
         const QByteArrayList words = line.split(' ');
         const qint64 limit = words.value(1).toLongLong();
         if (words.value(0) == "SIZE" && limit > 0 && size_ > limit) {
-            return failLater(552, QStringLiteral("The message (%1 bytes) is larger than the mail "
+            return failLater(
+                552, QCoreApplication::translate("kestrom::net::Messages",
+                                                 "The message (%1 bytes) is larger than the mail "
                                                  "server takes (%2 bytes).")
-                                      .arg(size_)
-                                      .arg(limit));
+                         .arg(size_)
+                         .arg(limit));
         }
     }
     messagePath_ = envelope.messageFile;
@@ -321,8 +333,10 @@ void SmtpClient::startTransaction() {
                 continue;
             }
             Q_EMIT refused(index, 0,
-                           QStringLiteral("The address holds a line break or a control character; "
-                                          "it was not sent."),
+                           QCoreApplication::translate(
+                               "kestrom::net::Messages",
+                               "The address holds a line break or a control character; "
+                               "it was not sent."),
                            true);
             if (epoch != epoch_) return;
         }
@@ -428,7 +442,9 @@ void SmtpClient::dataAnswered(const TransactionPtr& t, const Reply& reply) {
 void SmtpClient::sendMessage(const TransactionPtr& t, bool chunked) {
     file_ = std::make_unique<QFile>(messagePath_);
     if (!file_->open(QIODevice::ReadOnly)) {
-        return fail(err::FileAccess, QStringLiteral("The message could not be read for sending."));
+        return fail(err::FileAccess,
+                    QCoreApplication::translate("kestrom::net::Messages",
+                                                "The message could not be read for sending."));
     }
     left_ = size_;
     stuffing_ = !chunked;
@@ -462,7 +478,8 @@ void SmtpClient::pumpMessage() {
         const QByteArray chunk = file_->read(std::min(kChunk, left_));
         if (chunk.isEmpty()) {
             return fail(err::FileAccess,
-                        QStringLiteral("The message could not be read for sending."));
+                        QCoreApplication::translate("kestrom::net::Messages",
+                                                    "The message could not be read for sending."));
         }
         left_ -= chunk.size();
         lastBytes_ = (lastBytes_ + chunk).right(2);
@@ -584,14 +601,19 @@ void SmtpClient::readInput() {
         if (epoch != epoch_) return;
         const int code = CodeOf(line);
         if (code < 0) {
-            return fail(err::MailProtocol, QStringLiteral("The mail server sent ") +
-                                               QuotedLine(line) +
-                                               QStringLiteral(" where a reply was expected."));
+            return fail(
+                err::MailProtocol,
+                QCoreApplication::translate("kestrom::net::Messages", "The mail server sent ") +
+                    QuotedLine(line) +
+                    QCoreApplication::translate("kestrom::net::Messages",
+                                                " where a reply was expected."));
         }
         replyBytes_ += line.size() + 2;
         if (replyBytes_ > kLongestReply) {
-            return fail(kReplyTooLong, QStringLiteral("The mail server's reply was longer than ") +
-                                           SizeText(kLongestReply) + u'.');
+            return fail(kReplyTooLong,
+                        QCoreApplication::translate("kestrom::net::Messages",
+                                                    "The mail server's reply was longer than ") +
+                            SizeText(kLongestReply) + u'.');
         }
         replyLines_ << line;
         if (line.size() > 3 && line[3] == '-') continue;
@@ -603,8 +625,10 @@ void SmtpClient::readInput() {
         handle(reply);
     }
     if (epoch == epoch_ && stream_ && input_.overflowed()) {
-        fail(kReplyTooLong, QStringLiteral("The mail server's reply was longer than ") +
-                                SizeText(kLongestReply) + u'.');
+        fail(kReplyTooLong,
+             QCoreApplication::translate("kestrom::net::Messages",
+                                         "The mail server's reply was longer than ") +
+                 SizeText(kLongestReply) + u'.');
     }
 }
 

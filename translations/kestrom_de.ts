@@ -299,6 +299,13 @@
     </message>
 </context>
 <context>
+    <name>kestrom::app::Application</name>
+    <message>
+        <source>Kestrom is already running.</source>
+        <translation>Kestrom läuft bereits.</translation>
+    </message>
+</context>
+<context>
     <name>kestrom::config::Messages</name>
     <message>
         <source>The password key file could not be written.</source>
@@ -315,6 +322,14 @@
     <message>
         <source>Kestrom Support Information</source>
         <translation>Kestrom-Supportinformationen</translation>
+    </message>
+    <message>
+        <source>In order to use Kestrom, you will need to provide certain information,
+such as Internet Mail and News server names. Do you wish to set these
+options now?</source>
+        <translation>Um Kestrom zu nutzen, brauchen Sie einige Angaben, etwa die Namen
+Ihrer Mail- und News-Server. Möchten Sie diese Optionen
+jetzt festlegen?</translation>
     </message>
 </context>
 <context>
@@ -519,10 +534,6 @@ Die beschädigte Datei wird als %2 aufbewahrt.</translation>
         <translation>Mit Sicherheit „Keine“ werden die SMTP-, POP3- und News-Passwörter unverschlüsselt gesendet.</translation>
     </message>
     <message>
-        <source>Security None sends the %1 password%2 unencrypted.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Trusted Certificates</source>
         <translation>Vertrauenswürdige Zertifikate</translation>
     </message>
@@ -696,7 +707,7 @@ Wert:  %2</translation>
     </message>
     <message>
         <source> and </source>
-        <translation type="unfinished"></translation>
+        <translation> und </translation>
     </message>
     <message>
         <source>  Servers    </source>
@@ -717,6 +728,14 @@ Wert:  %2</translation>
     <message>
         <source>  Delivery  </source>
         <translation>  Zustellung  </translation>
+    </message>
+    <message>
+        <source>Security None sends the %1 password unencrypted.</source>
+        <translation>Mit Sicherheit „Keine“ wird das %1-Passwort unverschlüsselt gesendet.</translation>
+    </message>
+    <message>
+        <source>Security None sends the %1 passwords unencrypted.</source>
+        <translation>Mit Sicherheit „Keine“ werden die %1-Passwörter unverschlüsselt gesendet.</translation>
     </message>
 </context>
 <context>
@@ -1195,18 +1214,21 @@ Wählen Sie zuerst eine von </translation>
     <name>kestrom::import::ImportTexts</name>
     <message>
         <source>No Email addresses were found below </source>
-        <translation type="unfinished"></translation>
+        <translation>Es wurden keine E-Mail-Adressen gefunden unterhalb von </translation>
     </message>
     <message>
         <source>. You
 <byte value="xd"/>may want to try different import filters, another search base or another attribute.</source>
-        <translation type="unfinished"></translation>
+        <translation>. Sie
+<byte value="xd"/>können andere Importfilter, eine andere Suchbasis oder ein anderes Attribut versuchen.</translation>
     </message>
     <message>
         <source>This Import attempt has failed. Please check the values
 <byte value="xd"/>that you supplied for Import Filtering, then try again.
 <byte value="xd"/></source>
-        <translation type="unfinished"></translation>
+        <translation>Dieser Import ist fehlgeschlagen. Bitte prüfen Sie die Werte,
+<byte value="xd"/>die Sie für die Importfilter angegeben haben, und versuchen Sie es erneut.
+<byte value="xd"/></translation>
     </message>
     <message>
         <source>ODBC Data Sources</source>
@@ -1244,7 +1266,9 @@ Wählen Sie zuerst eine von </translation>
         <source>The Data Source you selected does not contain named fields.
 <byte value="xd"/>If this is a text file, please use the Text File Import option.
 <byte value="xd"/>Otherwise, select a different data source.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die gewählte Datenquelle enthält keine benannten Felder.
+<byte value="xd"/>Ist es eine Textdatei, verwenden Sie bitte den Import aus einer Textdatei.
+<byte value="xd"/>Wählen Sie sonst eine andere Datenquelle.</translation>
     </message>
     <message>
         <source>Invalid Data Source</source>
@@ -1256,17 +1280,19 @@ Wählen Sie zuerst eine von </translation>
     </message>
     <message>
         <source>No Email addresses were found in </source>
-        <translation type="unfinished"></translation>
+        <translation>Es wurden keine E-Mail-Adressen gefunden in </translation>
     </message>
     <message>
         <source>. You
 <byte value="xd"/>may want to try different import filters or another table.</source>
-        <translation type="unfinished"></translation>
+        <translation>. Sie
+<byte value="xd"/>können andere Importfilter oder eine andere Tabelle versuchen.</translation>
     </message>
     <message>
         <source>This Import attempt has failed. Please check the values
 <byte value="xd"/>that you supplied for Import Filtering, then try again.</source>
-        <translation type="unfinished"></translation>
+        <translation>Dieser Import ist fehlgeschlagen. Bitte prüfen Sie die Werte,
+<byte value="xd"/>die Sie für die Importfilter angegeben haben, und versuchen Sie es erneut.</translation>
     </message>
     <message>
         <source>No Email addresses were found in  &quot;</source>
@@ -1973,35 +1999,31 @@ Der Versand wurde angehalten: Sein Journal konnte nicht geschrieben werden, dahe
     </message>
     <message>
         <source>the signing domain</source>
-        <translation type="unfinished"></translation>
+        <translation>die Signatur-Domain</translation>
     </message>
     <message>
         <source>the selector</source>
-        <translation type="unfinished"></translation>
+        <translation>der Selektor</translation>
     </message>
     <message>
         <source>the private key file</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source> and </source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source> are</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source> is</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>DKIM signing needs the signing domain, the selector and the private key file; %1 missing.</source>
-        <translation type="unfinished"></translation>
+        <translation>die private Schlüsseldatei</translation>
     </message>
     <message>
         <source>There are no Remove Requests to process.</source>
         <translation>Es gibt keine Abmeldungen zu verarbeiten.</translation>
+    </message>
+    <message>
+        <source>DKIM signing needs the signing domain, the selector and the private key file; all three are missing.</source>
+        <translation>DKIM-Signieren braucht die Signatur-Domain, den Selektor und die private Schlüsseldatei; alle drei fehlen.</translation>
+    </message>
+    <message>
+        <source>DKIM signing needs the signing domain, the selector and the private key file; %1 and %2 are missing.</source>
+        <translation>DKIM-Signieren braucht die Signatur-Domain, den Selektor und die private Schlüsseldatei; %1 und %2 fehlen.</translation>
+    </message>
+    <message>
+        <source>DKIM signing needs the signing domain, the selector and the private key file; %1 is missing.</source>
+        <translation>DKIM-Signieren braucht die Signatur-Domain, den Selektor und die private Schlüsseldatei; %1 fehlt.</translation>
     </message>
 </context>
 <context>
@@ -2171,6 +2193,333 @@ Voraussichtliches Ende: </translation>
     <message>
         <source> s left.</source>
         <translation> s verbleibend.</translation>
+    </message>
+</context>
+<context>
+    <name>kestrom::net::Messages</name>
+    <message>
+        <source>The search reached a time limit; the values that came before it are kept.</source>
+        <translation>Die Suche hat ein Zeitlimit erreicht; die Werte davor bleiben erhalten.</translation>
+    </message>
+    <message>
+        <source>The search reached a size limit; the values that came before it are kept.</source>
+        <translation>Die Suche hat ein Größenlimit erreicht; die Werte davor bleiben erhalten.</translation>
+    </message>
+    <message>
+        <source>The directory refers the search to another server, which is not followed; search that server itself.</source>
+        <translation>Das Verzeichnis verweist die Suche an einen anderen Server; dem wird nicht gefolgt. Durchsuchen Sie diesen Server selbst.</translation>
+    </message>
+    <message>
+        <source>The search base &quot;%1&quot; does not exist on the directory.</source>
+        <translation>Die Suchbasis „%1“ gibt es im Verzeichnis nicht.</translation>
+    </message>
+    <message>
+        <source>The directory refused the bind name or its password.</source>
+        <translation>Das Verzeichnis hat den Bind-Namen oder sein Passwort abgelehnt.</translation>
+    </message>
+    <message>
+        <source>The directory refused the search filter.</source>
+        <translation>Das Verzeichnis hat den Suchfilter abgelehnt.</translation>
+    </message>
+    <message>
+        <source>The directory answered %1, %2.</source>
+        <translation>Das Verzeichnis antwortete %1, %2.</translation>
+    </message>
+    <message>
+        <source>The directory server &quot;%1&quot; is not known: %2.</source>
+        <translation>Der Verzeichnisserver „%1“ ist nicht bekannt: %2.</translation>
+    </message>
+    <message>
+        <source>The directory server %1 refused the connection.</source>
+        <translation>Der Verzeichnisserver %1 hat die Verbindung abgelehnt.</translation>
+    </message>
+    <message>
+        <source>The directory server %1 does not answer.</source>
+        <translation>Der Verzeichnisserver %1 antwortet nicht.</translation>
+    </message>
+    <message>
+        <source>The directory server %1 cannot be reached: %2.</source>
+        <translation>Der Verzeichnisserver %1 ist nicht erreichbar: %2.</translation>
+    </message>
+    <message>
+        <source>The directory connection cannot be set up.</source>
+        <translation>Die Verbindung zum Verzeichnis kann nicht eingerichtet werden.</translation>
+    </message>
+    <message>
+        <source>The directory server does not offer StartTLS (%1).</source>
+        <translation>Der Verzeichnisserver bietet kein StartTLS an (%1).</translation>
+    </message>
+    <message>
+        <source>The TLS handshake with the directory failed.</source>
+        <translation>Der TLS-Handshake mit dem Verzeichnis ist fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>The bind name &quot;%1&quot; needs its password.</source>
+        <translation>Der Bind-Name „%1“ braucht sein Passwort.</translation>
+    </message>
+    <message>
+        <source>The directory refused the bind: %1%2.</source>
+        <translation>Das Verzeichnis hat die Anmeldung abgelehnt: %1%2.</translation>
+    </message>
+    <message>
+        <source>The search reached its time limit; what came before is kept.</source>
+        <translation>Die Suche hat ihr Zeitlimit erreicht; was davor kam, bleibt erhalten.</translation>
+    </message>
+    <message>
+        <source>The directory server stopped answering.</source>
+        <translation>Der Verzeichnisserver antwortet nicht mehr.</translation>
+    </message>
+    <message>
+        <source>The directory sent a message larger than %1 MiB.</source>
+        <translation>Das Verzeichnis hat eine Nachricht größer als %1 MiB gesendet.</translation>
+    </message>
+    <message>
+        <source>The directory server closed the connection.</source>
+        <translation>Der Verzeichnisserver hat die Verbindung geschlossen.</translation>
+    </message>
+    <message>
+        <source>The directory server closed the connection (%1).</source>
+        <translation>Der Verzeichnisserver hat die Verbindung geschlossen (%1).</translation>
+    </message>
+    <message>
+        <source>The trusted certificates file &quot;%1&quot; cannot be read.</source>
+        <translation>Die Datei der vertrauenswürdigen Zertifikate „%1“ kann nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>The certificates to trust cannot be loaded.</source>
+        <translation>Die vertrauenswürdigen Zertifikate können nicht geladen werden.</translation>
+    </message>
+    <message>
+        <source>The directory server&apos;s certificate is not trusted, or does not name &quot;%1&quot;.</source>
+        <translation>Dem Zertifikat des Verzeichnisservers wird nicht vertraut, oder es nennt nicht „%1“.</translation>
+    </message>
+    <message>
+        <source>The directory sent an entry it garbled.</source>
+        <translation>Das Verzeichnis hat einen verstümmelten Eintrag gesendet.</translation>
+    </message>
+    <message>
+        <source>The message could not be read.</source>
+        <translation>Die Nachricht konnte nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>The host name </source>
+        <translation>Der Hostname </translation>
+    </message>
+    <message>
+        <source>No news server name is given.</source>
+        <translation>Es ist kein News-Server angegeben.</translation>
+    </message>
+    <message>
+        <source>The news server refused the connection: </source>
+        <translation>Der News-Server hat die Verbindung abgelehnt: </translation>
+    </message>
+    <message>
+        <source>The news server is not available now: </source>
+        <translation>Der News-Server ist gerade nicht verfügbar: </translation>
+    </message>
+    <message>
+        <source>The news server greeted with </source>
+        <translation>Der News-Server begrüßte mit </translation>
+    </message>
+    <message>
+        <source>The news server answered the group list request with </source>
+        <translation>Der News-Server beantwortete die Anfrage nach der Gruppenliste mit </translation>
+    </message>
+    <message>
+        <source>The news server&apos;s group list is longer than %1 groups.</source>
+        <translation>Die Gruppenliste des News-Servers hat mehr als %1 Gruppen.</translation>
+    </message>
+    <message>
+        <source>The news server&apos;s group list is larger than %1.</source>
+        <translation>Die Gruppenliste des News-Servers ist größer als %1.</translation>
+    </message>
+    <message>
+        <source>The news server answered the selection of </source>
+        <translation>Der News-Server beantwortete die Auswahl von </translation>
+    </message>
+    <message>
+        <source>The news server&apos;s capability list is too long.</source>
+        <translation>Die Liste der Fähigkeiten des News-Servers ist zu lang.</translation>
+    </message>
+    <message>
+        <source>The news server offers no secure connection (STARTTLS).</source>
+        <translation>Der News-Server bietet keine sichere Verbindung an (STARTTLS).</translation>
+    </message>
+    <message>
+        <source>The news server refused a secure connection: </source>
+        <translation>Der News-Server hat eine sichere Verbindung abgelehnt: </translation>
+    </message>
+    <message>
+        <source>The news server answered MODE READER with </source>
+        <translation>Der News-Server beantwortete MODE READER mit </translation>
+    </message>
+    <message>
+        <source>The news server&apos;s user name or password holds a line break or a control character.</source>
+        <translation>Benutzername oder Passwort für den News-Server enthalten einen Zeilenumbruch oder ein Steuerzeichen.</translation>
+    </message>
+    <message>
+        <source>The news server refused the login: </source>
+        <translation>Der News-Server hat die Anmeldung abgelehnt: </translation>
+    </message>
+    <message>
+        <source>The news server answered the login with </source>
+        <translation>Der News-Server beantwortete die Anmeldung mit </translation>
+    </message>
+    <message>
+        <source>The senders of the group came faster than they were taken over (more than %1).</source>
+        <translation>Die Absender der Gruppe kamen schneller, als sie übernommen wurden (mehr als %1).</translation>
+    </message>
+    <message>
+        <source>The news server sent more lines than the %1 articles asked for.</source>
+        <translation>Der News-Server hat mehr Zeilen gesendet als für die %1 angefragten Artikel.</translation>
+    </message>
+    <message>
+        <source>The news server sent more than %1 for %2 articles.</source>
+        <translation>Der News-Server hat mehr als %1 für %2 Artikel gesendet.</translation>
+    </message>
+    <message>
+        <source>The news server offers no list of article senders (OVER, HDR, XOVER or XHDR).</source>
+        <translation>Der News-Server bietet keine Liste der Artikelabsender an (OVER, HDR, XOVER oder XHDR).</translation>
+    </message>
+    <message>
+        <source>The news server answered the article request with </source>
+        <translation>Der News-Server beantwortete die Anfrage nach den Artikeln mit </translation>
+    </message>
+    <message>
+        <source>The news server sent a line longer than a megabyte.</source>
+        <translation>Der News-Server hat eine Zeile länger als ein Megabyte gesendet.</translation>
+    </message>
+    <message>
+        <source>The news server sent </source>
+        <translation>Der News-Server sendete </translation>
+    </message>
+    <message>
+        <source>The news server asks for a login, and no user name is set for it.</source>
+        <translation>Der News-Server verlangt eine Anmeldung, und für ihn ist kein Benutzername eingetragen.</translation>
+    </message>
+    <message>
+        <source>The news server did not accept the login.</source>
+        <translation>Der News-Server hat die Anmeldung nicht angenommen.</translation>
+    </message>
+    <message>
+        <source>The news server refused access: </source>
+        <translation>Der News-Server hat den Zugriff verweigert: </translation>
+    </message>
+    <message>
+        <source>The news server </source>
+        <translation>Der News-Server </translation>
+    </message>
+    <message>
+        <source>No secure connection could be made with the news server </source>
+        <translation>Mit dem News-Server konnte keine sichere Verbindung hergestellt werden: </translation>
+    </message>
+    <message>
+        <source>The news server closed the connection.</source>
+        <translation>Der News-Server hat die Verbindung geschlossen.</translation>
+    </message>
+    <message>
+        <source>The news server did not answer within %1 seconds.</source>
+        <translation>Der News-Server hat nicht innerhalb von %1 Sekunden geantwortet.</translation>
+    </message>
+    <message>
+        <source>The newsgroup &quot;</source>
+        <translation>Die Newsgroup &quot;</translation>
+    </message>
+    <message>
+        <source>The ODBC driver manager could not be started.</source>
+        <translation>Der ODBC-Treibermanager konnte nicht gestartet werden.</translation>
+    </message>
+    <message>
+        <source>The ODBC driver manager refused version 3.</source>
+        <translation>Der ODBC-Treibermanager hat Version 3 abgelehnt.</translation>
+    </message>
+    <message>
+        <source>The data source cannot quote the name &quot;%1&quot;.</source>
+        <translation>Die Datenquelle kann den Namen „%1“ nicht in Anführungszeichen setzen.</translation>
+    </message>
+    <message>
+        <source>The mail server sent a line longer than a megabyte.</source>
+        <translation>Der Mailserver hat eine Zeile länger als ein Megabyte gesendet.</translation>
+    </message>
+    <message>
+        <source>The message is larger than %1.</source>
+        <translation>Die Nachricht ist größer als %1.</translation>
+    </message>
+    <message>
+        <source>The mail server&apos;s capability list is too long.</source>
+        <translation>Die Liste der Fähigkeiten des Mailservers ist zu lang.</translation>
+    </message>
+    <message>
+        <source>The mail server sent more than %1 for the message without ending it.</source>
+        <translation>Der Mailserver hat mehr als %1 für die Nachricht gesendet, ohne sie zu beenden.</translation>
+    </message>
+    <message>
+        <source>The message&apos;s header is larger than %1.</source>
+        <translation>Der Kopf der Nachricht ist größer als %1.</translation>
+    </message>
+    <message>
+        <source>A user name is set for the mail server, and the server offers no login (AUTH). Nothing was sent.</source>
+        <translation>Für den Mailserver ist ein Benutzername eingetragen, aber der Server bietet keine Anmeldung an (AUTH). Es wurde nichts gesendet.</translation>
+    </message>
+    <message>
+        <source>The mail server offers no login this program can use (it offers </source>
+        <translation>Der Mailserver bietet keine Anmeldung an, die dieses Programm nutzen kann (er bietet </translation>
+    </message>
+    <message>
+        <source>The sender address holds a line break or a control character.</source>
+        <translation>Die Absenderadresse enthält einen Zeilenumbruch oder ein Steuerzeichen.</translation>
+    </message>
+    <message>
+        <source>The message could not be read for sending.</source>
+        <translation>Die Nachricht konnte zum Senden nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>The message (%1 bytes) is larger than the mail server takes (%2 bytes).</source>
+        <translation>Die Nachricht (%1 Bytes) ist größer, als der Mailserver annimmt (%2 Bytes).</translation>
+    </message>
+    <message>
+        <source>The address holds a line break or a control character; it was not sent.</source>
+        <translation>Die Adresse enthält einen Zeilenumbruch oder ein Steuerzeichen; an sie wurde nicht gesendet.</translation>
+    </message>
+    <message>
+        <source>The mail server sent </source>
+        <translation>Der Mailserver sendete </translation>
+    </message>
+    <message>
+        <source>The mail server&apos;s reply was longer than </source>
+        <translation>Die Antwort des Mailservers war länger als </translation>
+    </message>
+    <message>
+        <source> cannot be resolved.</source>
+        <translation> kann nicht aufgelöst werden.</translation>
+    </message>
+    <message>
+        <source>&quot; with </source>
+        <translation>&quot; mit </translation>
+    </message>
+    <message>
+        <source> where a reply was expected.</source>
+        <translation>, wo eine Antwort erwartet wurde.</translation>
+    </message>
+    <message>
+        <source> is not known.</source>
+        <translation> ist nicht bekannt.</translation>
+    </message>
+    <message>
+        <source> refused the connection.</source>
+        <translation> hat die Verbindung abgelehnt.</translation>
+    </message>
+    <message>
+        <source>&quot; is not available on the news server.</source>
+        <translation>&quot; ist auf dem News-Server nicht verfügbar.</translation>
+    </message>
+    <message>
+        <source> is not valid.</source>
+        <translation> ist ungültig.</translation>
+    </message>
+    <message>
+        <source>). Nothing was sent.</source>
+        <translation>). Es wurde nichts gesendet.</translation>
     </message>
 </context>
 <context>

@@ -3,10 +3,12 @@
 // option button shows less than its whole text, on any page.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
@@ -311,17 +313,22 @@ TEST_P(TranslatedWindowsTest, NoWindowClipsAText) {
     }
 }
 
+// The menus in the language, and Qt's own buttons with them.
 TEST_P(TranslatedWindowsTest, TheMenusAreInTheLanguage) {
     const QString file = Find<QMenu>(main(), QStringLiteral("mnuFile"))->title();
     const QString exit = action("mnuFile(8)")->text();
+    const QDialogButtonBox qts(QDialogButtonBox::Cancel);
+    const QString cancel = qts.button(QDialogButtonBox::Cancel)->text();
     switch (GetParam()) {
         case Language::English:
             EXPECT_EQ(file, QStringLiteral("&File"));
             EXPECT_EQ(exit, QStringLiteral("E&xit"));
+            EXPECT_EQ(cancel, QStringLiteral("Cancel"));
             break;
         case Language::German:
             EXPECT_EQ(file, QStringLiteral("&Datei"));
             EXPECT_EQ(exit, QStringLiteral("&Beenden"));
+            EXPECT_EQ(cancel, QStringLiteral("Abbrechen"));
             break;
         case Language::Pseudo:
             EXPECT_TRUE(file.startsWith(QStringLiteral("[&File "))) << file.toStdString();
@@ -329,10 +336,24 @@ TEST_P(TranslatedWindowsTest, TheMenusAreInTheLanguage) {
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(Languages, TranslatedWindowsTest,
+                         ::testing::Values(Language::English, Language::German, Language::Pseudo),
+                         [](const ::testing::TestParamInfo<Language>& param) {
+                             switch (param.param) {
+                                 case Language::English:
+                                     return "English";
+                                 case Language::German:
+                                     return "German";
+                                 default:
+                                     return "Pseudo";
+                             }
+                         });
+
 // The standard error report in German: the catalogue's texts translated,
 // also ahead of a peer's detail; a text from elsewhere as it came.
-TEST_P(TranslatedWindowsTest, TheErrorReportShowsTheCatalogueInTheLanguage) {
-    if (GetParam() != Language::German) GTEST_SKIP();
+TEST(TranslatedErrorReport, ShowsTheCatalogueInGerman) {
+    ASSERT_TRUE(InstallTranslations(*qApp, QLocale(QLocale::German, QLocale::Germany),
+                                    QStringLiteral(KESTROM_TRANSLATIONS)));
     const struct {
         int number;
         QString description;
@@ -350,20 +371,8 @@ TEST_P(TranslatedWindowsTest, TheErrorReportShowsTheCatalogueInTheLanguage) {
         EXPECT_FALSE(c.description.startsWith(QStringLiteral("Fehler")));
     }
     EXPECT_EQ(ErrorDescription(53), QStringLiteral("File not found"));
+    qDeleteAll(qApp->findChildren<QTranslator*>(Qt::FindDirectChildrenOnly));
 }
-
-INSTANTIATE_TEST_SUITE_P(Languages, TranslatedWindowsTest,
-                         ::testing::Values(Language::English, Language::German, Language::Pseudo),
-                         [](const ::testing::TestParamInfo<Language>& param) {
-                             switch (param.param) {
-                                 case Language::English:
-                                     return "English";
-                                 case Language::German:
-                                     return "German";
-                                 default:
-                                     return "Pseudo";
-                             }
-                         });
 
 }  // namespace
 }  // namespace kestrom::shell::test
