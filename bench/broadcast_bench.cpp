@@ -18,6 +18,7 @@
 
 #include "bench/bench_support.h"
 #include "bench/quiet_ui.h"
+#include "bench/smtp_settings.h"
 #include "config/server_settings.h"
 #include "database/engine.h"
 #include "database/mail_list_table.h"
@@ -79,14 +80,7 @@ void MakeLists(database::Databases& dbs, long count, int lists, Ui& ui, const Cl
 // The server on the loopback port, the sender, and the DKIM key to sign
 // with (empty: unsigned).
 void SetUp(config::ConfigStore& store, quint16 port, const QString& signingKey) {
-    store.EnsureInstalledSections();
-    store.writeValue(QStringLiteral("SMTP"), QStringLiteral("SmtpHost"),
-                     QStringLiteral("127.0.0.1"));
-    store.writeValue(QStringLiteral("SMTP"), QStringLiteral("FromAddr"),
-                     QStringLiteral("ann@example.org"));
-    config::ServerConnection conn;
-    conn.port = port;
-    config::PutServerConnection(store, config::Server::Smtp, conn);
+    bench::UseLoopbackServer(store, port);
     if (!signingKey.isEmpty()) {
         config::PutDkimValues(store,
                               {QStringLiteral("example.org"), QStringLiteral("k1"), signingKey});

@@ -115,7 +115,7 @@ IncomingServer GetBounceServer(const ConfigStore& store) {
 }
 
 QString GetTrustedCertificates(const ConfigStore& store) {
-    return TextOrEmpty(store, kProgramSection, kTrustedCerts, kValueBuffer);
+    return TextOrEmpty(store, kProgramSection, kTrustedCerts, kPathBuffer);
 }
 
 int PutTrustedCertificates(ConfigStore& store, const QString& path) {

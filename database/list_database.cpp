@@ -27,6 +27,11 @@ const MainTable kMainTables[] = {
     {"Remove", {"Removes", "DateEntered"}},
     {"DefaultNewsGroups", {"group_name"}},
     {"NewsGrpTmp", {"group_name"}},
+    // Created by the broadcast journal when it is first used.
+    {"Broadcasts", {"bc_id", "bc_version", "bc_count", "bc_message", "bc_digest"}},
+    {"BroadcastRecipients", {"br_broadcast", "br_index", "br_address", "br_state"}},
+    {"Refused", {"rf_address", "rf_reply", "rf_date"}},
+    {"SendCounts", {"sc_server", "sc_at", "sc_recipients"}},
 };
 
 // A file of another program is refused before anything is written to it: an

@@ -43,7 +43,10 @@ ListNameProblem CheckListName(const QString& name) {
     if (IsSystemTable(name)) return ListNameProblem::Hidden;
     static const QString mainTables[] = {
         QStringLiteral("Messages"), QStringLiteral("ListProperties"), QStringLiteral("Remove"),
-        QStringLiteral("DefaultNewsGroups"), QStringLiteral("NewsGrpTmp")};
+        QStringLiteral("DefaultNewsGroups"), QStringLiteral("NewsGrpTmp"),
+        // The broadcast journal's, the refused addresses' and the send counts'.
+        QStringLiteral("Broadcasts"), QStringLiteral("BroadcastRecipients"),
+        QStringLiteral("Refused"), QStringLiteral("SendCounts")};
     for (const QString& table : mainTables) {
         if (Trim(name).compare(table, Qt::CaseInsensitive) == 0) return ListNameProblem::Reserved;
     }

@@ -1,9 +1,13 @@
 #include "mail/broadcast.h"
 
 #include "config/configuration.h"
+#include "config/send_limits.h"
+#include "config/server_settings.h"
 #include "mail/broadcast_run.h"
+#include "mail/mail_errors.h"
 #include "mail/outgoing.h"
 #include "mail/send_options_dialog.h"
+#include "mail/send_pace.h"
 #include "mail/send_texts.h"
 #include "mail/send_window.h"
 #include "mail/test_send_window.h"
@@ -54,6 +58,8 @@ void Broadcast::SendCurrentMessage() {
     }
     BroadcastRequest request;
     request.lists = c_.host.recipientLists();
+    request.messageName = c_.host.messageName();
+    request.limits = config::GetSendLimits(c_.store);
     const int status =
         PrepareSend(c_.store, c_.ports.clock, c_.ports.random,
                     {c_.host.subject(), c_.host.body(), c_.host.attachmentList()}, request.send);
@@ -62,20 +68,48 @@ void Broadcast::SendCurrentMessage() {
         pointer(Pointer::Default);
         return;
     }
+    showWindow(request.lists.isEmpty() ? QString() : request.lists.first());
+    run_->start(std::move(request));
+}
+
+void Broadcast::showWindow(const QString& firstList) {
     c_.host.setSendBusy(true);
-    window_ = new frmSend(c_.host.mainWindow(), *run_,
-                          request.lists.isEmpty() ? QString() : request.lists.first());
+    window_ = new frmSend(c_.host.mainWindow(), *run_, firstList);
     window_->show();
     pointer(Pointer::Hourglass);
-    run_->start(std::move(request));
+}
+
+void Broadcast::ResumeBroadcast(qint64 broadcast, bool inDoubtToo) {
+    if (IsBusy()) return;
+    ResumeRequest request;
+    request.broadcast = broadcast;
+    request.inDoubtToo = inDoubtToo;
+    request.limits = config::GetSendLimits(c_.store);
+    request.send.server = config::GetOutgoingServer(c_.store);
+    if (request.send.server.host.isEmpty()) {
+        ShowPrepareFailure(c_.ports.ui, kNoServer, request.send, QStringLiteral("Send"));
+        return;
+    }
+    showWindow({});
+    run_->resume(std::move(request));
 }
 
 bool Broadcast::TestSend(QWidget& owner, const QString& address) {
     frmTestSend test(
         owner, c_.ports.ui, makeSendRun(), c_.makeTimer, address, [this](SendRequest& request) {
-            return PrepareSend(c_.store, c_.ports.clock, c_.ports.random,
-                               {c_.host.subject(), c_.host.body(), c_.host.attachmentList()},
-                               request);
+            const int status =
+                PrepareSend(c_.store, c_.ports.clock, c_.ports.random,
+                            {c_.host.subject(), c_.host.body(), c_.host.attachmentList()}, request);
+            if (status != 0) return status;
+            // A test send counts against the relay's limits like a broadcast.
+            const config::SendLimits limits = config::GetSendLimits(c_.store);
+            try {
+                request.pace = OpenSendPace(c_.dbs, c_.ports.clock, request.server, limits);
+                request.clock = &c_.ports.clock;
+            } catch (const KestromError& e) {
+                if (limits.any()) return StatusOf(e);
+            }
+            return 0;
         });
     return c_.ports.ui.showModal(test) == QDialog::Accepted;
 }
@@ -98,7 +132,7 @@ void Broadcast::ended(const BroadcastOutcome& outcome) {
     const SendCounters& c = o.counters;
     Ui& ui = c_.ports.ui;
     const QString kestromSend = QStringLiteral("Kestrom Send");
-    const QString name = c_.host.messageName();
+    const QString name = run_->messageName();
     switch (quiet ? SendEnd::Cancelled : o.end) {
         case SendEnd::Sent:
             ui.beep();
@@ -108,8 +142,12 @@ void Broadcast::ended(const BroadcastOutcome& outcome) {
             break;
         case SendEnd::Empty:
             ui.beep();
-            ui.messageBox(QStringLiteral("There are no recipients to send to: the Mail Lists are "
-                                         "empty, or every address\nin them has a remove request."),
+            ui.messageBox(outcome.resumed
+                              ? QStringLiteral("Nobody is left to send to: the server has taken "
+                                               "everyone else, and those in doubt\nwere left out.")
+                              : QStringLiteral("There are no recipients to send to: the Mail Lists "
+                                               "are empty, or every address\nin them has a remove "
+                                               "request or was refused for good."),
                           QStringLiteral("Send"), Icon::Exclamation);
             break;
         case SendEnd::Cancelled:
@@ -125,7 +163,10 @@ void Broadcast::ended(const BroadcastOutcome& outcome) {
                           Icon::Exclamation);
             break;
         case SendEnd::Failed:
-            if (outcome.listsFailed) {
+            if (outcome.journalFailed) {
+                ui.beep();
+                ui.messageBox(JournalFailedMessage(o), QStringLiteral("Send"), Icon::Exclamation);
+            } else if (outcome.listsFailed) {
                 ReportError(ui, o.error, o.description, QStringLiteral("GetToList()"));
             } else if (IsHostError(o.error)) {
                 ui.beep();

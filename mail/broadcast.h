@@ -44,6 +44,9 @@ public:
     // SendCurrentMessage: confirms, prepares the message and starts the run;
     // every failure is shown here, once.
     void SendCurrentMessage();
+    // Resumes a broadcast of the journal through the server as set now,
+    // with the progress window and the boxes of a broadcast.
+    void ResumeBroadcast(qint64 broadcast, bool inDoubtToo);
     // Ends a running broadcast at once and without a word (the main window
     // closes): what the server accepted stays marked and counted.
     void Cancel();
@@ -54,6 +57,7 @@ private:
     // The confirmation dialog's "&Test send...": true when the test went out.
     bool TestSend(QWidget& owner, const QString& address);
     void ended(const BroadcastOutcome& outcome);
+    void showWindow(const QString& firstList);
     void pointer(Pointer p);
 
     MailContext c_;

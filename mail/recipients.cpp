@@ -2,6 +2,7 @@
 
 #include "database/engine.h"
 #include "database/mail_lists.h"
+#include "mail/journal_tables.h"
 #include "platform/clock.h"
 #include "platform/kestrom_error.h"
 #include "platform/text.h"
@@ -10,6 +11,9 @@ namespace kestrom::mail {
 
 namespace {
 const QString kRemoveLookup = QStringLiteral("SELECT 1 FROM Remove WHERE Removes = ?1 LIMIT 1");
+const QString kLeftOutLookup = QStringLiteral(
+    "SELECT 1 FROM Remove WHERE Removes = ?1 UNION ALL "
+    "SELECT 1 FROM Refused WHERE rf_address = ?1 LIMIT 1");
 
 // Addresses are the same without regard to case when their ASCII letters
 // fold to the same.
@@ -25,7 +29,9 @@ QString AsciiLower(const QString& text) {
 ToListBuilder::ToListBuilder(database::Databases& dbs, QStringList listNames)
     : dbs_(dbs), names_(std::move(listNames)) {
     // A table that cannot be read at all would silently suppress everyone.
+    EnsureJournalTables(dbs_);
     database::Opened(dbs_.MainDb).scalar(QStringLiteral("SELECT count(*) FROM Remove"));
+    database::Opened(dbs_.MainDb).scalar(QStringLiteral("SELECT count(*) FROM Refused"));
 }
 
 ToListBuilder::~ToListBuilder() = default;
@@ -61,7 +67,7 @@ bool ToListBuilder::step() {
     const QString key = AsciiLower(address);
     if (const auto known = seen_.constFind(key); known != seen_.constEnd()) {
         result_.alsoIn.emplace(known.value(), row);
-    } else if (!IsRemoveRequested(dbs_, address)) {
+    } else if (!IsLeftOut(dbs_, address)) {
         seen_.insert(key, static_cast<int>(result_.addresses.size()));
         result_.addresses << address;
         result_.rows.push_back(row);
@@ -84,27 +90,45 @@ bool IsRemoveRequested(database::Databases& dbs, const QString& address) {
     }
 }
 
+bool IsLeftOut(database::Databases& dbs, const QString& address) {
+    try {
+        return !database::Opened(dbs.MainDb).scalar(kLeftOutLookup, {Trim(address)}).isNull();
+    } catch (const KestromError&) {
+        return true;
+    }
+}
+
 int MarkSent(database::Databases& dbs, RecipientList& list, const QList<int>& accepted) {
-    std::vector<ListRow> marks;
+    std::vector<std::pair<ListRow, int>> marks;  // the row, and the recipient
     marks.reserve(static_cast<size_t>(accepted.size()));
     for (int index : accepted) {
-        marks.push_back(list.rows[index]);
+        marks.push_back({list.rows[index], index});
         const auto [from, to] = list.alsoIn.equal_range(index);
-        for (auto it = from; it != to; ++it) marks.push_back(it->second);
+        for (auto it = from; it != to; ++it) marks.push_back({it->second, index});
     }
-    for (const ListRow& row : marks) ++list.lists[row.entry].sentCount;
+    for (const auto& [row, index] : marks) {
+        if (row.entry >= 0) ++list.lists[row.entry].sentCount;
+    }
     try {
         database::Database& lists = database::Opened(dbs.ListDb);
-        std::vector<QString> updates(list.lists.size());
+        // By list: the update of a row by its id, and of an address.
+        std::vector<std::pair<QString, QString>> updates(list.lists.size());
         database::InTransaction(dbs.workspace, [&] {
-            for (const ListRow& row : marks) {
-                QString& update = updates[row.entry];
-                if (update.isEmpty()) {
-                    update = QStringLiteral("UPDATE ") +
-                             database::QuoteIdentifier(list.lists[row.entry].name) +
-                             QStringLiteral(" SET email_sent = -1 WHERE email_id = ?1");
+            for (const auto& [row, index] : marks) {
+                if (row.entry < 0) continue;
+                auto& [byId, byAddress] = updates[row.entry];
+                if (byId.isEmpty()) {
+                    const QString update = QStringLiteral("UPDATE ") +
+                                           database::QuoteIdentifier(list.lists[row.entry].name) +
+                                           QStringLiteral(" SET email_sent = -1 WHERE ");
+                    byId = update + QStringLiteral("email_id = ?1");
+                    byAddress = update + QStringLiteral("email_address = ?1 AND email_sent <> -1");
                 }
-                lists.execute(update, {row.rowId});
+                if (row.rowId >= 0) {
+                    lists.execute(byId, {row.rowId});
+                } else {
+                    lists.execute(byAddress, {list.addresses[index]});
+                }
             }
         });
         return 0;

@@ -30,7 +30,8 @@ struct SendListEntry {
     qint64 sentCount = 0;
 };
 
-// A row of a Mail List: the entry of the list and the row's id.
+// A row of a Mail List: the entry of the list (negative: none) and the
+// row's id (negative: the row that holds the address, for a resume).
 struct ListRow {
     int entry = 0;
     qint64 rowId = 0;
@@ -47,8 +48,9 @@ struct RecipientList {
 };
 
 // GetToList as a job: each step reads one row (or opens the next list);
-// false when every list has been read. Failures are thrown (a list that
-// cannot be opened, a Remove table that cannot be read at all).
+// false when every list has been read. Addresses with a remove request or
+// refused for good are left out. Failures are thrown (a list that cannot
+// be opened, a Remove or Refused table that cannot be read at all).
 class ToListBuilder {
 public:
     ToListBuilder(database::Databases& dbs, QStringList listNames);
@@ -80,6 +82,10 @@ private:
 // True when the trimmed address has a remove request, and also when the
 // lookup failed; an indexed lookup that ignores letter case.
 bool IsRemoveRequested(database::Databases& dbs, const QString& address);
+
+// True when the trimmed address has a remove request or was refused for
+// good, and also when the lookup failed.
+bool IsLeftOut(database::Databases& dbs, const QString& address);
 
 // Counts the accepted recipients in the sentCount of every list that holds
 // them, and marks their rows sent in one transaction. 0 or the error number

@@ -1,6 +1,8 @@
 #include "mail/send_texts.h"
 
+#include "mail/mail_errors.h"
 #include "mail/send_run.h"
+#include "platform/error_report.h"
 #include "platform/text.h"
 
 namespace kestrom::mail {
@@ -108,6 +110,15 @@ QString CancelledMessage(const QString& messageName, const SendOutcome& o) {
            QStringLiteral(" was stopped. The server had accepted ") + Number(c.sent) +
            QStringLiteral(" of ") + Number(c.recipients) +
            QStringLiteral(" recipients; they are marked as sent.") + Refusals(o);
+}
+
+QString JournalFailedMessage(const SendOutcome& o) {
+    if (o.error == kJournalDamaged || o.error == kNotInJournal) return o.description;
+    return ErrorText(o.error, o.description) +
+           QStringLiteral(
+               "\n\nThe broadcast was stopped: its journal could not be written, "
+               "so it could not be resumed.") +
+           AcceptedBefore(o);
 }
 
 QString AcceptedBefore(const SendOutcome& o) {

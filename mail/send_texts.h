@@ -24,6 +24,9 @@ QString SendTimedOutMessage();
 QString SentMessage(const QString& messageName, const SendOutcome& outcome);
 // The same after the user stopped the broadcast.
 QString CancelledMessage(const QString& messageName, const SendOutcome& outcome);
+// A broadcast whose journal could not be written or read: why, and what
+// the server had taken.
+QString JournalFailedMessage(const SendOutcome& outcome);
 // For the box of a broadcast that failed part-way: how many the server had
 // taken by then; empty when none.
 QString AcceptedBefore(const SendOutcome& outcome);

@@ -3,11 +3,13 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QMovie>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "mail/broadcast_run.h"
 #include "platform/text.h"
@@ -19,6 +21,13 @@ namespace {
 QString ReadingCaption(const QString& list) {
     return QStringLiteral("Adding recipients from Mail List ") + Trim(list) +
            QStringLiteral(".  Please wait...");
+}
+
+QString Duration(qint64 seconds) {
+    const qint64 h = seconds / 3600, m = seconds / 60 % 60, s = seconds % 60;
+    const QString ms =
+        QStringLiteral("%1:%2").arg(m, h > 0 ? 2 : 1, 10, QChar(u'0')).arg(s, 2, 10, QChar(u'0'));
+    return h > 0 ? QString::number(h) + u':' + ms : ms;
 }
 }  // namespace
 
@@ -77,14 +86,29 @@ frmSend::frmSend(QWidget* owner, BroadcastRun& run, const QString& firstList)
     });
     connect(&run_.send(), &SendRun::stateChanged, this, &frmSend::showState);
     connect(&run_.send(), &SendRun::recipientShown, this, &frmSend::showRecipient);
+    connect(&run_.send(), &SendRun::waiting, this, &frmSend::showWait);
 }
 
 void frmSend::showState(MailState state) {
     if (state != MailState::Sending) return;
     vseSend->setText(QStringLiteral("Sending to ") + run_.send().host() + QStringLiteral("..."));
-    pbSend->setValue(0);
+    // After a wait the bar goes on where it was.
+    if (!std::exchange(sent_, true)) pbSend->setValue(0);
     anim1->show();
     movie_->start();
+}
+
+void frmSend::showWait(const SendWait& wait) {
+    const QString why =
+        wait.reason == SendWait::Reason::Limit
+            ? QStringLiteral("Waiting for the sending limits of ") + run_.send().host()
+            : QStringLiteral("Waiting to try the deferred recipients again");
+    vseSend->setText(why + QStringLiteral(": ") + Duration(wait.secondsLeft) +
+                     QStringLiteral(" left.\nExpected end: ") +
+                     QLocale().toString(wait.expectedEnd, QLocale::ShortFormat) +
+                     QStringLiteral("."));
+    movie_->stop();
+    anim1->hide();
 }
 
 void frmSend::showRecipient(const QString& address) {

@@ -12,11 +12,12 @@ namespace kestrom::mail {
 
 class BroadcastRun;
 enum class MailState;
+struct SendWait;
 
 // The progress window of a broadcast, a view of its run: the caption line,
 // the recipient being handed over, the bar, the file-copy animation while
-// sending, and Cancel. Cancel, Escape and the close box stop the
-// broadcast.
+// sending, how long it waits for the relay's limits and when it should
+// end, and Cancel. Cancel, Escape and the close box stop the broadcast.
 class frmSend : public QDialog {
     Q_OBJECT
 
@@ -30,6 +31,7 @@ protected:
 private:
     void showState(MailState state);
     void showRecipient(const QString& address);
+    void showWait(const SendWait& wait);
 
     BroadcastRun& run_;
     QLabel* vseSend = nullptr;
@@ -40,6 +42,7 @@ private:
     QMovie* movie_ = nullptr;
     QTimer* labelTimer_ = nullptr;
     QString shownRecipient_;
+    bool sent_ = false;  // it has been sending
 };
 
 }  // namespace kestrom::mail

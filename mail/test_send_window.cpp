@@ -53,6 +53,12 @@ frmTestSend::frmTestSend(QWidget& owner, Ui& ui, std::unique_ptr<SendRun> run,
         SetProgressValue(*pbSend, static_cast<int>(std::lround(100.0 * static_cast<double>(done) /
                                                                static_cast<double>(total))));
     });
+    // A test send waits for the relay's limits like a broadcast.
+    connect(run_.get(), &SendRun::waiting, this, [this](const SendWait& wait) {
+        vseSend->setText(QStringLiteral("Waiting for the sending limits of ") + run_->host() +
+                         QStringLiteral(": ") + QString::number(wait.secondsLeft) +
+                         QStringLiteral(" s left."));
+    });
     tmrNet_->setParent(this);
     connect(tmrNet_.get(), &RunTimer::timeout, this, &frmTestSend::tmrNet_Timer);
     tmrNet_->start();

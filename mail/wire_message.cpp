@@ -296,10 +296,13 @@ void WriteWireMessage(const OutgoingMessage& m, const QString& path) {
     if (!ok) Raise(err::DeviceIo);
 }
 
-MessageFile::MessageFile(const OutgoingMessage& message)
+MessageFile::MessageFile()
     : file_(QDir::tempPath() + QStringLiteral("/kestrom-message-XXXXXX.eml")) {
     if (!file_.open()) Raise(err::DeviceIo);
     file_.close();
+}
+
+MessageFile::MessageFile(const OutgoingMessage& message) : MessageFile() {
     WriteWireMessage(message, file_.fileName());
     if (message.dkim) message.dkim->SignInPlace(file_.fileName());
 }

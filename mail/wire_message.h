@@ -28,6 +28,8 @@ class MessageFile {
 public:
     // Errors as WriteWireMessage and DkimSigner::Sign give them.
     explicit MessageFile(const OutgoingMessage& message);
+    // An empty file, for a message the caller writes (a resumed broadcast's).
+    MessageFile();
     QString path() const { return file_.fileName(); }
 
 private:

@@ -43,8 +43,12 @@ TEST_F(ServerSettingsTest, ValuesRoundTripWithThePasswordProtected) {
     EXPECT_FALSE(fileBytes().contains("secret"));
     EXPECT_EQ(stored(QStringLiteral("POP3/Pop3User")).toString(), QStringLiteral("ann"));
 
-    ASSERT_EQ(PutTrustedCertificates(store, QStringLiteral("/etc/Private CA.pem")), 0);
-    EXPECT_EQ(GetTrustedCertificates(store), QStringLiteral("/etc/Private CA.pem"));
+    // Paths are longer than the other values' buffer.
+    const QString certs = QStringLiteral("/home/ann/") +
+                          QStringLiteral("certificates/").repeated(20) +
+                          QStringLiteral("Private CA.pem");
+    ASSERT_EQ(PutTrustedCertificates(store, certs), 0);
+    EXPECT_EQ(GetTrustedCertificates(store), certs);
     ASSERT_EQ(PutRemoveRequestsAddress(store, QStringLiteral("remove@example.org")), 0);
     EXPECT_EQ(GetRemoveRequestsAddress(store), QStringLiteral("remove@example.org"));
 
@@ -54,7 +58,7 @@ TEST_F(ServerSettingsTest, ValuesRoundTripWithThePasswordProtected) {
     EXPECT_EQ(bounce.host, QStringLiteral("bounces.example.org"));
     EXPECT_EQ(bounce.port, 2525);
     EXPECT_EQ(bounce.password, QStringLiteral("secret"));
-    EXPECT_EQ(bounce.trustedCertificates, QStringLiteral("/etc/Private CA.pem"));
+    EXPECT_EQ(bounce.trustedCertificates, certs);
     EXPECT_TRUE(GetIncomingServer(store).host.isEmpty());
     ASSERT_EQ(PutBounceAddress(store, QStringLiteral(" bounces@example.org")), 0);
     EXPECT_EQ(GetBounceAddress(store), QStringLiteral("bounces@example.org"));

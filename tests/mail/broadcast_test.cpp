@@ -8,11 +8,14 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLocale>
 #include <QMovie>
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "config/send_limits.h"
 #include "mail/broadcast_run.h"
+#include "mail/journal.h"
 #include "mail/send_texts.h"
 #include "mail/send_window.h"
 #include "platform/error_catalogue.h"
@@ -42,6 +45,16 @@ protected:
             return -1;
         }
         return Find<QProgressBar>(window, QStringLiteral("pbSend"))->value();
+    }
+
+    // Starts the broadcast and waits until the server has taken some of it;
+    // its progress window, or none when that did not come.
+    QDialog* startUntilTheServerTookSome(Broadcast& b) {
+        b.SendCurrentMessage();
+        QDialog* window = progressWindow();
+        if (window == nullptr || !WaitUntil([&] { return sendingShare(*window) > 0; }))
+            return nullptr;
+        return window;
     }
 
     // Starts the broadcast and waits for its end: its window gone, the
@@ -245,18 +258,7 @@ TEST_F(BroadcastTest, FailuresShowTheirMessageOnceAndMarkNothing) {
          QStringLiteral("Send|") + BadSenderMessage(QStringLiteral("owner at lists"))},
         {"unknown host", [&] { setSmtp("SmtpHost", QStringLiteral("no-such-host.invalid")); },
          QStringLiteral("Send|") + HostMessage(QStringLiteral("no-such-host.invalid"))},
-        {"refused login",
-         [&] {
-             config::ServerConnection c;
-             c.port = server_->tlsPort();
-             c.security = config::Security::Tls;
-             c.user = servers::SmtpServer::kUser;
-             c.password = QStringLiteral("wrong");
-             config::PutServerConnection(*store_, config::Server::Smtp, c);
-             config::PutTrustedCertificates(*store_, server_->certificate());
-             setSmtp("SmtpHost", QStringLiteral("localhost"));
-         },
-         mailSendError + QStringLiteral("535:")},
+        {"refused login", [&] { useRefusedLogin(); }, mailSendError + QStringLiteral("535:")},
         {"refused sender", [&] { setSmtp("FromAddr", QStringLiteral("refused@example.org")); },
          mailSendError + QStringLiteral("550:")},
         {"refused after the data",
@@ -344,7 +346,9 @@ TEST_F(BroadcastTest, TheFinalBoxSaysWhatWasSentAndWhatWasRefused) {
         makeList(QStringLiteral("Members"), c.members);
         host_.lists = {QStringLiteral("Members")};
         Broadcast b(context());
-        send(b);
+        b.SendCurrentMessage();
+        // The one refused for now is tried again three times, a minute apart.
+        ASSERT_TRUE(throughWaits([&] { return !b.IsBusy(); })) << c.name;
         ASSERT_EQ(fakes_.ui.boxes().size(), 1u) << c.name;
         EXPECT_EQ(fakes_.ui.boxes()[0].text, c.text) << c.name;
         EXPECT_EQ(fakes_.ui.boxes()[0].title, QStringLiteral("Kestrom Send")) << c.name;
@@ -437,10 +441,7 @@ TEST_F(BroadcastTest, CancelFromTheMainWindowSaysNothing) {
     ScriptedPeer stalls(OneTransactionThen(true));
     usePort(stalls.port());
     Broadcast b(context());
-    b.SendCurrentMessage();
-    QDialog* window = progressWindow();
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return sendingShare(*window) > 0; }));
+    ASSERT_NE(startUntilTheServerTookSome(b), nullptr);
     b.Cancel();
     EXPECT_FALSE(b.IsBusy());
     EXPECT_TRUE(boxes().isEmpty()) << boxes().join(u'\n').toStdString();
@@ -497,6 +498,79 @@ TEST_F(BroadcastTest, OneBroadcastAtATime) {
     ASSERT_TRUE(WaitUntil([&] { return !b.IsBusy(); }));
     EXPECT_EQ(server_->transactionCount(), 1);
     EXPECT_EQ(boxes().size(), 1u);
+}
+
+// With a limit of two a minute, the window says how long the broadcast
+// waits and when it should end, the bar keeps its place across the waits,
+// and the end is as always.
+TEST_F(BroadcastTest, TheProgressWindowSaysHowLongItWaitsAndWhenItShouldEnd) {
+    makeList(QStringLiteral("Friends"), Numbered("m%1@example.net", 5));
+    host_.lists = {QStringLiteral("Friends")};
+    config::SendLimits limits;
+    limits.perMinute = 2;
+    ASSERT_EQ(config::PutSendLimits(*store_, limits), 0);
+    Broadcast b(context());
+    b.SendCurrentMessage();
+    QDialog* window = progressWindow();
+    ASSERT_NE(window, nullptr);
+    auto* bar = Find<QProgressBar>(*window, QStringLiteral("pbSend"));
+    std::vector<int> bars;
+    QObject::connect(bar, &QProgressBar::valueChanged, [&](int v) { bars.push_back(v); });
+    ASSERT_TRUE(WaitUntil([&] { return timers_.anyActive(QStringLiteral("tmrPace")); }));
+    const QString end =
+        QLocale().toString(QDateTime(QDate(2026, 12, 22), QTime(9, 32)), QLocale::ShortFormat);
+    EXPECT_EQ(Find<QLabel>(*window, QStringLiteral("vseSend"))->text(),
+              QStringLiteral("Waiting for the sending limits of 127.0.0.1: 1:00 left.\n"
+                             "Expected end: ") +
+                  end + u'.');
+    EXPECT_FALSE(Find<QLabel>(*window, QStringLiteral("anim1"))->isVisible());
+    EXPECT_EQ(bar->value(), 40);
+    advance(30);
+    timers_.fire(QStringLiteral("tmrPace"));
+    EXPECT_TRUE(Find<QLabel>(*window, QStringLiteral("vseSend"))
+                    ->text()
+                    .startsWith(QStringLiteral("Waiting for the sending limits of 127.0.0.1: 0:30 "
+                                               "left.")));
+    ASSERT_TRUE(throughWaits([&] { return !b.IsBusy(); }));
+    EXPECT_EQ(boxes(), QStringList({QStringLiteral("Kestrom Send|Sent \"News\" to 5 recipients")}));
+    // From the start of the sending on (the lists' reading has its own).
+    const auto sending = std::find(bars.begin(), bars.end(), 0);
+    EXPECT_EQ(std::vector<int>(sending, bars.end()), (std::vector<int>{0, 40, 80, 100}));
+    EXPECT_EQ(received(), Numbered("m%1@example.net", 5));
+}
+
+// A broadcast stopped with a transaction in flight is resumed with its
+// window and its box: the journal's message name, those in doubt sent again
+// when asked.
+TEST_F(BroadcastTest, AStoppedBroadcastIsResumedWithItsWindowAndBox) {
+    makeList(QStringLiteral("Friends"), Numbered("m%1@example.net", 25));
+    host_.lists = {QStringLiteral("Friends")};
+    config::SendLimits limits;
+    limits.perTransaction = 10;
+    ASSERT_EQ(config::PutSendLimits(*store_, limits), 0);
+    ScriptedPeer stalls(OneTransactionThen(true));
+    usePort(stalls.port());
+    Broadcast b(context());
+    QDialog* window = startUntilTheServerTookSome(b);
+    ASSERT_NE(window, nullptr);
+    kestrom::test::Click(*window, QStringLiteral("cmdCancel"));
+    ASSERT_FALSE(b.IsBusy());
+    const std::vector<JournalEntry> left = UnfinishedBroadcasts(*dbs_);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].counts.accepted, 10);
+
+    fakes_.ui.clear();
+    usePlain();
+    host_.name = QStringLiteral("Another message");
+    b.ResumeBroadcast(left[0].id, true);
+    EXPECT_TRUE(b.IsBusy());
+    ASSERT_NE(progressWindow(), nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return !b.IsBusy() && progressWindow() == nullptr; }));
+    EXPECT_EQ(boxes(),
+              QStringList({QStringLiteral("Kestrom Send|Sent \"News\" to 15 recipients")}));
+    EXPECT_EQ(received(), Numbered("m%1@example.net", 25).mid(10));
+    EXPECT_TRUE(UnfinishedBroadcasts(*dbs_).empty());
+    EXPECT_EQ(addresses(QStringLiteral("Friends"), true).size(), 25);
 }
 
 TEST_F(BroadcastTest, TheProgressWindowCarriesItsControlsAndTheAnimation) {

@@ -55,6 +55,17 @@ protected:
     }
 
     void usePlain() { usePort(server_->plainPort()); }
+    // The TLS listener with a password the server refuses.
+    void useRefusedLogin() {
+        config::ServerConnection c;
+        c.port = server_->tlsPort();
+        c.security = config::Security::Tls;
+        c.user = servers::SmtpServer::kUser;
+        c.password = QStringLiteral("wrong");
+        config::PutServerConnection(*store_, config::Server::Smtp, c);
+        config::PutTrustedCertificates(*store_, server_->certificate());
+        setSmtp("SmtpHost", QStringLiteral("localhost"));
+    }
     // A plain connection to that port of 127.0.0.1.
     void usePort(quint16 port) {
         config::ServerConnection c;
@@ -76,6 +87,26 @@ protected:
         SendRequest r;
         EXPECT_EQ(PrepareSend(*store_, fakes_.clock, fakes_.random, {subject, body, {}}, r), 0);
         return r;
+    }
+
+    // Moves the fake clock on.
+    void advance(qint64 seconds) {
+        const QDateTime t = QDateTime(fakes_.clock.date, fakes_.clock.time).addSecs(seconds);
+        fakes_.clock.date = t.date();
+        fakes_.clock.time = t.time();
+    }
+    // Lets events run until the condition holds; whenever a send waits (for
+    // its limits or to try again), the clock moves on by the step and the
+    // wait's timer ticks. False when the condition did not come.
+    bool throughWaits(const std::function<bool()>& done, qint64 step = 61) {
+        for (int ticks = 0; ticks < 100000; ++ticks) {
+            if (!WaitUntil([&] { return done() || timers_.anyActive(QStringLiteral("tmrPace")); }))
+                return false;
+            if (done()) return true;
+            advance(step);
+            timers_.fire(QStringLiteral("tmrPace"));
+        }
+        return false;
     }
 
     QStringList received() const {

@@ -11,8 +11,11 @@
 #include <QPushButton>
 
 #include "config/configuration.h"
+#include "config/send_limits.h"
+#include "config/server_settings.h"
 #include "mail/attachments_dialog.h"
 #include "mail/removes_window.h"
+#include "mail/send_pace.h"
 #include "mail/send_texts.h"
 #include "tests/mail/send_fixture.h"
 #include "tests/servers/scripted_peer.h"
@@ -82,6 +85,44 @@ TEST_F(SendWindowsTest, ATestSendGoesToTheTestAddressOnly) {
     EXPECT_TRUE(addresses(QStringLiteral("Friends"), true).isEmpty());
     EXPECT_EQ(config::GetTestSendAddr(*store_), QStringLiteral("tester@example.net"));
     EXPECT_EQ(fakes_.ui.lastPointer(&host_.window), Pointer::Default);
+    // It counts against the relay's limits like a broadcast.
+    EXPECT_EQ(
+        dbs_->MainDb->scalar(QStringLiteral("SELECT sum(sc_recipients) FROM SendCounts")).toInt(),
+        1);
+}
+
+// With the minute's limit used up, the test send waits for it and says so.
+TEST_F(SendWindowsTest, ATestSendWaitsForTheRelaysLimits) {
+    config::SendLimits limits;
+    limits.perMinute = 1;
+    ASSERT_EQ(config::PutSendLimits(*store_, limits), 0);
+    OpenSendPace(*dbs_, fakes_.clock, config::GetOutgoingServer(*store_), limits)
+        ->record(EpochMs(fakes_.clock), 1);
+    Broadcast b(context());
+    QString shown;
+    fakes_.ui.modals.push_back([&](QDialog& d) {
+        d.show();
+        QTest::keyClicks(Find<QLineEdit>(d, QStringLiteral("txtTestSend")),
+                         QStringLiteral("tester@example.net"));
+        fakes_.ui.modals.push_front([&](QDialog& test) {
+            test.show();
+            timers_.fire(QStringLiteral("tmrNet"), 3);
+            EXPECT_TRUE(timers_.anyActive(QStringLiteral("tmrPace")));
+            shown = Find<QLabel>(test, QStringLiteral("vseSend"))->text();
+            advance(60);
+            timers_.fire(QStringLiteral("tmrPace"));
+            EXPECT_TRUE(WaitUntil([&] { return !test.isVisible(); }));
+            return test.result();
+        });
+        Click(Button(d, "cmdWiz", 0));
+        Click(Button(d, "cmdWiz", 2));
+        return d.result();
+    });
+    b.SendCurrentMessage();
+    EXPECT_EQ(shown, QStringLiteral("Waiting for the sending limits of 127.0.0.1: 60 s left."));
+    EXPECT_EQ(boxes(),
+              QStringList({QStringLiteral("Kestrom Send|Sent \"News\" to tester@example.net")}));
+    EXPECT_EQ(received(), QStringList({QStringLiteral("tester@example.net")}));
 }
 
 // Send after the dialog starts the broadcast; the close button and Cancel

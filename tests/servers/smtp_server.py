@@ -12,6 +12,10 @@ serves every case:
   MAIL FROM local part "refused"   550 for the sender
   MAIL FROM local part "limitN"    452 for every recipient after the N-th
   MAIL FROM local part "rejectdata" / "deferdata"   554 / 451 after the data
+  MAIL FROM local part "slowN"     the reply to the data N ms after it is recorded
+  RCPT local part "deferN..."      451 for the first N times that address is given
+  RCPT local part "dropdata..."    the first transaction that holds that address
+                                   loses its connection after the data, unrecorded
 
 Each accepted transaction becomes NNNNNN.json (envelope, peer, the data
 parsed with Python's email module) beside NNNNNN.eml (the data as received),
@@ -41,6 +45,8 @@ logging.getLogger("mail.log").setLevel(logging.ERROR)
 warnings.filterwarnings("ignore", category=UserWarning)
 
 LIMIT = re.compile(r"^limit(\d+)$")
+SLOW = re.compile(r"^slow(\d+)$")
+DEFER = re.compile(r"^defer(\d+)")
 
 
 def local_part(address):
@@ -98,6 +104,8 @@ class Recorder:
         self.light = light
         self.lock = threading.Lock()
         self.numbers = itertools.count(1)
+        self.deferred = {}
+        self.dropped = set()
 
     def limit_of(self, envelope):
         found = LIMIT.match(local_part(envelope.mail_from or ""))
@@ -127,6 +135,12 @@ class Recorder:
             return "550 5.1.1 <%s>: Recipient address rejected: User unknown" % address
         if part.startswith("tempfail"):
             return "451 4.3.0 <%s>: Temporary failure, try again later" % address
+        deferred = DEFER.match(part)
+        if deferred:
+            times = self.deferred.get(part, 0)
+            if times < int(deferred.group(1)):
+                self.deferred[part] = times + 1
+                return "451 4.7.1 <%s>: Greylisted, try again later" % address
         limit = self.limit_of(envelope)
         if limit is not None and len(envelope.rcpt_tos) >= limit:
             return "452 4.5.3 Too many recipients"
@@ -139,6 +153,12 @@ class Recorder:
             return "554 5.6.0 Message content rejected"
         if sender == "deferdata":
             return "451 4.3.2 Queue full, try again later"
+        drop = [r for r in envelope.rcpt_tos
+                if local_part(r).startswith("dropdata") and local_part(r) not in self.dropped]
+        if drop:
+            self.dropped.update(local_part(r) for r in drop)
+            server.transport.close()
+            return "421 4.4.2 Connection dropped"
         with self.lock:
             number = next(self.numbers)
         listener = getattr(server, "kestrom_listener", "")
@@ -164,6 +184,9 @@ class Recorder:
         with open(name + ".json.tmp", "w") as f:
             json.dump(record, f)
         os.rename(name + ".json.tmp", name + ".json")
+        slow = SLOW.match(sender)
+        if slow:
+            await asyncio.sleep(int(slow.group(1)) / 1000.0)
         return "250 2.0.0 OK: queued as %d" % number
 
 
