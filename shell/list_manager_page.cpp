@@ -120,6 +120,17 @@ ListManagerPage::ListManagerPage(AppState& state, Ports ports, MainWindowLink& m
         cmdData[i]->setEnabled(available[i]);
         tool->addWidget(cmdData[i]);
         connect(cmdData[i], &QPushButton::clicked, this, [this, i] { cmdData_Click(i); });
+        if (i == 2) {
+            cmdImportBounces = new QPushButton(QStringLiteral("Import &bounces"), vseDbTool);
+            cmdImportBounces->setObjectName(QStringLiteral("cmdImportBounces"));
+            cmdImportBounces->setEnabled(windows.importBounces);
+            tool->addWidget(cmdImportBounces);
+            connect(cmdImportBounces, &QPushButton::clicked, this, [this] {
+                ports_.ui.setPointer(main_.mainWindow(), Pointer::Hourglass);
+                ImportBounces();
+                ports_.ui.setPointer(main_.mainWindow(), Pointer::Default);
+            });
+        }
     }
     right->addWidget(vseDbTool);
     layout->addWidget(vseAdminFrame[2], 1);
@@ -385,6 +396,12 @@ void ListManagerPage::RunDatabaseTool(int operation) {
 
 void ListManagerPage::ImportRemoveRequests() {
     requests::ImportRemoveRequests(
+        {state_.dbs, state_.store, ports_, [] { return std::make_unique<net::MailClient>(); }},
+        main_.mainWindow());
+}
+
+void ListManagerPage::ImportBounces() {
+    requests::ImportBounces(
         {state_.dbs, state_.store, ports_, [] { return std::make_unique<net::MailClient>(); }},
         main_.mainWindow());
 }

@@ -69,6 +69,7 @@ private:
     void CompactDatabase();
     void RepairDatabase();
     void ImportRemoveRequests();
+    void ImportBounces();
     void ProcessRemoveRequests();
 
     void RenameMailList(const QString& name);
@@ -97,6 +98,7 @@ private:
     std::array<QLabel*, 2> vseInstruct{};
     QGroupBox* vseDbTool = nullptr;
     std::array<QPushButton*, 4> cmdData{};
+    QPushButton* cmdImportBounces = nullptr;
 
     AppState& state_;
     Ports ports_;
