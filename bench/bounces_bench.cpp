@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/download_window.h"
 #include "bench/pop3_curl.h"
 #include "bench/quiet_ui.h"
 #include "config/config_store.h"
@@ -62,24 +63,8 @@ double Ours(const Pop3Server& server, long& refused) {
     c.user = Pop3Server::kUser;
     c.password = Pop3Server::kPassword;
     config::PutServerConnection(store, config::Server::Bounce, c);
-    bench::QuietUi ui;
-    SystemClock clock;
-    ThreadPause pause;
-    SystemRandom random;
-    bench::NoHelp help;
-    bench::NoShell shell;
-    requests::RequestsContext context{dbs, store, Ports{ui, clock, pause, random, help, shell},
-                                      [] { return std::make_unique<net::MailClient>(); }};
-    double seconds = 0;
-    {
-        requests::frmPopImport window(context, {}, nullptr, requests::PopImportKind::Bounces);
-        QEventLoop loop;
-        QObject::connect(&window, &QDialog::finished, &loop, &QEventLoop::quit);
-        const auto start = std::chrono::steady_clock::now();
-        window.show();
-        loop.exec();
-        seconds = bench::Seconds(start);
-    }
+    const double seconds =
+        bench::TimeDownloadWindow(dbs, store, {}, requests::PopImportKind::Bounces);
     refused = static_cast<long>(database::ListRefused(dbs).size());
     database::CloseDatabases(dbs);
     return seconds;

@@ -17,6 +17,7 @@
 
 #include "bench/address_feed.h"
 #include "bench/bench_support.h"
+#include "bench/download_window.h"
 #include "bench/pop3_curl.h"
 #include "bench/quiet_ui.h"
 #include "config/config_store.h"
@@ -72,24 +73,8 @@ double Ours(const Pop3Server& server, long count) {
     database::OpenDatabases(dbs);
     config::ConfigStore store(folder.filePath(QStringLiteral("k.conf")));
     UseServer(store, server);
-    bench::QuietUi ui;
-    SystemClock clock;
-    ThreadPause pause;
-    SystemRandom random;
-    bench::NoHelp help;
-    bench::NoShell shell;
-    requests::RequestsContext context{dbs, store, Ports{ui, clock, pause, random, help, shell},
-                                      [] { return std::make_unique<net::MailClient>(); }};
-    double seconds = 0;
-    {
-        requests::frmPopImport window(context, QStringLiteral("Remove"), nullptr);
-        QEventLoop loop;
-        QObject::connect(&window, &QDialog::finished, &loop, &QEventLoop::quit);
-        const auto start = std::chrono::steady_clock::now();
-        window.show();
-        loop.exec();
-        seconds = bench::Seconds(start);
-    }
+    const double seconds = bench::TimeDownloadWindow(dbs, store, QStringLiteral("Remove"),
+                                                     requests::PopImportKind::Requests);
     const long stored =
         dbs.MainDb->scalar(QStringLiteral("SELECT count(*) FROM Remove")).toLongLong();
     if (stored != count) std::printf("stored %ld of %ld\n", stored, count);
