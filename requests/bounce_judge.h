@@ -34,7 +34,8 @@ struct BounceCounters {
 class BounceJudge final : public MessageJudge {
 public:
     // ownAddresses are never taken from a bounce's text as failed
-    // recipients; today gives the day recorded.
+    // recipients. A bounce is recorded on the day of its Date line, or today
+    // when it has none.
     BounceJudge(BounceRecorder& recorder, QStringList ownAddresses, QDate today);
 
     bool readsWholeMessages() const override { return true; }

@@ -1,6 +1,9 @@
 // The download of the bounce mailbox against dovecot, seeded with bounces
 // in the forms real servers send: what is recorded in the refused
 // addresses, what goes from the server and what stays.
+#include <QDateTime>
+#include <QTimeZone>
+
 #include "database/refused_addresses.h"
 #include "requests/bounce_judge.h"
 #include "requests/bounce_store.h"
@@ -76,9 +79,19 @@ TEST_F(BounceDownloadTest, BouncesAreRecordedAndOnlyWhatWasReadGoes) {
     EXPECT_TRUE(row(QStringLiteral("nobody@example.net")).startsWith(u"nobody@example.net 550 "));
 }
 
-// Soft bounces of one address count as a hard one when enough of them fall
-// within the days of the rule; a bounce met again is recorded once.
+// The delay warning of slow@example.net, written on that day.
+QByteArray DelayedOn(const QDate& day) {
+    return BounceMail("postfix_delayed.eml")
+        .replace(
+            "Date: Fri, 25 Dec 2026 14:10:11 +0000 (UTC)",
+            "Date: " +
+                QDateTime(day, QTime(9, 0), QTimeZone::utc()).toString(Qt::RFC2822Date).toLatin1());
+}
+
+// Soft bounces of one address count as a hard one when enough of them were
+// written within the days of the rule; a bounce met again is recorded once.
 TEST_F(BounceDownloadTest, SoftBouncesBecomeHardAtTheThreshold) {
+    const QDate first(2026, 11, 1), today(2027, 1, 15);
     const struct {
         const char* what;
         std::vector<int> days;  // after the first, one download each
@@ -86,14 +99,15 @@ TEST_F(BounceDownloadTest, SoftBouncesBecomeHardAtTheThreshold) {
     } cases[] = {
         {"three within 30 days", {0, 9, 29}, true},
         {"the first two too long ago", {0, 9, 45}, false},
+        {"one read three times", {9, 9, 9}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(database::ClearRefused(*dbs_, {QStringLiteral("slow@example.net")}), 0);
         int softToHard = 0;
         for (int day : c.days) {
-            server_->setMessages({BounceMail("postfix_delayed.eml")});
-            softToHard += download(QDate(2026, 11, 1).addDays(day), {3, 30}).softToHard;
+            server_->setMessages({DelayedOn(first.addDays(day))});
+            softToHard += download(today, {3, 30}).softToHard;
             EXPECT_TRUE(server_->messages().isEmpty());
         }
         EXPECT_EQ(softToHard, c.refused ? 1 : 0);
@@ -101,8 +115,24 @@ TEST_F(BounceDownloadTest, SoftBouncesBecomeHardAtTheThreshold) {
     }
     server_->setMessages(
         {BounceMail("postfix_user_unknown.eml"), BounceMail("postfix_user_unknown.eml")});
-    download(QDate(2026, 12, 31));
+    download(today);
     EXPECT_EQ(refusedAddresses().count(QStringLiteral("nobody@example.net")), 1);
+}
+
+// A download that fails after a soft bounce was counted leaves it on the
+// server; reading it again next time counts nothing more.
+TEST_F(BounceDownloadTest, ASoftBounceReadAgainAfterAFailureCountsOnce) {
+    const QByteArray delayed = DelayedOn(QDate(2026, 12, 20));
+    servers::ScriptedPeer drops(ScriptedMailbox{{delayed}, ScriptedMailbox::DropAt("DELE 1")});
+    usePeer(drops);
+    const std::unique_ptr<BounceRecorder> store = RefusedAddressBounces(*dbs_, {2, 30});
+    BounceJudge judge(*store, {}, QDate(2026, 12, 21));
+    EXPECT_EQ(run(judge).end, DownloadEnd::Failed);
+    EXPECT_EQ(judge.counters().soft, 1);
+    useDovecot();
+    server_->setMessages({delayed});
+    EXPECT_EQ(download(QDate(2026, 12, 22), {2, 30}).softToHard, 0);
+    EXPECT_TRUE(refusedAddresses().isEmpty());
 }
 
 }  // namespace
