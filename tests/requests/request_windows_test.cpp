@@ -328,6 +328,7 @@ TEST_F(RequestWindowsTest, ImportBouncesSaysWhatItRecordedAndKept) {
         QString host, user;
         bool opens;
         QString box;
+        bool empty = false;  // the mailbox holds nothing
     } cases[] = {
         {"no bounce mailbox",
          {},
@@ -341,18 +342,22 @@ TEST_F(RequestWindowsTest, ImportBouncesSaysWhatItRecordedAndKept) {
          false,
          QStringLiteral("Contacting Mail Server...|You must enter a bounce user name on the "
                         "Options\nScreen before you can use this feature.")},
+        {"empty", mailbox, user, true, QStringLiteral("Import bounces|There are no new bounces."),
+         true},
         {"read", mailbox, user, true,
          QStringLiteral("Import bounces|Bounces read: 1\nAddresses refused for good: 1\nSoft "
                         "bounces counted: 0 (0 of them reached the limit)\nAutomatic replies "
                         "deleted: 1\nOther messages kept on the server: 1")},
     };
+    const QList<QByteArray> bounces = {BounceMail("x_failed_recipients_only.eml"),
+                                       BounceMail("human_reply.eml"),
+                                       BounceMail("x_autoreply.eml")};
     // The global mailbox's login is never the bounce mailbox's.
     setGlobalMailbox(QStringLiteral("nobody"), QStringLiteral("wrong"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fakes_.ui.clear();
-        server_->setMessages({BounceMail("x_failed_recipients_only.eml"),
-                              BounceMail("human_reply.eml"), BounceMail("x_autoreply.eml")});
+        server_->setMessages(c.empty ? QList<QByteArray>{} : bounces);
         setBounceMailbox(c.host, c.user);
         bool opened = false;
         fakes_.ui.modals.push_back([&](QDialog& download) {
@@ -368,7 +373,7 @@ TEST_F(RequestWindowsTest, ImportBouncesSaysWhatItRecordedAndKept) {
         fakes_.ui.modals.clear();
         EXPECT_TRUE(opened);
         EXPECT_EQ(onlyBox(), c.box);
-        EXPECT_EQ(CasesLeft(*server_).size(), c.opens ? 1 : 3);
+        EXPECT_EQ(CasesLeft(*server_).size(), c.empty ? 0 : c.opens ? 1 : 3);
     }
     EXPECT_EQ(CasesLeft(*server_), QStringList{QStringLiteral("human_reply.eml")});
     ASSERT_EQ(database::ListRefused(*dbs_).size(), 1u);
