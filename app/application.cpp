@@ -71,6 +71,7 @@ shell::frmMain* Application::loadMain() {
     windows.exportWizard = true;
     windows.attachments = true;
     windows.importRemoves = true;
+    windows.importBounces = true;
     windows.processRemoves = true;
     windows.showOptions = [this] {
         config::ShowOptionsDialog(state_.store, ui_, help_, *main_, addresses::IsMailboxAddress,

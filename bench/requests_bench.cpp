@@ -8,8 +8,6 @@
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -19,6 +17,8 @@
 
 #include "bench/address_feed.h"
 #include "bench/bench_support.h"
+#include "bench/download_window.h"
+#include "bench/pop3_curl.h"
 #include "bench/quiet_ui.h"
 #include "config/config_store.h"
 #include "config/server_settings.h"
@@ -73,24 +73,8 @@ double Ours(const Pop3Server& server, long count) {
     database::OpenDatabases(dbs);
     config::ConfigStore store(folder.filePath(QStringLiteral("k.conf")));
     UseServer(store, server);
-    bench::QuietUi ui;
-    SystemClock clock;
-    ThreadPause pause;
-    SystemRandom random;
-    bench::NoHelp help;
-    bench::NoShell shell;
-    requests::RequestsContext context{dbs, store, Ports{ui, clock, pause, random, help, shell},
-                                      [] { return std::make_unique<net::MailClient>(); }};
-    double seconds = 0;
-    {
-        requests::frmPopImport window(context, QStringLiteral("Remove"), nullptr);
-        QEventLoop loop;
-        QObject::connect(&window, &QDialog::finished, &loop, &QEventLoop::quit);
-        const auto start = std::chrono::steady_clock::now();
-        window.show();
-        loop.exec();
-        seconds = bench::Seconds(start);
-    }
+    const double seconds = bench::TimeDownloadWindow(dbs, store, QStringLiteral("Remove"),
+                                                     requests::PopImportKind::Requests);
     const long stored =
         dbs.MainDb->scalar(QStringLiteral("SELECT count(*) FROM Remove")).toLongLong();
     if (stored != count) std::printf("stored %ld of %ld\n", stored, count);
@@ -98,33 +82,13 @@ double Ours(const Pop3Server& server, long count) {
     return seconds;
 }
 
+// LIST, then TOP n 0 and DELE n for each message, QUIT.
 double Curl(const Pop3Server& server, long count, const QString& folder) {
-    const QByteArray url = "url = \"pop3://127.0.0.1:" + QByteArray::number(server.port()) +
-                           "/\"\nuser = \"" + Pop3Server::kUser.toUtf8() + ':' +
-                           Pop3Server::kPassword.toUtf8() + "\"\nsilent\noutput = \"/dev/null\"\n";
-    QByteArray text = url;
-    for (long n = 1; n <= count; ++n) {
-        text += "next\n" + url + "request = \"TOP " + QByteArray::number(n) + " 0\"\n";
-        text += "next\n" + url + "request = \"DELE " + QByteArray::number(n) + "\"\nhead\n";
-    }
-    const QString config = folder + QStringLiteral("/curl.conf");
-    QFile f(config);
-    f.open(QIODevice::WriteOnly);
-    f.write(text);
-    f.close();
-    QProcess curl;
-    curl.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    const auto start = std::chrono::steady_clock::now();
-    curl.start(QStringLiteral("curl"), {QStringLiteral("-K"), config});
-    curl.waitForFinished(-1);
-    const double seconds = bench::Seconds(start);
-    if (curl.exitCode() != 0) std::printf("curl exit %d\n", curl.exitCode());
-    return seconds;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return bench::CurlPop3(server, count, folder, [](const QByteArray& url, long n) {
+        const QByteArray head = "next\nurl = \"" + url + "/\"\n%LOGIN%request = \"";
+        return head + "TOP " + QByteArray::number(n) + " 0\"\n" + head + "DELE " +
+               QByteArray::number(n) + "\"\nhead\n";
+    });
 }
 
 // Texts into the list in one transaction with one prepared statement.
@@ -300,7 +264,8 @@ int main(int argc, char** argv) {
         ratios.push_back(ours.back() / curl.back());
         std::printf("%8d %10.3f %10.3f %8.2f\n", r + 1, ours.back(), curl.back(), ratios.back());
     }
-    std::printf("%8s %10.3f %10.3f %8.2f\n", "median", Median(ours), Median(curl), Median(ratios));
+    std::printf("%8s %10.3f %10.3f %8.2f\n", "median", bench::Median(ours), bench::Median(curl),
+                bench::Median(ratios));
 
     const QList<QByteArray> subscriptions = Requests(count, listSize, "Please subscribe me");
     server.setMessages(subscriptions);

@@ -5,6 +5,7 @@
 
 #include "config/configuration.h"
 #include "config/server_settings.h"
+#include "config/soft_bounces.h"
 #include "config/store_calls.h"
 #include "config/value_names.h"
 #include "platform/error_report.h"
@@ -95,6 +96,9 @@ int GetDeliveryOptions(const ConfigStore& store, OptionsValues& values) {
     values.bounceSecurity = static_cast<int>(bounce.security);
     values.bounceUser = bounce.user;
     values.bouncePassword = bounce.password;
+    const SoftBounceRule soft = GetSoftBounceRule(store);
+    values.softBounces = soft.bounces;
+    values.softBounceDays = soft.days;
     const DkimValues dkim = GetDkimValues(store);
     values.dkimDomain = dkim.domain;
     values.dkimSelector = dkim.selector;
@@ -146,6 +150,7 @@ int PutDeliveryOptions(ConfigStore& store, const OptionsValues& values) {
         RaiseIfFailed(PutServerConnection(store, Server::Bounce,
                                           Connection(values.bouncePort, values.bounceSecurity,
                                                      values.bounceUser, values.bouncePassword)));
+        RaiseIfFailed(PutSoftBounceRule(store, {values.softBounces, values.softBounceDays}));
         RaiseIfFailed(
             PutDkimValues(store, {values.dkimDomain, values.dkimSelector, values.dkimKeyFile}));
     });

@@ -51,6 +51,8 @@ struct OptionsValues {
     int bounceSecurity = 0;
     QString bounceUser;
     QString bouncePassword;
+    int softBounces = 3;  // soft bounces of an address within softBounceDays refuse it
+    int softBounceDays = 30;
     QString dkimDomain;
     QString dkimSelector;
     QString dkimKeyFile;

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStringList>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -447,6 +448,20 @@ void frmOptions::buildDeliveryPage() {
                               vseFrame[6]),
               QStringLiteral("lblBouncePassword"));
     bounces->addWidget(lblBouncePassword, 4, 0, 1, 2);
+    auto* soft = new QHBoxLayout;
+    spnSoftBounces = Named(new QSpinBox(vseFrame[6]), QStringLiteral("spnSoftBounces"));
+    spnSoftBounces->setRange(1, 100);
+    spnSoftBounceDays = Named(new QSpinBox(vseFrame[6]), QStringLiteral("spnSoftBounceDays"));
+    spnSoftBounceDays->setRange(1, 3650);
+    auto* softLabel = new QLabel(tr("&Soft bounces that refuse an address:"), vseFrame[6]);
+    softLabel->setBuddy(spnSoftBounces);
+    soft->addWidget(spnSoftBounces);
+    soft->addWidget(new QLabel(tr("within"), vseFrame[6]));
+    soft->addWidget(spnSoftBounceDays);
+    soft->addWidget(new QLabel(tr("days"), vseFrame[6]));
+    soft->addStretch(1);
+    bounces->addWidget(softLabel, 5, 0);
+    bounces->addLayout(soft, 5, 1);
     bounces->setColumnStretch(1, 1);
 
     vseFrame[7] = Frame(tr(" DKIM signature "), 7, page);
@@ -631,6 +646,8 @@ OptionsValues frmOptions::values() const {
     v.bounceSecurity = cboSecurity[3]->currentIndex();
     v.bounceUser = txtOpt[23]->text();
     v.bouncePassword = txtOpt[24]->text();
+    v.softBounces = spnSoftBounces->value();
+    v.softBounceDays = spnSoftBounceDays->value();
     v.dkimDomain = txtOpt[25]->text();
     v.dkimSelector = txtOpt[26]->text();
     v.dkimKeyFile = txtOpt[27]->text();
@@ -674,6 +691,8 @@ void frmOptions::showValues(const OptionsValues& v) {
     txtOpt[21]->setText(v.bounceHost);
     txtOpt[23]->setText(v.bounceUser);
     txtOpt[24]->setText(v.bouncePassword);
+    spnSoftBounces->setValue(v.softBounces);
+    spnSoftBounceDays->setValue(v.softBounceDays);
     txtOpt[25]->setText(v.dkimDomain);
     txtOpt[26]->setText(v.dkimSelector);
     txtOpt[27]->setText(v.dkimKeyFile);

@@ -19,6 +19,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
 class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -155,6 +156,8 @@ private:
     QPushButton* cmdBrowse = nullptr;
     QLabel* lblPlainPassword = nullptr;
     QLabel* lblBouncePassword = nullptr;
+    QSpinBox* spnSoftBounces = nullptr;
+    QSpinBox* spnSoftBounceDays = nullptr;
     QPushButton* cmdKeyBrowse = nullptr;
     QPushButton* cmdDkimCheck = nullptr;
     QPlainTextEdit* txtDkimRecord = nullptr;

@@ -43,6 +43,8 @@ inline const QString kBouncePort = QStringLiteral("BouncePort");
 inline const QString kBounceSecurity = QStringLiteral("BounceSecurity");
 inline const QString kBounceUser = QStringLiteral("BounceUser");
 inline const QString kBouncePasswd = QStringLiteral("BouncePasswd");
+inline const QString kSoftBounces = QStringLiteral("SoftBounces");
+inline const QString kSoftBounceDays = QStringLiteral("SoftBounceDays");
 // "Program"
 inline const QString kInitConfig = QStringLiteral("InitConfig");
 inline const QString kTrustedCerts = QStringLiteral("TrustedCerts");

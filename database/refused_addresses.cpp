@@ -61,7 +61,9 @@ bool RecordSoftBounce(Databases& dbs, const RefusedAddress& bounce, int threshol
     bool hard = false;
     InTransaction(dbs.workspace, [&] {
         main.execute(
-            QStringLiteral("INSERT INTO SoftBounces (sb_address, sb_date) VALUES (?1, ?2)"),
+            QStringLiteral("INSERT INTO SoftBounces (sb_address, sb_date) SELECT ?1, ?2 WHERE NOT "
+                           "EXISTS (SELECT 1 FROM SoftBounces WHERE sb_address = ?1 AND "
+                           "sb_date = ?2)"),
             {address, StoredDate(bounce.date)});
         const qint64 count =
             main.scalar(QStringLiteral("SELECT count(*) FROM SoftBounces WHERE sb_address = ?1 "

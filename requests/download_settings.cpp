@@ -1,6 +1,7 @@
 #include "requests/download_settings.h"
 
 #include "config/configuration.h"
+#include "config/options.h"
 #include "config/server_settings.h"
 #include "platform/text.h"
 #include "requests/remove_request_judge.h"
@@ -43,6 +44,22 @@ int GetSubscriptionSettings(const config::ConfigStore& store, Ui& ui, const QStr
     settings.server = config::GetIncomingServer(store);
     if (settings.server.host.isEmpty()) return kNoServer;
     return UseProfileLogin(store, ui, Trim(list), settings.server);
+}
+
+int GetBounceDownloadSettings(const config::ConfigStore& store, DownloadSettings& settings) {
+    settings = {};
+    settings.server = config::GetBounceServer(store);
+    if (settings.server.host.isEmpty()) return kNoServer;
+    settings.server.user = Trim(settings.server.user);
+    if (settings.server.user.isEmpty()) return kNoUser;
+    config::OptionsValues identity;
+    config::GetIdentityOptions(store, identity);
+    for (const QString& a :
+         {identity.fromAddr, identity.replyTo, config::GetRemoveRequestsAddress(store),
+          config::GetBounceAddress(store)}) {
+        if (!Trim(a).isEmpty()) settings.ownAddresses << Trim(a);
+    }
+    return 0;
 }
 
 }  // namespace kestrom::requests

@@ -5,6 +5,7 @@
 // remove handling.
 
 #include <QString>
+#include <QStringList>
 
 #include "net/server_endpoint.h"
 
@@ -21,6 +22,9 @@ namespace kestrom::requests {
 struct DownloadSettings {
     net::ServerSettings server;
     int removeOption = 0;
+    // Bounces: the program's own addresses (sender, reply, remove requests
+    // and bounce address), never a failed recipient.
+    QStringList ownAddresses;
 };
 
 // For "Remove": the POP3 mailbox and "RemoveOption"; for a list's name: the
@@ -32,5 +36,9 @@ int GetRemoveDownloadSettings(const config::ConfigStore& store, Ui& ui,
 // kNoServer or kNoUser.
 int GetSubscriptionSettings(const config::ConfigStore& store, Ui& ui, const QString& list,
                             DownloadSettings& settings);
+
+// The bounce mailbox with its own login, and the own addresses: 0,
+// kNoServer or kNoUser.
+int GetBounceDownloadSettings(const config::ConfigStore& store, DownloadSettings& settings);
 
 }  // namespace kestrom::requests

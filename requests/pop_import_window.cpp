@@ -6,12 +6,16 @@
 #include <QProgressBar>
 #include <QTimer>
 
+#include "config/soft_bounces.h"
 #include "database/list_database.h"
 #include "database/mail_lists.h"
 #include "pictures/pictures.h"
+#include "platform/clock.h"
 #include "platform/error_report.h"
 #include "platform/text.h"
 #include "platform/window_helpers.h"
+#include "requests/bounce_judge.h"
+#include "requests/bounce_store.h"
 #include "requests/download_settings.h"
 #include "requests/download_texts.h"
 #include "requests/remove_request_judge.h"
@@ -28,19 +32,27 @@ QString ContactingCaption() {
 QString ImportTitle() {
     return QCoreApplication::translate("kestrom::requests::frmPopImport", "Import remove requests");
 }
+QString BouncesTitle() {
+    return QCoreApplication::translate("kestrom::requests::frmPopImport", "Import bounces");
+}
 
 }  // namespace
 
-frmPopImport::frmPopImport(RequestsContext context, QString target, QWidget* owner)
+frmPopImport::frmPopImport(RequestsContext context, QString target, QWidget* owner,
+                           PopImportKind kind)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       context_(std::move(context)),
-      RequestTarget(std::move(target)) {
+      RequestTarget(std::move(target)),
+      kind_(kind) {
     setObjectName(QStringLiteral("frmPopImport"));
     setWindowTitle(ContactingCaption());
     setModal(true);
-    vsePop = new QLabel(tr("Downloading  \"Remove\"  requests from the mail server.  "
-                           "Please wait..."),
+    vsePop = new QLabel(kind == PopImportKind::Bounces
+                            ? tr("Downloading bounces from the bounce mailbox.  "
+                                 "Please wait...")
+                            : tr("Downloading  \"Remove\"  requests from the mail "
+                                 "server.  Please wait..."),
                         this);
     vsePop->setObjectName(QStringLiteral("vsePop"));
     vsePop->setWordWrap(true);
@@ -89,6 +101,10 @@ void frmPopImport::tmrPop_Timer() {
 }
 
 void frmPopImport::StartDownload() {
+    if (kind_ == PopImportKind::Bounces) {
+        if (const int status = StartBounces(); status != 0) TimerFailure(status);
+        return;
+    }
     DownloadSettings settings;
     const int status =
         GetRemoveDownloadSettings(context_.store, context_.ports.ui, RequestTarget, settings);
@@ -99,16 +115,41 @@ void frmPopImport::StartDownload() {
     download_->start(settings.server, *judge_);
 }
 
+int frmPopImport::StartBounces() {
+    DownloadSettings settings;
+    const int status = GetBounceDownloadSettings(context_.store, settings);
+    if (status != 0) return status;
+    try {
+        bounceStore_ =
+            RefusedAddressBounces(context_.dbs, config::GetSoftBounceRule(context_.store));
+    } catch (const KestromError& e) {
+        return StatusOf(e);
+    }
+    bounceJudge_ = std::make_unique<BounceJudge>(*bounceStore_, settings.ownAddresses,
+                                                 context_.ports.clock.today());
+    download_->start(settings.server, *bounceJudge_);
+    return 0;
+}
+
 void frmPopImport::TimerFailure(int number) {
     Ui& ui = context_.ports.ui;
+    const bool bounces = kind_ == PopImportKind::Bounces;
     ui.beep();
     switch (number) {
         case kNoServer:
-            ui.messageBox(NoServerText(), ContactingCaption(), Icon::Exclamation);
+            ui.messageBox(bounces ? tr("You must enter a bounce mailbox on the "
+                                       "Options\nScreen before you can use this "
+                                       "feature.")
+                                  : NoServerText(),
+                          ContactingCaption(), Icon::Exclamation);
             break;
         case kNoUser:
-            ui.messageBox(tr("You must enter a valid POP3 user name on the Options\n"
-                             "Screen before you can use this feature."),
+            ui.messageBox(bounces ? tr("You must enter a bounce user name on the "
+                                       "Options\nScreen before you can use this "
+                                       "feature.")
+                                  : tr("You must enter a valid POP3 user name on the "
+                                       "Options\nScreen before you can use this "
+                                       "feature."),
                           ContactingCaption(), Icon::Exclamation);
             break;
         default:
@@ -123,18 +164,39 @@ void frmPopImport::TimerFailure(int number) {
     Unload(QDialog::Rejected);
 }
 
+void frmPopImport::BouncesEnded() {
+    const BounceCounters& c = bounceJudge_->counters();
+    const auto line = [](const char* text, int n) { return tr(text) + QString::number(n); };
+    context_.ports.ui.messageBox(
+        QStringList{line(QT_TR_NOOP("Bounces read: "), c.bounces),
+                    line(QT_TR_NOOP("Addresses refused for good: "), c.hard + c.softToHard),
+                    line(QT_TR_NOOP("Soft bounces counted: "), c.soft) +
+                        tr(" (%1 of them reached the limit)").arg(c.softToHard),
+                    line(QT_TR_NOOP("Automatic replies deleted: "), c.replies),
+                    line(QT_TR_NOOP("Other messages kept on the server: "), c.kept)}
+            .join(u'\n'),
+        BouncesTitle(), Icon::Information);
+}
+
 void frmPopImport::Ended(const DownloadOutcome& outcome) {
     Ui& ui = context_.ports.ui;
     const KestromError& e = outcome.error;
+    const bool bounces = kind_ == PopImportKind::Bounces;
     switch (outcome.end) {
         case DownloadEnd::Cancelled:
             return Unload(QDialog::Rejected);
         case DownloadEnd::NoMessages:
             ui.beep();
-            ui.messageBox(tr("There are no new  \"Remove\"  requests."), ImportTitle(),
-                          Icon::Information);
+            ui.messageBox(bounces ? tr("There are no new bounces.")
+                                  : tr("There are no new  \"Remove\"  requests."),
+                          bounces ? BouncesTitle() : ImportTitle(), Icon::Information);
             return Unload(QDialog::Accepted);
         case DownloadEnd::Completed: {
+            if (bounces) {
+                ui.beep();
+                BouncesEnded();
+                return Unload(QDialog::Accepted);
+            }
             ui.beep();
             ui.messageBox(QString::number(judge_ ? judge_->found() : 0) +
                               tr(" new  \"Remove\"  requests were received."),
@@ -157,7 +219,7 @@ void frmPopImport::Ended(const DownloadOutcome& outcome) {
                              "try again later."),
                       ContactingCaption(), Icon::Exclamation);
     } else if (const QString text = MailErrorText(e); !text.isEmpty()) {
-        ui.messageBox(text, ImportTitle(), Icon::Exclamation);
+        ui.messageBox(text, bounces ? BouncesTitle() : ImportTitle(), Icon::Exclamation);
     } else {
         ui.messageBox(ErrorText(e.number(), e.description()), tr("Mail Async Error"),
                       Icon::Critical);
@@ -175,6 +237,12 @@ void frmPopImport::Unload(int result) {
     download_->stop();
     context_.ports.ui.setPointer(this, Pointer::Default);
     done(result);
+}
+
+void ImportBounces(RequestsContext context, QWidget* mainWindow) {
+    Ui& ui = context.ports.ui;
+    frmPopImport window(std::move(context), {}, mainWindow, PopImportKind::Bounces);
+    ui.showModal(window);
 }
 
 }  // namespace kestrom::requests

@@ -26,7 +26,12 @@ struct Databases;
 
 namespace kestrom::requests {
 
+class BounceJudge;
+class BounceRecorder;
 class RemoveRequestJudge;
+
+// What the download window reads: requests, or the bounce mailbox.
+enum class PopImportKind { Requests, Bounces };
 
 // What the request windows work with.
 struct RequestsContext {
@@ -41,8 +46,10 @@ class frmPopImport : public QDialog {
 
 public:
     // RequestTarget: "Remove" for global requests, otherwise the
-    // subscription list whose unsubscribe requests are read.
-    frmPopImport(RequestsContext context, QString RequestTarget, QWidget* owner);
+    // subscription list whose unsubscribe requests are read; unused for
+    // bounces.
+    frmPopImport(RequestsContext context, QString RequestTarget, QWidget* owner,
+                 PopImportKind kind = PopImportKind::Requests);
     ~frmPopImport() override;
 
 protected:
@@ -54,6 +61,8 @@ private:
     void Form_Load();
     void tmrPop_Timer();
     void StartDownload();
+    int StartBounces();
+    void BouncesEnded();
     void TimerFailure(int number);
     void Ended(const DownloadOutcome& outcome);
     void Unload(int result);
@@ -65,8 +74,14 @@ private:
     QProgressBar* pbPop = nullptr;
     QTimer* tmrPop = nullptr;
     PopDownload* download_ = nullptr;
+    PopImportKind kind_;
     std::unique_ptr<RemoveRequestJudge> judge_;
+    std::unique_ptr<BounceRecorder> bounceStore_;
+    std::unique_ptr<BounceJudge> bounceJudge_;
     bool started_ = false;
 };
+
+// The List Manager's "Import bounces": the download window, modal.
+void ImportBounces(RequestsContext context, QWidget* mainWindow);
 
 }  // namespace kestrom::requests

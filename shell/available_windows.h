@@ -14,6 +14,7 @@ struct AvailableWindows {
     bool exportWizard = false;
     bool attachments = false;
     bool importRemoves = false;
+    bool importBounces = false;
     bool processRemoves = false;
     std::function<void()> showOptions;  // the Options dialog
 };

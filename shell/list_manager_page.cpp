@@ -119,6 +119,17 @@ ListManagerPage::ListManagerPage(AppState& state, Ports ports, MainWindowLink& m
         cmdData[i]->setEnabled(available[i]);
         tool->addWidget(cmdData[i]);
         connect(cmdData[i], &QPushButton::clicked, this, [this, i] { cmdData_Click(i); });
+        if (i == 2) {
+            cmdImportBounces = new QPushButton(tr("Import &bounces"), vseDbTool);
+            cmdImportBounces->setObjectName(QStringLiteral("cmdImportBounces"));
+            cmdImportBounces->setEnabled(windows.importBounces);
+            tool->addWidget(cmdImportBounces);
+            connect(cmdImportBounces, &QPushButton::clicked, this, [this] {
+                ports_.ui.setPointer(main_.mainWindow(), Pointer::Hourglass);
+                ImportBounces();
+                ports_.ui.setPointer(main_.mainWindow(), Pointer::Default);
+            });
+        }
     }
     // Every letter of it is taken on this page: no mnemonic.
     cmdRefusedAddresses = new QPushButton(tr("Refused addresses..."), vseDbTool);
@@ -393,6 +404,12 @@ void ListManagerPage::ImportRemoveRequests() {
 void ListManagerPage::cmdRefusedAddresses_Click() {
     database::ShowRefusedAddresses(state_.dbs, ports_, main_);
     RefreshMailLists();
+}
+
+void ListManagerPage::ImportBounces() {
+    requests::ImportBounces(
+        {state_.dbs, state_.store, ports_, [] { return std::make_unique<net::MailClient>(); }},
+        main_.mainWindow());
 }
 
 void ListManagerPage::ProcessRemoveRequests() {

@@ -72,6 +72,7 @@ private:
     void CompactDatabase();
     void RepairDatabase();
     void ImportRemoveRequests();
+    void ImportBounces();
     void ProcessRemoveRequests();
 
     void RenameMailList(const QString& name);
@@ -101,6 +102,7 @@ private:
     QGroupBox* vseDbTool = nullptr;
     std::array<QPushButton*, 4> cmdData{};
     QPushButton* cmdRefusedAddresses = nullptr;
+    QPushButton* cmdImportBounces = nullptr;
 
     AppState& state_;
     Ports ports_;

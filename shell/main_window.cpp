@@ -426,10 +426,18 @@ void frmMain::SetListPropertiesTarget(QWidget* control) {
 // ---------------------------------------------------------------------------
 // Loading and closing
 
-bool frmMain::Form_Load() {
-    try {
+// Placed when it first shows: only then has it grown to what its pages need.
+void frmMain::showEvent(QShowEvent* event) {
+    if (!placed_) {
+        placed_ = true;
         FitOnScreen(*this);
         CentreOnScreen(*this);
+    }
+    QMainWindow::showEvent(event);
+}
+
+bool frmMain::Form_Load() {
+    try {
         RaiseIfFailed(database::OpenDatabases(state_.dbs));
         // A list whose import or filter was killed has no properties row.
         database::RepairListProperties(state_.dbs, ports_.ui, ports_.clock);

@@ -77,6 +77,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private Q_SLOTS:
     void mnuFile_Click(int Index);
@@ -88,6 +89,7 @@ private Q_SLOTS:
     void cmdAttach_Click();
 
 private:
+    bool placed_ = false;  // on the screen, at the first show
     struct MenuItem;
     struct ToolbarButton;
     static const MenuItem kFileMenu[10];

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
@@ -159,6 +160,14 @@ void FillEveryPage(const frmOptions& dialog, const OptionsValues& v) {
     ShowPage(dialog, 2);
     TypeLines(Head(dialog, 0), v.header);
     TypeLines(Head(dialog, 1), v.footer);
+    ShowPage(dialog, 4);
+    for (const auto& [name, value] : {std::pair{"spnSoftBounces", v.softBounces},
+                                      std::pair{"spnSoftBounceDays", v.softBounceDays}}) {
+        auto* spin = Find<QSpinBox>(dialog, QString::fromLatin1(name));
+        spin->setFocus();
+        spin->selectAll();
+        QTest::keyClicks(spin, QString::number(value));
+    }
 }
 
 // What those pages show.
@@ -173,6 +182,8 @@ OptionsValues Shown(const frmOptions& dialog) {
     v.footer = Head(dialog, 1)->toPlainText();
     const auto limit = [&](int index) { return Box(dialog, index)->text().toInt(); };
     v.sendLimits = {limit(28), limit(29), limit(30), limit(31)};
+    v.softBounces = Find<QSpinBox>(dialog, QStringLiteral("spnSoftBounces"))->value();
+    v.softBounceDays = Find<QSpinBox>(dialog, QStringLiteral("spnSoftBounceDays"))->value();
     return v;
 }
 

@@ -6,6 +6,7 @@
 #include <QSettings>
 
 #include "config/configuration.h"
+#include "config/soft_bounces.h"
 #include "platform/error_catalogue.h"
 #include "platform/error_report.h"
 #include "tests/config/config_fixture.h"
@@ -74,6 +75,34 @@ TEST_F(OptionsTest, TheChoicesReadAsTheBroadcastAndTheDownloadSeeThem) {
         EXPECT_EQ(v.showTestSend, c.showTestSend) << c.what;
         EXPECT_EQ(v.removeOption, c.removeOption) << c.what;
     }
+}
+
+// A soft-bounce rule out of its range would refuse every address at its
+// first delay, or never: such a value reads and saves as its default.
+TEST_F(OptionsTest, TheSoftBounceRuleKeepsToItsRange) {
+    const struct {
+        QVariant bounces, days;
+        int readBounces, readDays;
+    } cases[] = {
+        {QStringLiteral(" 4 "), QStringLiteral("60"), 4, 60},
+        {QStringLiteral("0"), QStringLiteral("3651"), 3, 30},
+        {QStringLiteral("many"), QStringLiteral("-5"), 3, 30},
+        {QVariant(), QVariant(), 3, 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bounces.toString().toStdString());
+        for (const char* name : {"Bounces/SoftBounces", "Bounces/SoftBounceDays"}) {
+            QSettings(path, QSettings::IniFormat).remove(QString::fromLatin1(name));
+        }
+        if (c.bounces.isValid()) plant(QStringLiteral("Bounces/SoftBounces"), c.bounces);
+        if (c.days.isValid()) plant(QStringLiteral("Bounces/SoftBounceDays"), c.days);
+        OptionsValues v;
+        EXPECT_EQ(GetDeliveryOptions(store, v), 0);
+        EXPECT_EQ(v.softBounces, c.readBounces);
+        EXPECT_EQ(v.softBounceDays, c.readDays);
+    }
+    ASSERT_EQ(PutSoftBounceRule(store, {0, 5000}), 0);
+    EXPECT_EQ(GetSoftBounceRule(store), SoftBounceRule{});
 }
 
 TEST_F(OptionsTest, AValueThatCannotBeReadIsEmptyAndTheOthersStillRead) {
@@ -149,6 +178,8 @@ TEST_F(OptionsTest, SavingWritesEveryPageTrimmedAndEndsTheFirstRun) {
         {"SMTP/DkimKeyFile", QStringLiteral("/home/ann/DKIM Keys/k2026.pem")},
         {"Bounces/BounceHost", QStringLiteral("pop.example.org")},
         {"Bounces/BounceUser", QStringLiteral("bounces")},
+        {"Bounces/SoftBounces", QStringLiteral("5")},
+        {"Bounces/SoftBounceDays", QStringLiteral("14")},
         {"Program/InitConfig", QStringLiteral("1")},
     };
     for (const Expected& e : expected) {

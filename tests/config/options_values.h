@@ -29,6 +29,8 @@ inline OptionsValues Typed() {
     v.bounceHost = QStringLiteral(" pop.example.org ");
     v.bounceUser = QStringLiteral(" bounces");
     v.bouncePassword = QStringLiteral(" bounce-Secret-3 ");
+    v.softBounces = 5;
+    v.softBounceDays = 14;
     v.dkimDomain = QStringLiteral(" example.org");
     v.dkimSelector = QStringLiteral("k2026 ");
     v.dkimKeyFile = QStringLiteral(" /home/ann/DKIM Keys/k2026.pem ");

@@ -112,6 +112,8 @@ TEST_F(RefusedAddressesTest, SoftBouncesCountAsRefusedAtTheThreshold) {
     EXPECT_FALSE(bounce("ann@example.net", day.addDays(-40)));
     EXPECT_FALSE(bounce("Ann@example.net", day.addDays(-20)));
     EXPECT_FALSE(bounce("ann@example.net", day.addDays(-10)));
+    // The same day again: one soft bounce still.
+    EXPECT_FALSE(bounce("ANN@example.net", day.addDays(-10)));
     EXPECT_FALSE(bounce("bob@example.net", day));
     EXPECT_FALSE(refused().contains(QStringLiteral("ann@example.net")));
     EXPECT_TRUE(bounce("ann@example.net", day));

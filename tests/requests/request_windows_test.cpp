@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include "config/server_settings.h"
+#include "database/refused_addresses.h"
 #include "requests/remove_list_dialog.h"
 #include "tests/requests/requests_fixture.h"
 #include "tests/support/controls.h"
@@ -306,6 +308,76 @@ TEST_F(RequestWindowsTest, EscapeStopsTheDownload) {
     EXPECT_TRUE(fakes_.ui.boxes().empty());
     EXPECT_EQ(removeRequests(), QStringList{QStringLiteral("ann@example.com")});
     EXPECT_FALSE(stalls.received().contains("QUIT"));
+}
+
+// "Import bounces" reads the bounce mailbox with its own login in the same
+// download window, and says what it recorded and what it kept.
+TEST_F(RequestWindowsTest, ImportBouncesSaysWhatItRecordedAndKept) {
+    const auto setBounceMailbox = [this](const QString& host, const QString& user) {
+        ASSERT_EQ(config::PutBounceHost(*store_, host), 0);
+        config::ServerConnection c;
+        c.port = server_->port();
+        c.user = user;
+        c.password = servers::Pop3Server::kPassword;
+        ASSERT_EQ(config::PutServerConnection(*store_, config::Server::Bounce, c), 0);
+    };
+    const QString mailbox = QStringLiteral("localhost");
+    const QString user = servers::Pop3Server::kUser;
+    const struct {
+        const char* what;
+        QString host, user;
+        bool opens;
+        QString box;
+        bool empty = false;  // the mailbox holds nothing
+    } cases[] = {
+        {"no bounce mailbox",
+         {},
+         user,
+         false,
+         QStringLiteral("Contacting Mail Server...|You must enter a bounce mailbox on the "
+                        "Options\nScreen before you can use this feature.")},
+        {"no user name",
+         mailbox,
+         {},
+         false,
+         QStringLiteral("Contacting Mail Server...|You must enter a bounce user name on the "
+                        "Options\nScreen before you can use this feature.")},
+        {"empty", mailbox, user, true, QStringLiteral("Import bounces|There are no new bounces."),
+         true},
+        {"read", mailbox, user, true,
+         QStringLiteral("Import bounces|Bounces read: 1\nAddresses refused for good: 1\nSoft "
+                        "bounces counted: 0 (0 of them reached the limit)\nAutomatic replies "
+                        "deleted: 1\nOther messages kept on the server: 1")},
+    };
+    const QList<QByteArray> bounces = {BounceMail("x_failed_recipients_only.eml"),
+                                       BounceMail("human_reply.eml"),
+                                       BounceMail("x_autoreply.eml")};
+    // The global mailbox's login is never the bounce mailbox's.
+    setGlobalMailbox(QStringLiteral("nobody"), QStringLiteral("wrong"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fakes_.ui.clear();
+        server_->setMessages(c.empty ? QList<QByteArray>{} : bounces);
+        setBounceMailbox(c.host, c.user);
+        bool opened = false;
+        fakes_.ui.modals.push_back([&](QDialog& download) {
+            opened = true;
+            EXPECT_EQ(Find<QLabel>(download, QStringLiteral("vsePop"))->text(),
+                      QStringLiteral("Downloading bounces from the bounce mailbox.  Please "
+                                     "wait..."));
+            download.show();
+            EXPECT_TRUE(WaitForEnd(download));
+            return download.result();
+        });
+        ImportBounces(context(), &main_);
+        fakes_.ui.modals.clear();
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(onlyBox(), c.box);
+        EXPECT_EQ(CasesLeft(*server_).size(), c.empty ? 0 : c.opens ? 1 : 3);
+    }
+    EXPECT_EQ(CasesLeft(*server_), QStringList{QStringLiteral("human_reply.eml")});
+    ASSERT_EQ(database::ListRefused(*dbs_).size(), 1u);
+    EXPECT_EQ(database::ListRefused(*dbs_)[0].address, QStringLiteral("lost@example.net"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tests/requests/requests_fixture.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 #include "config/configuration.h"
@@ -79,6 +80,21 @@ void SetGlobalMailbox(config::ConfigStore& store, const QString& user, const QSt
 void SetProfile(config::ConfigStore& store, const QString& list, const QString& user,
                 const QString& password) {
     ASSERT_EQ(config::PutSubscribeProfile(store, list, user, password), 0);
+}
+
+QByteArray BounceMail(const char* name) {
+    QFile f(QStringLiteral(BOUNCES_DIR "/") + QString::fromLatin1(name));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+    return "X-Case: " + QByteArray(name) + "\n" + f.readAll();
+}
+
+QStringList CasesLeft(const servers::Pop3Server& server) {
+    QStringList out;
+    for (const QByteArray& m : server.messages()) {
+        const qsizetype at = m.indexOf("X-Case: ") + 8;
+        out << QString::fromLatin1(m.mid(at, m.indexOf('\r', at) - at));
+    }
+    return out;
 }
 
 QStringList SubjectsLeft(const servers::Pop3Server& server) {

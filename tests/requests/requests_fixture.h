@@ -53,6 +53,11 @@ void SetGlobalMailbox(config::ConfigStore& store, const QString& user, const QSt
 void SetProfile(config::ConfigStore& store, const QString& list, const QString& user,
                 const QString& password);
 
+// A bounce of tests/requests/bounces as it is, behind an X-Case header that
+// names it; CasesLeft gives the names of those the server still holds.
+QByteArray BounceMail(const char* name);
+QStringList CasesLeft(const servers::Pop3Server& server);
+
 // The subjects of the messages the server still holds.
 QStringList SubjectsLeft(const servers::Pop3Server& server);
 

@@ -127,9 +127,8 @@ TEST_F(SubscriptionWizardTest, SeveralBurstsDeleteExactlyTheMetRequests) {
             dbs_->ListDb->execute(QStringLiteral("INSERT INTO Club (email_address) VALUES (?1)"),
                                   {QString::fromLatin1(sender)});
         }
-        const QString tag = QString::fromLatin1(sender + ' ' + subject);
         (i % 9 == 4 || i % 11 == 3 ? left : wanted) << QString::fromLatin1(sender);
-        mailbox << Mail(sender, subject, "body\n", "X-Case: " + tag.toLatin1() + "\n");
+        mailbox << Mail(sender, subject, "body\n", "X-Case: " + sender + "\n");
     }
     server_->setMessages(mailbox);
     openWizard();
@@ -139,12 +138,7 @@ TEST_F(SubscriptionWizardTest, SeveralBurstsDeleteExactlyTheMetRequests) {
     all.sort();
     wanted.sort();
     EXPECT_EQ(all, wanted);
-    QStringList stayed;
-    for (const QByteArray& m : server_->messages()) {
-        const qsizetype at = m.indexOf("X-Case: ") + 8;
-        stayed << QString::fromLatin1(m.mid(at, m.indexOf(' ', at) - at));
-    }
-    EXPECT_EQ(stayed, left);
+    EXPECT_EQ(CasesLeft(*server_), left);
 }
 
 TEST_F(SubscriptionWizardTest, AnEmptyMailboxIsSaidSo) {

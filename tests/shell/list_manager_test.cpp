@@ -500,6 +500,25 @@ TEST_F(ListManagerTest, ImportRemoveRequestsOpensItsDialogAndTheDownload) {
     EXPECT_EQ(fakes_.ui.lastPointer(&w), Pointer::Default);
 }
 
+// "Import bounces" opens the download window on the bounce mailbox; without
+// one it says so.
+TEST_F(ListManagerTest, ImportBouncesOpensTheDownload) {
+    frmMain& w = openOnPage();
+    QStringList shown;
+    fakes_.ui.modals.push_back([&](QDialog& download) {
+        shown << download.objectName();
+        EXPECT_TRUE(kestrom::test::WaitUntil([&] { return !fakes_.ui.boxes().empty(); }));
+        return download.result();
+    });
+    click(QStringLiteral("cmdImportBounces"));
+    EXPECT_EQ(shown, QStringList{QStringLiteral("frmPopImport")});
+    ASSERT_EQ(fakes_.ui.boxes().size(), 1u);
+    EXPECT_EQ(fakes_.ui.boxes()[0].text,
+              QStringLiteral("You must enter a bounce mailbox on the Options\nScreen before you "
+                             "can use this feature."));
+    EXPECT_EQ(fakes_.ui.lastPointer(&w), Pointer::Default);
+}
+
 TEST_F(ListManagerTest, AddressToolMessages) {
     addList(QStringLiteral("Friends"));
     state_->dbs.ListDb->execute(

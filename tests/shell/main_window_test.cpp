@@ -61,6 +61,7 @@ TEST_F(MainWindowTest, CommandsOfLaterWindowsStayDisabled) {
     EXPECT_FALSE(action("mnuTools(1)")->isEnabled());
     EXPECT_FALSE(button(QStringLiteral("cmdData(2)"))->isEnabled());
     EXPECT_FALSE(button(QStringLiteral("cmdData(3)"))->isEnabled());
+    EXPECT_FALSE(button(QStringLiteral("cmdImportBounces"))->isEnabled());
     EXPECT_FALSE(button(QStringLiteral("cmdAttach"))->isEnabled());
     // The rules that would enable Send or List Properties leave them off.
     type(body(), QStringLiteral("Hello"));

@@ -28,7 +28,7 @@ void MainWindowTest::TearDown() {
 AvailableWindows MainWindowTest::allWindows() {
     AvailableWindows w;
     w.send = w.newMailList = w.listProperties = w.importWizard = w.exportWizard = true;
-    w.attachments = w.importRemoves = w.processRemoves = true;
+    w.attachments = w.importRemoves = w.importBounces = w.processRemoves = true;
     return w;
 }
 
