@@ -315,7 +315,7 @@ void frmOptions::buildServersPage() {
     chkOpt[0] = Named(new QCheckBox(tr("Show the  \"Test Send\"  dialog before sending "
                                        "an email broadcast"),
                                     vseFrame[0]),
-                      tr("chkOpt(0)"));
+                      QStringLiteral("chkOpt(0)"));
     chkOpt[0]->setChecked(true);
     mail->addWidget(chkOpt[0], 6, 0, 1, 2);
     lblOpts[0] = Named(new QLabel(tr("How do you want to handle global \"Remove\" "

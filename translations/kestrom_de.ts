@@ -297,6 +297,10 @@
         <source>Kestrom is now ready to complete the Mail List Export. Please click on Next to continue.</source>
         <translation>Kestrom kann den Export der Mail-Listen jetzt abschließen. Klicken Sie auf Weiter, um fortzufahren.</translation>
     </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
 </context>
 <context>
     <name>kestrom::app::Application</name>
@@ -737,6 +741,38 @@ Wert:  %2</translation>
         <source>Security None sends the %1 passwords unencrypted.</source>
         <translation>Mit Sicherheit „Keine“ werden die %1-Passwörter unverschlüsselt gesendet.</translation>
     </message>
+    <message>
+        <source>a minute</source>
+        <translation>pro Minute</translation>
+    </message>
+    <message>
+        <source>an hour</source>
+        <translation>pro Stunde</translation>
+    </message>
+    <message>
+        <source>a day</source>
+        <translation>pro Tag</translation>
+    </message>
+    <message>
+        <source>at once</source>
+        <translation>auf einmal</translation>
+    </message>
+    <message>
+        <source>&amp;Limits (0 = none):</source>
+        <translation>&amp;Grenzen (0 = keine):</translation>
+    </message>
+    <message>
+        <source>&amp;Soft bounces that refuse an address:</source>
+        <translation>&amp;Vorübergehende Unzustellbarkeiten, die eine Adresse sperren:</translation>
+    </message>
+    <message>
+        <source>within</source>
+        <translation>innerhalb von</translation>
+    </message>
+    <message>
+        <source>days</source>
+        <translation>Tagen</translation>
+    </message>
 </context>
 <context>
     <name>kestrom::database::Messages</name>
@@ -1033,10 +1069,6 @@ Schließen Sie die Datenbank dort und versuchen Sie es erneut.</translation>
         <translation>&lt; Zurück</translation>
     </message>
     <message>
-        <source>Next &gt;</source>
-        <translation>Weiter &gt;</translation>
-    </message>
-    <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>
@@ -1105,6 +1137,14 @@ Import-Assistenten Kestrom-Mail-Listen an.</translation>
     <message>
         <source>Next</source>
         <translation>Weiter</translation>
+    </message>
+    <message>
+        <source>The Mail List Export is complete: </source>
+        <translation>Der Export der Mail-Listen ist abgeschlossen: </translation>
+    </message>
+    <message>
+        <source>&amp;Next &gt;</source>
+        <translation>&amp;Weiter &gt;</translation>
     </message>
 </context>
 <context>
@@ -1767,10 +1807,6 @@ Optionen-&gt;Server.</translation>
         <translation>&lt; Zurück</translation>
     </message>
     <message>
-        <source>Next &gt;</source>
-        <translation>Weiter &gt;</translation>
-    </message>
-    <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>
@@ -1801,6 +1837,10 @@ Optionen-&gt;Server.</translation>
     <message>
         <source>New List:</source>
         <translation>Neue Liste:</translation>
+    </message>
+    <message>
+        <source>&amp;Next &gt;</source>
+        <translation>&amp;Weiter &gt;</translation>
     </message>
 </context>
 <context>
@@ -2613,6 +2653,54 @@ Hostname stimmt, versuchen Sie es später erneut.</translation>
         <source>Mail Async Error</source>
         <translation>Asynchroner Mailfehler</translation>
     </message>
+    <message>
+        <source>Import bounces</source>
+        <translation>Unzustellbarkeiten importieren</translation>
+    </message>
+    <message>
+        <source>Downloading bounces from the bounce mailbox.  Please wait...</source>
+        <translation>Unzustellbarkeitsnachrichten werden aus dem Postfach für Rückläufer geladen.  Bitte warten...</translation>
+    </message>
+    <message>
+        <source>You must enter a bounce mailbox on the Options
+Screen before you can use this feature.</source>
+        <translation>Sie müssen in den Optionen ein Postfach für Rückläufer
+angeben, bevor Sie diese Funktion verwenden können.</translation>
+    </message>
+    <message>
+        <source>You must enter a bounce user name on the Options
+Screen before you can use this feature.</source>
+        <translation>Sie müssen in den Optionen einen Benutzernamen für das Rückläufer-Postfach
+angeben, bevor Sie diese Funktion verwenden können.</translation>
+    </message>
+    <message>
+        <source>Bounces read: </source>
+        <translation>Gelesene Unzustellbarkeiten: </translation>
+    </message>
+    <message>
+        <source>Addresses refused for good: </source>
+        <translation>Endgültig abgelehnte Adressen: </translation>
+    </message>
+    <message>
+        <source>Soft bounces counted: </source>
+        <translation>Gezählte vorübergehende Unzustellbarkeiten: </translation>
+    </message>
+    <message>
+        <source> (%1 of them reached the limit)</source>
+        <translation> (%1 davon erreichten die Grenze)</translation>
+    </message>
+    <message>
+        <source>Automatic replies deleted: </source>
+        <translation>Gelöschte automatische Antworten: </translation>
+    </message>
+    <message>
+        <source>Other messages kept on the server: </source>
+        <translation>Andere Nachrichten, die auf dem Server bleiben: </translation>
+    </message>
+    <message>
+        <source>There are no new bounces.</source>
+        <translation>Es gibt keine neuen Unzustellbarkeiten.</translation>
+    </message>
 </context>
 <context>
     <name>kestrom::requests::frmRemoveList</name>
@@ -2820,6 +2908,14 @@ Warten Sie, bis der Versand beendet ist, und versuchen Sie es dann erneut.</tran
     <message>
         <source> to</source>
         <translation>, um</translation>
+    </message>
+    <message>
+        <source>Import &amp;bounces</source>
+        <translation>&amp;Unzustellbarkeiten importieren</translation>
+    </message>
+    <message>
+        <source>Refused addresses...</source>
+        <translation>Abgelehnte Adressen...</translation>
     </message>
 </context>
 <context>
@@ -3072,12 +3168,6 @@ Warten Sie, bis der Versand beendet ist, und versuchen Sie es dann erneut.</tran
         <translation>&amp;Hilfe</translation>
     </message>
     <message>
-        <source>A message is being sent to the Mail Lists. If you quit now, the broadcast stops; the recipients the server has accepted stay marked as sent.
-Do you want to quit Kestrom?</source>
-        <translation>Eine Nachricht wird gerade an die Mail-Listen gesendet. Wenn Sie jetzt beenden, bricht der Versand ab; die Empfänger, die der Server angenommen hat, bleiben als gesendet markiert.
-Möchten Sie Kestrom beenden?</translation>
-    </message>
-    <message>
         <source>A Mail List is open in the Mail List Import Wizard. If you quit now, the import ends; the addresses imported so far stay in the list.
 Do you want to quit Kestrom?</source>
         <translation>Im Import-Assistenten ist eine Mail-Liste geöffnet. Wenn Sie jetzt beenden, endet der Import; die bisher importierten Adressen bleiben in der Liste.
@@ -3090,6 +3180,16 @@ Möchten Sie Kestrom beenden?</translation>
     <message>
         <source>File Error</source>
         <translation>Dateifehler</translation>
+    </message>
+    <message>
+        <source>&amp;Resume broadcast…</source>
+        <translation>Versand &amp;fortsetzen…</translation>
+    </message>
+    <message>
+        <source>A message is being sent to the Mail Lists. If you quit now, the broadcast stops; the recipients the server has accepted stay marked as sent, and File, &quot;Resume broadcast…&quot; sends to the others later.
+Do you want to stop the broadcast and quit Kestrom?</source>
+        <translation>Eine Nachricht wird gerade an die Mail-Listen gesendet. Wenn Sie jetzt beenden, hält der Versand an; die Empfänger, die der Server angenommen hat, bleiben als gesendet markiert, und Datei, &quot;Versand fortsetzen…&quot; sendet später an die übrigen.
+Möchten Sie den Versand anhalten und Kestrom beenden?</translation>
     </message>
 </context>
 <context>
