@@ -1,5 +1,6 @@
 #include "database/refused_window.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -22,20 +23,34 @@ namespace kestrom::database {
 namespace {
 
 // The window's texts, in one place.
-const char* const kTitle = "Refused Addresses";
-const char* const kColumns[] = {"Address", "Reply", "Date"};
-const char* const kButtons[] = {"&Remove from all lists", "&Store as remove requests", "C&lear",
-                                "Close"};
-const char* const kCount = "%1 addresses refused for good; %2 selected.";
+const char* const kTitle = QT_TRANSLATE_NOOP("kestrom::database::frmRefused", "Refused Addresses");
+const char* const kColumns[] = {QT_TRANSLATE_NOOP("kestrom::database::frmRefused", "Address"),
+                                QT_TRANSLATE_NOOP("kestrom::database::frmRefused", "Reply"),
+                                QT_TRANSLATE_NOOP("kestrom::database::frmRefused", "Date")};
+const char* const kButtons[] = {
+    QT_TRANSLATE_NOOP("kestrom::database::frmRefused", "&Remove from all lists"),
+    QT_TRANSLATE_NOOP("kestrom::database::frmRefused", "&Store as remove requests"),
+    QT_TRANSLATE_NOOP("kestrom::database::frmRefused", "C&lear"),
+    QT_TRANSLATE_NOOP("kestrom::database::frmRefused", "Close")};
+const char* const kCount = QT_TRANSLATE_NOOP("kestrom::database::frmRefused",
+                                             "%1 addresses refused for good; %2 selected.");
 const char* const kRemoveQuestion =
-    "Delete the %1 selected addresses from every Mail List? They stay refused.";
-const char* const kRemoved = "The %1 addresses were deleted from every Mail List.";
-const char* const kStored = "The %1 addresses were stored as remove requests.";
-const char* const kCleared = "The %1 addresses were cleared: broadcasts send to them again.";
-const char* const kBusy =
-    "A Mail List is being imported or sent to.\nWait until it has ended, then try again.";
+    QT_TRANSLATE_NOOP("kestrom::database::frmRefused",
+                      "Delete the %1 selected addresses from every Mail List? They stay refused.");
+const char* const kRemoved = QT_TRANSLATE_NOOP(
+    "kestrom::database::frmRefused", "The %1 addresses were deleted from every Mail List.");
+const char* const kStored = QT_TRANSLATE_NOOP("kestrom::database::frmRefused",
+                                              "The %1 addresses were stored as remove requests.");
+const char* const kCleared =
+    QT_TRANSLATE_NOOP("kestrom::database::frmRefused",
+                      "The %1 addresses were cleared: broadcasts send to them again.");
+const char* const kBusy = QT_TRANSLATE_NOOP(
+    "kestrom::database::frmRefused",
+    "A Mail List is being imported or sent to.\nWait until it has ended, then try again.");
 
-QString Text(const char* text) { return QString::fromUtf8(text); }
+QString Text(const char* text) {
+    return QCoreApplication::translate("kestrom::database::frmRefused", text);
+}
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "mail/resume_window.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -22,25 +23,37 @@ namespace kestrom::mail {
 namespace {
 
 // The window's texts, in one place.
-const char* const kTitle = "Resume Broadcast";
-const char* const kIntro =
+const char* const kTitle = QT_TRANSLATE_NOOP("kestrom::mail::frmResume", "Resume Broadcast");
+const char* const kIntro = QT_TRANSLATE_NOOP(
+    "kestrom::mail::frmResume",
     "These broadcasts did not end. Resume sends the same message to the recipients the "
-    "server has not accepted yet; Drop forgets the broadcast.";
-const char* const kColumns[] = {"Started", "Message", "Subject", "Mail Lists"};
-const char* const kCounts =
+    "server has not accepted yet; Drop forgets the broadcast.");
+const char* const kColumns[] = {QT_TRANSLATE_NOOP("kestrom::mail::frmResume", "Started"),
+                                QT_TRANSLATE_NOOP("kestrom::mail::frmResume", "Message"),
+                                QT_TRANSLATE_NOOP("kestrom::mail::frmResume", "Subject"),
+                                QT_TRANSLATE_NOOP("kestrom::mail::frmResume", "Mail Lists")};
+const char* const kCounts = QT_TRANSLATE_NOOP(
+    "kestrom::mail::frmResume",
     "Accepted: %1\nRefused for good: %2\nRefused for now (tried again): %3\nLeft to send: "
-    "%4\nIn doubt: %5";
+    "%4\nIn doubt: %5");
 const char* const kDamaged =
-    "This broadcast cannot be resumed: its journal fails its checks "
-    "(%1). It can only be dropped.";
-const char* const kInDoubt =
-    "Send again to the %1 in doubt (the server may have taken them just before the stop)";
-const char* const kButtons[] = {"&Resume", "&Drop", "Cancel"};
-const char* const kDropQuestion =
+    QT_TRANSLATE_NOOP("kestrom::mail::frmResume",
+                      "This broadcast cannot be resumed: its journal fails its checks "
+                      "(%1). It can only be dropped.");
+const char* const kInDoubt = QT_TRANSLATE_NOOP(
+    "kestrom::mail::frmResume",
+    "Send again to the %1 in doubt (the server may have taken them just before the stop)");
+const char* const kButtons[] = {QT_TRANSLATE_NOOP("kestrom::mail::frmResume", "&Resume"),
+                                QT_TRANSLATE_NOOP("kestrom::mail::frmResume", "&Drop"),
+                                QT_TRANSLATE_NOOP("kestrom::mail::frmResume", "Cancel")};
+const char* const kDropQuestion = QT_TRANSLATE_NOOP(
+    "kestrom::mail::frmResume",
     "Drop the broadcast \"%1\"? It can no longer be resumed; the recipients the server "
-    "accepted stay marked as sent.";
+    "accepted stay marked as sent.");
 
-QString Text(const char* text) { return QString::fromUtf8(text); }
+QString Text(const char* text) {
+    return QCoreApplication::translate("kestrom::mail::frmResume", text);
+}
 
 QString Number(int n) { return QLocale().toString(n); }
 

@@ -909,6 +909,67 @@ Schließen Sie die Datenbank dort und versuchen Sie es erneut.</translation>
     </message>
 </context>
 <context>
+    <name>kestrom::database::frmRefused</name>
+    <message>
+        <source>Refused Addresses</source>
+        <translation>Abgelehnte Adressen</translation>
+    </message>
+    <message>
+        <source>Address</source>
+        <translation>Adresse</translation>
+    </message>
+    <message>
+        <source>Reply</source>
+        <translation>Antwort</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Datum</translation>
+    </message>
+    <message>
+        <source>&amp;Remove from all lists</source>
+        <translation>Aus allen Listen &amp;entfernen</translation>
+    </message>
+    <message>
+        <source>&amp;Store as remove requests</source>
+        <translation>Als Austragungswünsche &amp;speichern</translation>
+    </message>
+    <message>
+        <source>C&amp;lear</source>
+        <translation>&amp;Freigeben</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>%1 addresses refused for good; %2 selected.</source>
+        <translation>%1 Adressen endgültig abgelehnt; %2 ausgewählt.</translation>
+    </message>
+    <message>
+        <source>Delete the %1 selected addresses from every Mail List? They stay refused.</source>
+        <translation>Die %1 ausgewählten Adressen aus jeder Mail-Liste löschen? Sie bleiben abgelehnt.</translation>
+    </message>
+    <message>
+        <source>The %1 addresses were deleted from every Mail List.</source>
+        <translation>Die %1 Adressen wurden aus jeder Mail-Liste gelöscht.</translation>
+    </message>
+    <message>
+        <source>The %1 addresses were stored as remove requests.</source>
+        <translation>Die %1 Adressen wurden als Austragungswünsche gespeichert.</translation>
+    </message>
+    <message>
+        <source>The %1 addresses were cleared: broadcasts send to them again.</source>
+        <translation>Die %1 Adressen wurden freigegeben: Sendungen gehen wieder an sie.</translation>
+    </message>
+    <message>
+        <source>A Mail List is being imported or sent to.
+Wait until it has ended, then try again.</source>
+        <translation>Eine Mail-Liste wird gerade importiert oder beschickt.
+Warten Sie, bis das beendet ist, und versuchen Sie es dann erneut.</translation>
+    </message>
+</context>
+<context>
     <name>kestrom::database::frmRename</name>
     <message>
         <source> Rename Mail List</source>
@@ -2126,6 +2187,69 @@ Benennen Sie sie um oder kopieren Sie sie in einen Ordner ohne Komma und hängen
 Wait until the import or the broadcast has ended, then try again.</source>
         <translation>Abmeldungen können nicht verarbeitet werden, während in eine Mail-Liste importiert oder an sie gesendet wird.
 Warten Sie, bis der Import oder der Versand beendet ist, und versuchen Sie es dann erneut.</translation>
+    </message>
+</context>
+<context>
+    <name>kestrom::mail::frmResume</name>
+    <message>
+        <source>Resume Broadcast</source>
+        <translation>Versand fortsetzen</translation>
+    </message>
+    <message>
+        <source>These broadcasts did not end. Resume sends the same message to the recipients the server has not accepted yet; Drop forgets the broadcast.</source>
+        <translation>Diese Sendungen wurden nicht beendet. Fortsetzen sendet dieselbe Nachricht an die Empfänger, die der Server noch nicht angenommen hat; Verwerfen vergisst die Sendung.</translation>
+    </message>
+    <message>
+        <source>Started</source>
+        <translation>Begonnen</translation>
+    </message>
+    <message>
+        <source>Message</source>
+        <translation>Nachricht</translation>
+    </message>
+    <message>
+        <source>Subject</source>
+        <translation>Betreff</translation>
+    </message>
+    <message>
+        <source>Mail Lists</source>
+        <translation>Mail-Listen</translation>
+    </message>
+    <message>
+        <source>Accepted: %1
+Refused for good: %2
+Refused for now (tried again): %3
+Left to send: %4
+In doubt: %5</source>
+        <translation>Angenommen: %1
+Endgültig abgelehnt: %2
+Vorläufig abgelehnt (erneut versucht): %3
+Noch zu senden: %4
+Ungewiss: %5</translation>
+    </message>
+    <message>
+        <source>This broadcast cannot be resumed: its journal fails its checks (%1). It can only be dropped.</source>
+        <translation>Diese Sendung kann nicht fortgesetzt werden: ihr Protokoll besteht die Prüfung nicht (%1). Sie kann nur verworfen werden.</translation>
+    </message>
+    <message>
+        <source>Send again to the %1 in doubt (the server may have taken them just before the stop)</source>
+        <translation>Erneut an die %1 ungewissen senden (der Server hat sie vielleicht kurz vor dem Halt angenommen)</translation>
+    </message>
+    <message>
+        <source>&amp;Resume</source>
+        <translation>&amp;Fortsetzen</translation>
+    </message>
+    <message>
+        <source>&amp;Drop</source>
+        <translation>&amp;Verwerfen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Drop the broadcast &quot;%1&quot;? It can no longer be resumed; the recipients the server accepted stay marked as sent.</source>
+        <translation>Die Sendung &quot;%1&quot; verwerfen? Sie kann dann nicht mehr fortgesetzt werden; die Empfänger, die der Server angenommen hat, bleiben als gesendet markiert.</translation>
     </message>
 </context>
 <context>

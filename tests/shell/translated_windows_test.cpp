@@ -20,6 +20,7 @@
 #include "config/options_dialog.h"
 #include "database/db_tool.h"
 #include "database/list_dialogs.h"
+#include "database/refused_window.h"
 #include "export/export_wizard.h"
 #include "filters/filter_run.h"
 #include "filters/filter_window.h"
@@ -29,6 +30,7 @@
 #include "mail/attachments_dialog.h"
 #include "mail/broadcast_run.h"
 #include "mail/removes_window.h"
+#include "mail/resume_window.h"
 #include "mail/run_timer.h"
 #include "mail/send_options_dialog.h"
 #include "mail/send_run.h"
@@ -290,6 +292,14 @@ const WindowCase kWindows[] = {
              requests::RequestsContext{t.dbs(), t.store(), t.ports(),
                                        [] { return std::make_unique<net::MailClient>(); }},
              QStringLiteral("Remove"), &t.main());
+     }},
+    {"frmResume",
+     [](TranslatedWindowsTest& t) {
+         return std::make_unique<mail::frmResume>(&t.main(), t.dbs(), t.ui());
+     }},
+    {"frmRefused",
+     [](TranslatedWindowsTest& t) {
+         return std::make_unique<database::frmRefused>(t.dbs(), t.ports(), t.main());
      }},
     {"frmRemoveList",
      [](TranslatedWindowsTest& t) {
