@@ -58,6 +58,8 @@ constexpr std::array kSections = std::to_array<HelpSection>({
     {"frmSendOpts", "", "send-confirmation"},
     {"frmTestSend", "", "send-confirmation"},
     {"frmSend", "", "send-progress"},
+    {"frmResume", "", "resume-broadcast"},
+    {"frmRefused", "", "refused-addresses"},
 
     {"frmRemoveList", "", "import-remove-requests"},
     {"frmPopImport", "", "import-remove-requests"},
