@@ -23,14 +23,32 @@ QString SelectedText(const QListWidget& list) {
     return selected.isEmpty() ? QString() : selected.first()->text();
 }
 
+namespace {
+// The window system's frame is known only once the window shows: room for
+// a title bar and a border is kept for it until then.
+QSize FrameAllowance(const QWidget& window) {
+    if (window.isVisible()) return window.frameGeometry().size() - window.size();
+    const int border = window.style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+    const int title = window.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    return {2 * border, title + 2 * border};
+}
+}  // namespace
+
 void CentreOver(QWidget& window, const QWidget* owner) {
     if (owner == nullptr) {
         CentreOnScreen(window);
         return;
     }
     const QRect o = owner->frameGeometry();
-    window.move(o.left() + (o.width() - window.width()) / 2,
-                o.top() + (o.height() - window.height()) / 2);
+    QPoint at(o.left() + (o.width() - window.width()) / 2,
+              o.top() + (o.height() - window.height()) / 2);
+    // Its title bar stays on the owner's screen, where it can be taken.
+    const QScreen* screen = owner->screen();
+    if (screen != nullptr) {
+        const QRect room = screen->availableGeometry();
+        at = {std::max(at.x(), room.left()), std::max(at.y(), room.top())};
+    }
+    window.move(at);
 }
 
 namespace {
@@ -79,16 +97,6 @@ const QScreen* ScreenOf(const QWidget& window) {
 }  // namespace
 
 // The room the desktop leaves beside its panels; the window's frame counts.
-namespace {
-// The window system's frame is known only once the window shows: room for
-// a title bar and a border is kept for it until then.
-QSize FrameAllowance(const QWidget& window) {
-    if (window.isVisible()) return window.frameGeometry().size() - window.size();
-    const int border = window.style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
-    const int title = window.style()->pixelMetric(QStyle::PM_TitleBarHeight);
-    return {2 * border, title + 2 * border};
-}
-}  // namespace
 
 void CentreOnScreen(QWidget& window) {
     const QScreen* screen = ScreenOf(window);

@@ -426,7 +426,8 @@ void frmMain::SetListPropertiesTarget(QWidget* control) {
 // ---------------------------------------------------------------------------
 // Loading and closing
 
-// Placed when it first shows: only then has it grown to what its pages need.
+// Placed again when it first shows: only then has it grown to what its
+// pages need.
 void frmMain::showEvent(QShowEvent* event) {
     if (!placed_) {
         placed_ = true;
@@ -438,6 +439,8 @@ void frmMain::showEvent(QShowEvent* event) {
 
 bool frmMain::Form_Load() {
     try {
+        // Placed now for the dialogs that open over it before it shows.
+        CentreOnScreen(*this);
         RaiseIfFailed(database::OpenDatabases(state_.dbs));
         // A list whose import or filter was killed has no properties row.
         database::RepairListProperties(state_.dbs, ports_.ui, ports_.clock);

@@ -2,12 +2,44 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
 
 namespace kestrom::test {
 namespace {
+
+// A window centred over a smaller owner in the screen's top left corner (the
+// main window before it is placed) keeps its title bar on the screen.
+TEST(WindowHelpers, CentreOverKeepsTheWindowOnTheScreen) {
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        QPoint owner;
+        QSize window;
+    } cases[] = {
+        {room.topLeft(), {room.width() / 2, room.height() / 2}},
+        {room.topLeft() + QPoint(0, 50), {room.width() / 2, room.height() / 2}},
+        {room.center(), {120, 80}},
+    };
+    for (const auto& c : cases) {
+        QWidget owner;
+        owner.setGeometry(QRect(c.owner, QSize(100, 100)));
+        QWidget window;
+        window.resize(c.window);
+        CentreOver(window, &owner);
+        EXPECT_TRUE(room.contains(QRect(window.pos(), c.window)))
+            << c.owner.x() << "," << c.owner.y();
+    }
+    // Where it fits, it is centred over its owner.
+    QWidget owner;
+    owner.setGeometry(QRect(room.center() - QPoint(200, 150), QSize(400, 300)));
+    QWidget window;
+    window.resize(100, 50);
+    CentreOver(window, &owner);
+    EXPECT_EQ(window.geometry().center(), owner.frameGeometry().center());
+}
 
 TEST(WindowHelpers, IndexedNamesAControlOfAnArray) {
     EXPECT_EQ(Indexed(u"cmdWiz", 1), QStringLiteral("cmdWiz(1)"));
