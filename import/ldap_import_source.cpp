@@ -30,7 +30,7 @@ ImportFailure FailureOf(const net::LdapOutcome& outcome) {
 }  // namespace
 
 LdapImportSource::LdapImportSource(database::Workspace& workspace, Options options, QObject* parent)
-    : DirectoryImport(parent), options_(options), run_(workspace, *this) {}
+    : DirectoryImport(parent), options_(options), workspace_(workspace), run_(workspace, *this) {}
 
 LdapImportSource::~LdapImportSource() { Unload(); }
 
@@ -93,6 +93,7 @@ void LdapImportSource::Start(const DirectoryRequest& request, database::Recordse
     searchEnded_.reset();
     base_ = request.base;
     if (!run_.begin(target, kDirectoryTitle)) return;
+    batch_.begin(workspace_);
     searching_ = true;
     Q_EMIT countersChanged(run_.counters());
     client().search(searchOf(request));
@@ -201,6 +202,10 @@ void LdapImportSource::endRun() {
             result.failure = FailureOf(outcome);
             break;
     }
+    if (const std::optional<KestromError> failed = batch_.end()) {
+        result.end = ImportEnd::Failed;
+        result.failure = ImportFailure{*failed, kDirectoryTitle};
+    }
     run_.finish(std::move(result));
 }
 
@@ -209,6 +214,8 @@ void LdapImportSource::failRun(const KestromError& error) {
     pending_.clear();
     searchEnded_.reset();
     searching_ = false;
+    // What came before the failure stays; the failure itself is the news.
+    batch_.end();
     run_.finish({ImportEnd::Failed, {}, ImportFailure{error, kDirectoryTitle}});
 }
 
@@ -224,6 +231,9 @@ void LdapImportSource::Cancel() {
     pending_.clear();
     searchEnded_.reset();
     searching_ = false;
+    if (const std::optional<KestromError> failed = batch_.end()) {
+        return run_.finish({ImportEnd::Failed, {}, ImportFailure{*failed, kDirectoryTitle}});
+    }
     if (run_.stepping()) return run_.cancel(kDirectoryTitle);
     run_.finish({ImportEnd::Cancelled, {}, {}});
 }
@@ -234,6 +244,7 @@ bool LdapImportSource::Unload() {
     pending_.clear();
     searchEnded_.reset();
     searching_ = false;
+    batch_.end();
     return run_.stop();
 }
 
