@@ -2,6 +2,7 @@
 
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 #include "database/recordset_target.h"
 #include "database/workspace.h"
@@ -35,9 +36,7 @@ int CheckedTarget::Add(const QString& address) { return target_.Add(address); }
 void ImportJob::start(database::Workspace& workspace, Job::Step step,
                       std::function<void()> progress, Ended ended) {
     stop();
-    workspace_ = &workspace;
-    batchOpen_ = !workspace.inBatch();
-    if (batchOpen_) workspace.BeginBatch();
+    batch_.begin(workspace);
     job_ = new Job(std::move(step), owner_);
     job_->setProgress(std::move(progress));
     QObject::connect(job_, &Job::finished, owner_, [this, ended = std::move(ended)] {
@@ -45,7 +44,7 @@ void ImportJob::start(database::Workspace& workspace, Job::Step step,
         outcome.failure = job_->error();
         job_->deleteLater();
         job_ = nullptr;
-        outcome.commitError = endBatch();
+        outcome.commitError = batch_.end();
         ended(outcome);
     });
     job_->start();
@@ -58,16 +57,22 @@ bool ImportJob::stop(std::optional<KestromError>* commitError) {
     job_->cancel();
     delete job_.data();
     job_ = nullptr;
-    const std::optional<KestromError> failed = endBatch();
+    const std::optional<KestromError> failed = batch_.end();
     if (commitError != nullptr) *commitError = failed;
     return true;
 }
 
-std::optional<KestromError> ImportJob::endBatch() {
-    if (!batchOpen_) return std::nullopt;
-    batchOpen_ = false;
+void OwnBatch::begin(database::Workspace& workspace) {
+    if (workspace.inBatch()) return;
+    workspace.BeginBatch();
+    workspace_ = &workspace;
+}
+
+std::optional<KestromError> OwnBatch::end() {
+    if (workspace_ == nullptr) return std::nullopt;
+    database::Workspace& workspace = *std::exchange(workspace_, nullptr);
     try {
-        workspace_->EndBatch();
+        workspace.EndBatch();
     } catch (const KestromError& e) {
         return e;
     }

@@ -42,6 +42,18 @@ private:
     std::optional<KestromError> failure_;
 };
 
+// The batch of a run: opened unless the workspace is in one already, and
+// then ended by the run alone.
+class OwnBatch {
+public:
+    void begin(database::Workspace& workspace);
+    // The error of the batch's last commit, which failed.
+    std::optional<KestromError> end();
+
+private:
+    database::Workspace* workspace_ = nullptr;
+};
+
 // An import loop run as a Job, everything it writes in one batch (or in the
 // batch of an operation that batches already).
 class ImportJob {
@@ -68,12 +80,9 @@ public:
     bool stop(std::optional<KestromError>* commitError = nullptr);
 
 private:
-    std::optional<KestromError> endBatch();
-
     QObject* owner_;
     QPointer<Job> job_;
-    database::Workspace* workspace_ = nullptr;
-    bool batchOpen_ = false;  // the batch is this run's own
+    OwnBatch batch_;
 };
 
 // The run of a source that imports as a job: its counters, reported as

@@ -35,7 +35,7 @@ ImportFailure FailureOf(const net::LdapOutcome& outcome) {
 }  // namespace
 
 LdapImportSource::LdapImportSource(database::Workspace& workspace, Options options, QObject* parent)
-    : DirectoryImport(parent), options_(options), run_(workspace, *this) {}
+    : DirectoryImport(parent), options_(options), workspace_(workspace), run_(workspace, *this) {}
 
 LdapImportSource::~LdapImportSource() { Unload(); }
 
@@ -98,6 +98,7 @@ void LdapImportSource::Start(const DirectoryRequest& request, database::Recordse
     searchEnded_.reset();
     base_ = request.base;
     if (!run_.begin(target, DirectoryTitle())) return;
+    batch_.begin(workspace_);
     searching_ = true;
     Q_EMIT countersChanged(run_.counters());
     client().search(searchOf(request));
@@ -212,6 +213,10 @@ void LdapImportSource::endRun() {
             result.failure = FailureOf(outcome);
             break;
     }
+    if (const std::optional<KestromError> failed = batch_.end()) {
+        result.end = ImportEnd::Failed;
+        result.failure = ImportFailure{*failed, DirectoryTitle()};
+    }
     run_.finish(std::move(result));
 }
 
@@ -220,6 +225,8 @@ void LdapImportSource::failRun(const KestromError& error) {
     pending_.clear();
     searchEnded_.reset();
     searching_ = false;
+    // What came before the failure stays; the failure itself is the news.
+    batch_.end();
     run_.finish({ImportEnd::Failed, {}, ImportFailure{error, DirectoryTitle()}});
 }
 
@@ -235,6 +242,9 @@ void LdapImportSource::Cancel() {
     pending_.clear();
     searchEnded_.reset();
     searching_ = false;
+    if (const std::optional<KestromError> failed = batch_.end()) {
+        return run_.finish({ImportEnd::Failed, {}, ImportFailure{*failed, DirectoryTitle()}});
+    }
     if (run_.stepping()) return run_.cancel(DirectoryTitle());
     run_.finish({ImportEnd::Cancelled, {}, {}});
 }
@@ -245,6 +255,7 @@ bool LdapImportSource::Unload() {
     pending_.clear();
     searchEnded_.reset();
     searching_ = false;
+    batch_.end();
     return run_.stop();
 }
 

@@ -59,7 +59,11 @@ private:
     void failRun(const KestromError& error);
 
     Options options_;
+    database::Workspace& workspace_;
     ImportRunner run_;
+    // The run keeps one batch while it waits on the directory too, so that
+    // values arriving a page at a time share commits.
+    OwnBatch batch_;
     std::unique_ptr<net::LdapClient> client_;
     std::optional<DirectoryList> listing_;
     QString base_;

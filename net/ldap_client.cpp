@@ -272,6 +272,10 @@ public:
         if (ldap_get_option(ld_, LDAP_OPT_SOCKBUF, &sb) == LDAP_OPT_SUCCESS && sb) {
             ber_len_t max = kMaxMessageBytes;
             ber_sockbuf_ctrl(sb, LBER_SB_OPT_SET_MAX_INCOMING, &max);
+            // libldap reads a message's tag, length and body apart, and polls
+            // before each message: a buffer below it takes what the socket
+            // holds at once, many entries to a read.
+            ber_sockbuf_add_io(sb, &ber_sockbuf_io_readahead, LBER_SBIOD_LEVEL_PROVIDER, nullptr);
         }
         if (server.security == Security::None) return;
         setTlsOptions(verify);

@@ -25,6 +25,7 @@
 #include "net/ldap_errors.h"
 #include "platform/error_catalogue.h"
 #include "platform/window_helpers.h"
+#include "tests/import/small_disk.h"
 #include "tests/import/wizard_fixture.h"
 #include "tests/servers/ldap_peer.h"
 #include "tests/servers/slapd_server.h"
@@ -509,6 +510,55 @@ QByteArray Entries(int id, int count) {
                                  {"p" + QByteArray::number(i) + "@example.org"});
     }
     return bytes;
+}
+
+// A disk that fills during the import, at a commit in the middle of the
+// run or at its last, after the whole search came: one error box, and the
+// counters say what reached the list.
+TEST_F(DirectoryWizardTest, AFullDiskFailsTheImportAndCountsWhatTheListHolds) {
+    constexpr int kMany = 8000;
+    int searches = 0;
+    LdapPeer peer([&](const LdapPeer::Request& r) -> QByteArray {
+        if (r.operation != LDAP_REQ_SEARCH) return {};
+        return Entries(r.id, ++searches == 1 ? 1 : kMany) +
+               LdapPeer::Result(r.id, LDAP_RES_SEARCH_RESULT, LDAP_SUCCESS);
+    });
+    const struct {
+        const char* what;
+        bool commitEveryWrite;
+    } cases[] = {{"a commit in the middle", true}, {"the last commit", false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        searches = 0;
+        const QString data = folder_.filePath(QStringLiteral("small%1").arg(++n));
+        std::unique_ptr<SmallDisk> disk;
+        if (!SmallDiskOrChild(data, 256 * 1024, disk)) return;
+        moveData(data);
+        if (c.commitEveryWrite) CommitEveryWrite(dbs_->workspace);
+        openAtServerPage();
+        toResults({QStringLiteral("127.0.0.1"), peer.port()}, QStringLiteral("dc=x"),
+                  QStringLiteral("Full"));
+        fakes_.ui.clear();
+        if (InFileSizeChild()) LimitFileSizes();
+        runImport();
+        const auto boxes = fakes_.ui.boxes();
+        ASSERT_EQ(boxes.size(), 1u) << boxTexts().back().toStdString();
+        EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Error ")))
+            << boxes[0].text.toStdString();
+        EXPECT_FALSE(dbs_->workspace.inBatch());
+        const QStringList list = addresses(QStringLiteral("Full"));
+        EXPECT_LT(list.size(), kMany);
+        EXPECT_EQ(figures()[3], QString::number(list.size()));
+        EXPECT_EQ(pageText(), QStringLiteral("The import failed. Total addresses imported before "
+                                             "it stopped: %1. Click on Done to return to the "
+                                             "Kestrom main window.")
+                                  .arg(list.size()));
+        fakes_.ui.clear();
+        closeWizard();
+        main_.reset();
+        database::CloseDatabases(*dbs_);
+    }
 }
 
 // A time limit the directory reports: what came before it is kept and the

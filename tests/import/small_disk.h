@@ -16,6 +16,10 @@
 #include <QDir>
 #include <QProcess>
 #include <QString>
+#include <chrono>
+#include <memory>
+
+#include "database/workspace.h"
 
 namespace kestrom::import::test {
 
@@ -71,6 +75,25 @@ inline bool PassesWithFileSizeLimit(qint64 bytes) {
                           QString::fromLatin1(info->name()))});
     return child.waitForFinished(120000) && child.exitStatus() == QProcess::NormalExit &&
            child.exitCode() == 0;
+}
+
+// The small disk of one case over the folder, kept in `disk`: false where
+// the machine allows no mount, once the test has run again in a child
+// process whose files may not grow past the size.
+inline bool SmallDiskOrChild(const QString& folder, qint64 bytes,
+                             std::unique_ptr<SmallDisk>& disk) {
+    if (InFileSizeChild()) return true;
+    disk = std::make_unique<SmallDisk>(folder, bytes);
+    if (disk->mounted()) return true;
+    EXPECT_TRUE(PassesWithFileSizeLimit(bytes));
+    return false;
+}
+
+// From now on each write of a batch of the workspace commits it, as if a
+// second had passed since the last.
+inline void CommitEveryWrite(database::Workspace& workspace) {
+    auto now = std::make_shared<std::chrono::steady_clock::time_point>();
+    workspace.setTimeSource([now] { return *now += std::chrono::seconds(1); });
 }
 
 }  // namespace kestrom::import::test
