@@ -9,6 +9,8 @@
 
 #include "database/mail_list_table.h"
 #include "database/mail_lists.h"
+#include "database/recordset_target.h"
+#include "platform/clock.h"
 #include "platform/error_catalogue.h"
 #include "platform/kestrom_error.h"
 #include "tests/database/database_fixture.h"
@@ -110,6 +112,46 @@ TEST_F(EngineTest, AnAddressWithANulIsRefused) {
               }),
               err::FieldTooSmall);
     EXPECT_TRUE(addresses(QStringLiteral("L")).isEmpty());
+}
+
+// The lookup and the add in one statement must find an address in any case
+// whatever index the list has, and must not take a refused address for one
+// that is there.
+TEST_F(EngineTest, AnAddressIsAddedUnlessTheListHoldsItInAnyCase) {
+    const struct {
+        const char* shape;
+        const char* index;  // replaces the list's own index when set
+    } shapes[] = {
+        {"its own index", nullptr},
+        {"no index", ""},
+        {"a unique index that tells case",
+         "CREATE UNIQUE INDEX bin ON L (email_address "
+         "COLLATE BINARY)"},
+        {"an index over two fields", "CREATE UNIQUE INDEX two ON L (email_address, email_sent)"},
+    };
+    SystemClock clock;
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.shape);
+        if (dbs_->ListDb->tableExists(QStringLiteral("L"))) {
+            dbs_->ListDb->deleteTable(QStringLiteral("L"));
+        }
+        makeList(QStringLiteral("L"), {QStringLiteral("Ann@Example.com")});
+        if (shape.index != nullptr) {
+            dbs_->ListDb->execute(QStringLiteral("DROP INDEX \"L eaddress\""));
+            if (*shape.index != 0) dbs_->ListDb->execute(QString::fromUtf8(shape.index));
+        }
+        auto rs = dbs_->ListDb->openTable(QStringLiteral("L"));
+        RecordsetTarget target(dbs_->workspace, *rs, clock);
+        EXPECT_FALSE(target.AddIfAbsent(QStringLiteral("ann@EXAMPLE.com")));
+        EXPECT_TRUE(target.AddIfAbsent(QStringLiteral("bob@example.com")));
+        EXPECT_FALSE(target.AddIfAbsent(QStringLiteral("BOB@example.com")));
+        // Too long for the field: refused, and not there.
+        EXPECT_FALSE(target.AddIfAbsent(QString(60, u'x') + QStringLiteral("@example.com")));
+        EXPECT_EQ(target.lookupError(), 0);
+        EXPECT_EQ(addresses(QStringLiteral("L")).size(), 2);
+        EXPECT_EQ(target.RowCount(), 2);
+        rs->close();
+    }
 }
 
 // A table's name is never taken for a statement, and a statement that
