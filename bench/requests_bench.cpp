@@ -224,11 +224,13 @@ public:
     std::vector<int> StoreHeld() override {
         const auto start = std::chrono::steady_clock::now();
         std::vector<int> met = judge_.StoreHeld();
+        const auto commit = std::chrono::steady_clock::now();
         workspace_.CommitBatch();
+        committing += bench::Seconds(commit);
         adding += bench::Seconds(start);
         return met;
     }
-    double judging = 0, adding = 0;
+    double judging = 0, adding = 0, committing = 0;
 
 private:
     requests::MessageJudge& judge_;
@@ -236,7 +238,7 @@ private:
 };
 
 struct SubscriptionResult {
-    double download, judging, adding;
+    double download, judging, adding, committing;
     long added;
 };
 
@@ -259,7 +261,7 @@ SubscriptionResult Subscriptions(const Pop3Server& server, const ListFile& file)
     tmrNet.start();
     download.start(settings, timed);
     loop.exec();
-    return {bench::Seconds(start), timed.judging, timed.adding, list.added()};
+    return {bench::Seconds(start), timed.judging, timed.adding, timed.committing, list.added()};
 }
 
 // The same judgments back to back, without the download's waits for the
@@ -284,7 +286,7 @@ SubscriptionResult BackToBack(const ListFile& file, const QList<QByteArray>& mes
     }
     timed.StoreHeld();
     workspace.EndBatch();
-    return {bench::Seconds(start), timed.judging, timed.adding, list.added()};
+    return {bench::Seconds(start), timed.judging, timed.adding, timed.committing, list.added()};
 }
 
 // The same addresses into a list of the same size in one transaction.
@@ -338,10 +340,11 @@ int main(int argc, char** argv) {
     const auto rate = [count](double seconds) { return static_cast<double>(count) / seconds; };
     std::printf(
         "subscriptions, %ld messages into a list of %ld: adds per s (a burst's lookups,\n"
-        "inserts and commit), %% of the limit; and with the judgments of the messages\n"
-        "%8s %9s %18s %18s %18s %18s %9s\n",
+        "inserts and commit), %% of the limit; and with the judgments of the messages;\n"
+        "the commits' share of the adds in the download\n"
+        "%8s %9s %18s %18s %18s %18s %9s %8s\n",
         count, listSize, "round", "download", "in the download", "with judgments", "back to back",
-        "with judgments", "limit");
+        "with judgments", "limit", "commits");
     std::vector<double> adds, judged, warmAdds, warmJudged;
     for (int r = 0; r < rounds; ++r) {
         server.setMessages(subscriptions);
@@ -351,17 +354,21 @@ int main(int argc, char** argv) {
             std::printf("added %ld and %ld of %ld\n", s.added, warm.added, count);
             return 1;
         }
-        const double limit = AddLimit(file, count);
+        // A run of the limit lasts milliseconds, so a passing load on the
+        // machine moves it far more than the download: the median of three.
+        const double limit =
+            Median({AddLimit(file, count), AddLimit(file, count), AddLimit(file, count)});
         const auto percent = [limit](double seconds) { return 100.0 * limit / seconds; };
         adds.push_back(percent(s.adding));
         judged.push_back(percent(s.adding + s.judging));
         warmAdds.push_back(percent(warm.adding));
         warmJudged.push_back(percent(warm.adding + warm.judging));
         std::printf(
-            "%8d %8.2fs %10.0f %6.0f%% %10.0f %6.0f%% %10.0f %6.0f%% %10.0f %6.0f%% %9.0f\n", r + 1,
-            s.download, rate(s.adding), adds.back(), rate(s.adding + s.judging), judged.back(),
-            rate(warm.adding), warmAdds.back(), rate(warm.adding + warm.judging), warmJudged.back(),
-            rate(limit));
+            "%8d %8.2fs %10.0f %6.0f%% %10.0f %6.0f%% %10.0f %6.0f%% %10.0f %6.0f%% %9.0f "
+            "%7.0f%%\n",
+            r + 1, s.download, rate(s.adding), adds.back(), rate(s.adding + s.judging),
+            judged.back(), rate(warm.adding), warmAdds.back(), rate(warm.adding + warm.judging),
+            warmJudged.back(), rate(limit), 100.0 * s.committing / s.adding);
     }
     std::printf("%8s %9s %10s %6.0f%% %10s %6.0f%% %10s %6.0f%% %10s %6.0f%%\n", "median", "", "",
                 Median(adds), "", Median(judged), "", Median(warmAdds), "", Median(warmJudged));
