@@ -120,27 +120,28 @@ TEST_F(EngineTest, AnAddressWithANulIsRefused) {
 TEST_F(EngineTest, AnAddressIsAddedUnlessTheListHoldsItInAnyCase) {
     const struct {
         const char* shape;
+        const char* list;
         const char* index;  // replaces the list's own index when set
     } shapes[] = {
-        {"its own index", nullptr},
-        {"no index", ""},
-        {"a unique index that tells case",
-         "CREATE UNIQUE INDEX bin ON L (email_address "
-         "COLLATE BINARY)"},
-        {"an index over two fields", "CREATE UNIQUE INDEX two ON L (email_address, email_sent)"},
+        {"its own index", "L", nullptr},
+        {"its own index, an odd name", "O'Brien; List", nullptr},
+        {"no index", "L", ""},
+        {"a unique index that tells case", "L",
+         "CREATE UNIQUE INDEX bin ON L (email_address COLLATE BINARY)"},
+        {"an index over two fields", "L",
+         "CREATE UNIQUE INDEX two ON L (email_address, email_sent)"},
     };
     SystemClock clock;
     for (const auto& shape : shapes) {
         SCOPED_TRACE(shape.shape);
-        if (dbs_->ListDb->tableExists(QStringLiteral("L"))) {
-            dbs_->ListDb->deleteTable(QStringLiteral("L"));
-        }
-        makeList(QStringLiteral("L"), {QStringLiteral("Ann@Example.com")});
+        const QString list = QString::fromUtf8(shape.list);
+        if (dbs_->ListDb->tableExists(list)) dbs_->ListDb->deleteTable(list);
+        makeList(list, {QStringLiteral("Ann@Example.com")});
         if (shape.index != nullptr) {
             dbs_->ListDb->execute(QStringLiteral("DROP INDEX \"L eaddress\""));
             if (*shape.index != 0) dbs_->ListDb->execute(QString::fromUtf8(shape.index));
         }
-        auto rs = dbs_->ListDb->openTable(QStringLiteral("L"));
+        auto rs = dbs_->ListDb->openTable(list);
         RecordsetTarget target(dbs_->workspace, *rs, clock);
         EXPECT_FALSE(target.AddIfAbsent(QStringLiteral("ann@EXAMPLE.com")));
         EXPECT_TRUE(target.AddIfAbsent(QStringLiteral("bob@example.com")));
@@ -148,7 +149,7 @@ TEST_F(EngineTest, AnAddressIsAddedUnlessTheListHoldsItInAnyCase) {
         // Too long for the field: refused, and not there.
         EXPECT_FALSE(target.AddIfAbsent(QString(60, u'x') + QStringLiteral("@example.com")));
         EXPECT_EQ(target.lookupError(), 0);
-        EXPECT_EQ(addresses(QStringLiteral("L")).size(), 2);
+        EXPECT_EQ(addresses(list).size(), 2);
         EXPECT_EQ(target.RowCount(), 2);
         rs->close();
     }
