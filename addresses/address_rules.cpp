@@ -139,8 +139,7 @@ int AddAddressFromText(QStringView text, AddressTarget& target) {
     const QString candidate = text.sliced(start, end - start).toString();
     if (!IsValidAddress(candidate)) return 0;
     try {
-        if (!target.IsAbsent(candidate)) return 0;
-        return target.Add(candidate) == 0 ? 1 : 0;
+        return target.AddIfAbsent(candidate) ? 1 : 0;
     } catch (const std::exception&) {
         return 0;
     }

@@ -22,6 +22,11 @@ public:
     virtual bool IsAbsent(const QString& address) = 0;
     // 0, or the number of the error that kept the address out.
     virtual int Add(const QString& address) = 0;
+    // Adds the address unless the list holds it: true when added. A target
+    // may look up and add in one step; a failed lookup fails as in IsAbsent.
+    virtual bool AddIfAbsent(const QString& address) {
+        return IsAbsent(address) && Add(address) == 0;
+    }
 };
 
 // Digits and the codes from "A" to "z": the characters an address is cut

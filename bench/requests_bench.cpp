@@ -7,6 +7,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -113,14 +114,36 @@ std::vector<std::string> Addresses(long first, long count) {
     return out;
 }
 
-// A list of that many addresses, open as the wizard's target with the
-// subscription judge over it.
-class TargetList {
+// A list of that many addresses, made once and copied for every use.
+class ListFile {
 public:
-    explicit TargetList(long size) : dbs_(folder_.path()) {
+    explicit ListFile(long size) : size_(size), dbs_(folder_.path()) {
         database::OpenDatabases(dbs_);
         database::CreateMailListTable(*dbs_.ListDb, QStringLiteral("Bench"));
         InsertAll(dbs_, Addresses(0, size));
+        database::CloseDatabases(dbs_);
+    }
+    void CopyTo(const database::Databases& to) const {
+        QDir().mkpath(to.dataFolder());
+        QFile::copy(dbs_.mainPath(), to.mainPath());
+        QFile::copy(dbs_.listPath(), to.listPath());
+    }
+    long size() const { return size_; }
+
+private:
+    long size_;
+    QTemporaryDir folder_;
+    database::Databases dbs_;
+};
+
+// A copy of the list, open as the wizard's target with the subscription
+// judge over it.
+class TargetList {
+public:
+    explicit TargetList(const ListFile& file) : dbs_(folder_.path()) {
+        file.CopyTo(dbs_);
+        database::OpenDatabases(dbs_);
+        size_ = rows();
         database::OpenTable(dbs_, rs_, QStringLiteral("Bench"), false);
         target_ = std::make_unique<database::RecordsetTarget>(dbs_.workspace, *rs_, clock_);
         checked_ = std::make_unique<import::CheckedTarget>(*target_);
@@ -135,10 +158,12 @@ public:
     long rows() {
         return dbs_.ListDb->scalar(QStringLiteral("SELECT count(*) FROM Bench")).toLongLong();
     }
+    long added() { return rows() - size_; }
 
 private:
     QTemporaryDir folder_;
     database::Databases dbs_;
+    long size_ = 0;
     SystemClock clock_;
     std::unique_ptr<database::Recordset> rs_;
     std::unique_ptr<database::RecordsetTarget> target_;
@@ -147,7 +172,8 @@ private:
     std::unique_ptr<requests::SubscriptionJudge> judge_;
 };
 
-// Times each judgment and each burst's adds with their commit.
+// Times the judgments apart from the adds: a burst's lookups and inserts
+// with its commit, the work the limit does for the same addresses.
 class TimedJudge final : public requests::MessageJudge {
 public:
     TimedJudge(requests::MessageJudge& judge, database::Workspace& workspace)
@@ -155,18 +181,20 @@ public:
     requests::NextCommand Judge(const requests::FetchedMessage& message) override {
         const auto start = std::chrono::steady_clock::now();
         const requests::NextCommand next = judge_.Judge(message);
-        seconds += bench::Seconds(start);
+        judging += bench::Seconds(start);
         return next;
     }
     int held() const override { return judge_.held(); }
     std::vector<int> StoreHeld() override {
         const auto start = std::chrono::steady_clock::now();
         std::vector<int> met = judge_.StoreHeld();
+        const auto commit = std::chrono::steady_clock::now();
         workspace_.CommitBatch();
-        seconds += bench::Seconds(start);
+        committing += bench::Seconds(commit);
+        adding += bench::Seconds(start);
         return met;
     }
-    double seconds = 0;
+    double judging = 0, adding = 0, committing = 0;
 
 private:
     requests::MessageJudge& judge_;
@@ -174,13 +202,13 @@ private:
 };
 
 struct SubscriptionResult {
-    double download, adds;
+    double download, judging, adding, committing;
     long added;
 };
 
 // The download as the wizard runs it, its timer ticking every millisecond.
-SubscriptionResult Subscriptions(const Pop3Server& server, long listSize) {
-    TargetList list(listSize);
+SubscriptionResult Subscriptions(const Pop3Server& server, const ListFile& file) {
+    TargetList list(file);
     TimedJudge timed(list.judge(), list.dbs().workspace);
     net::ServerSettings settings;
     settings.host = QStringLiteral("127.0.0.1");
@@ -197,12 +225,12 @@ SubscriptionResult Subscriptions(const Pop3Server& server, long listSize) {
     tmrNet.start();
     download.start(settings, timed);
     loop.exec();
-    return {bench::Seconds(start), timed.seconds, list.rows() - listSize};
+    return {bench::Seconds(start), timed.judging, timed.adding, timed.committing, list.added()};
 }
 
 // The same judgments back to back, without the download's waits for the
-// server between them: what the adds cost when the caches are warm.
-double BackToBack(long listSize, const QList<QByteArray>& messages) {
+// server between them, in bursts as the download makes them.
+SubscriptionResult BackToBack(const ListFile& file, const QList<QByteArray>& messages) {
     std::vector<requests::FetchedMessage> fetched;
     for (const QByteArray& m : messages) {
         requests::FetchedMessage f;
@@ -211,26 +239,24 @@ double BackToBack(long listSize, const QList<QByteArray>& messages) {
         f.sender = requests::SenderAddress(f.raw);
         fetched.push_back(f);
     }
-    TargetList list(listSize);
-    const auto start = std::chrono::steady_clock::now();
+    TargetList list(file);
     database::Workspace& workspace = list.dbs().workspace;
+    TimedJudge timed(list.judge(), workspace);
+    const auto start = std::chrono::steady_clock::now();
     workspace.BeginBatch();
     for (const requests::FetchedMessage& f : fetched) {
-        list.judge().Judge(f);
-        if (list.judge().held() >= requests::PopDownload::kBurst) {
-            list.judge().StoreHeld();
-            workspace.CommitBatch();
-        }
+        timed.Judge(f);
+        if (timed.held() >= requests::PopDownload::kBurst) timed.StoreHeld();
     }
-    list.judge().StoreHeld();
+    timed.StoreHeld();
     workspace.EndBatch();
-    return bench::Seconds(start);
+    return {bench::Seconds(start), timed.judging, timed.adding, timed.committing, list.added()};
 }
 
 // The same addresses into a list of the same size in one transaction.
-double AddLimit(long listSize, long count) {
-    TargetList list(listSize);
-    const std::vector<std::string> addresses = Addresses(listSize, count);
+double AddLimit(const ListFile& file, long count) {
+    TargetList list(file);
+    const std::vector<std::string> addresses = Addresses(file.size(), count);
     const auto start = std::chrono::steady_clock::now();
     InsertAll(list.dbs(), addresses);
     return bench::Seconds(start);
@@ -243,45 +269,73 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const long count = argc > 1 ? std::atol(argv[1]) : 5000;
     const long listSize = argc > 2 ? std::atol(argv[2]) : 1000000;
+    // "remove" or "subscribe" runs that part alone.
+    const QByteArray part = argc > 3 ? QByteArray(argv[3]) : QByteArray();
     const int rounds = 5;
     Pop3Server server;
     if (!server.isRunning()) {
         std::printf("dovecot did not start: %s\n", server.output().toLocal8Bit().constData());
         return 1;
     }
-    QTemporaryDir scratch;
-    const QList<QByteArray> removes = Requests(count, 0, "Please remove me");
-    std::vector<double> ours, curl, ratios;
-    std::printf("remove requests, %ld messages\n%8s %10s %10s %8s\n", count, "round", "ours/s",
-                "curl/s", "ratio");
-    for (int r = 0; r < rounds; ++r) {
-        server.setMessages(removes);
-        ours.push_back(Ours(server, count));
-        if (!server.messages().isEmpty()) std::printf("ours left messages\n");
-        server.setMessages(removes);
-        curl.push_back(Curl(server, count, scratch.path()));
-        if (!server.messages().isEmpty()) std::printf("curl left messages\n");
-        ratios.push_back(ours.back() / curl.back());
-        std::printf("%8d %10.3f %10.3f %8.2f\n", r + 1, ours.back(), curl.back(), ratios.back());
+    if (part != "subscribe") {
+        QTemporaryDir scratch;
+        const QList<QByteArray> removes = Requests(count, 0, "Please remove me");
+        std::vector<double> ours, curl, ratios;
+        std::printf("remove requests, %ld messages\n%8s %10s %10s %8s\n", count, "round", "ours/s",
+                    "curl/s", "ratio");
+        for (int r = 0; r < rounds; ++r) {
+            server.setMessages(removes);
+            ours.push_back(Ours(server, count));
+            if (!server.messages().isEmpty()) std::printf("ours left messages\n");
+            server.setMessages(removes);
+            curl.push_back(Curl(server, count, scratch.path()));
+            if (!server.messages().isEmpty()) std::printf("curl left messages\n");
+            ratios.push_back(ours.back() / curl.back());
+            std::printf("%8d %10.3f %10.3f %8.2f\n", r + 1, ours.back(), curl.back(),
+                        ratios.back());
+        }
+        std::printf("%8s %10.3f %10.3f %8.2f\n\n", "median", bench::Median(ours),
+                    bench::Median(curl), bench::Median(ratios));
     }
-    std::printf("%8s %10.3f %10.3f %8.2f\n", "median", bench::Median(ours), bench::Median(curl),
-                bench::Median(ratios));
+    if (part == "remove") return 0;
 
     const QList<QByteArray> subscriptions = Requests(count, listSize, "Please subscribe me");
-    server.setMessages(subscriptions);
-    const SubscriptionResult s = Subscriptions(server, listSize);
-    const double warm = BackToBack(listSize, subscriptions);
-    const double limit = AddLimit(listSize, count);
+    const ListFile file(listSize);
     const auto rate = [count](double seconds) { return static_cast<double>(count) / seconds; };
     std::printf(
-        "\nsubscriptions, %ld messages into a list of %ld: download %.3f s\n"
-        "%-40s %10s %8s\n%-40s %10.0f %7.0f%%\n%-40s %10.0f %7.0f%%\n%-40s %10.0f %7.0f%%\n",
-        count, listSize, s.download, "adds", "per s", "limit", "in the download", rate(s.adds),
-        100.0 * limit / s.adds, "the same judgments back to back", rate(warm), 100.0 * limit / warm,
-        "one transaction, one statement", rate(limit), 100.0);
-    if (s.added != count) {
-        std::printf("added %ld of %ld\n", s.added, count);
-        return 1;
+        "subscriptions, %ld messages into a list of %ld: adds per s (a burst's lookups,\n"
+        "inserts and commit), %% of the limit; and with the judgments of the messages;\n"
+        "the commits' share of the adds in the download\n"
+        "%8s %9s %18s %18s %18s %18s %9s %8s\n",
+        count, listSize, "round", "download", "in the download", "with judgments", "back to back",
+        "with judgments", "limit", "commits");
+    std::vector<double> adds, judged, warmAdds, warmJudged;
+    for (int r = 0; r < rounds; ++r) {
+        server.setMessages(subscriptions);
+        const SubscriptionResult s = Subscriptions(server, file);
+        const SubscriptionResult warm = BackToBack(file, subscriptions);
+        if (s.added != count || warm.added != count) {
+            std::printf("added %ld and %ld of %ld\n", s.added, warm.added, count);
+            return 1;
+        }
+        // A run of the limit lasts milliseconds, so a passing load on the
+        // machine moves it far more than the download: the median of three.
+        const double limit =
+            bench::Median({AddLimit(file, count), AddLimit(file, count), AddLimit(file, count)});
+        const auto percent = [limit](double seconds) { return 100.0 * limit / seconds; };
+        adds.push_back(percent(s.adding));
+        judged.push_back(percent(s.adding + s.judging));
+        warmAdds.push_back(percent(warm.adding));
+        warmJudged.push_back(percent(warm.adding + warm.judging));
+        std::printf(
+            "%8d %8.2fs %10.0f %6.0f%% %10.0f %6.0f%% %10.0f %6.0f%% %10.0f %6.0f%% %9.0f "
+            "%7.0f%%\n",
+            r + 1, s.download, rate(s.adding), adds.back(), rate(s.adding + s.judging),
+            judged.back(), rate(warm.adding), warmAdds.back(), rate(warm.adding + warm.judging),
+            warmJudged.back(), rate(limit), 100.0 * s.committing / s.adding);
     }
+    std::printf("%8s %9s %10s %6.0f%% %10s %6.0f%% %10s %6.0f%% %10s %6.0f%%\n", "median", "", "",
+                bench::Median(adds), "", bench::Median(judged), "", bench::Median(warmAdds), "",
+                bench::Median(warmJudged));
     return 0;
 }

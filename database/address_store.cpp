@@ -10,7 +10,21 @@
 
 namespace kestrom::database {
 
-int AddRecord(Workspace&, Recordset& rs, const QString& value, int kind, const Clock& clock) {
+namespace {
+
+// The field a kind of row is looked up and added by.
+QString KeyField(int kind) {
+    if (kind == kMailListRow) return QStringLiteral("email_address");
+    if (kind == kGroupRow) return QStringLiteral("group_name");
+    return QStringLiteral("Removes");
+}
+
+// Rows are added to Mail Lists and the Remove table only.
+QString AddedField(int kind) { return KeyField(kind == kMailListRow ? kMailListRow : kRemoveRow); }
+
+// Sets the new row's fields, then writes it with the given statement.
+template <class Write>
+int AddWith(Recordset& rs, const QString& value, int kind, const Clock& clock, Write write) {
     try {
         // The row goes in with one statement, atomic on its own and part of
         // whatever transaction or batch of the workspace is open: a failed
@@ -22,15 +36,14 @@ int AddRecord(Workspace&, Recordset& rs, const QString& value, int kind, const C
                                                        "An address cannot hold a NUL character."));
         }
         rs.addNew();
+        rs.setField(AddedField(kind), value);
         if (kind == kMailListRow) {
-            rs.setField(QStringLiteral("email_address"), value);
             rs.setField(QStringLiteral("email_sent"), 0);
         } else {
-            rs.setField(QStringLiteral("Removes"), value);
             rs.setField(QStringLiteral("DateEntered"),
                         QLocale::system().toString(clock.today(), QLocale::ShortFormat));
         }
-        rs.update();
+        write();
         return 0;
     } catch (const KestromError& e) {
         rs.cancelUpdate();
@@ -38,15 +51,22 @@ int AddRecord(Workspace&, Recordset& rs, const QString& value, int kind, const C
     }
 }
 
+}  // namespace
+
+int AddRecord(Workspace&, Recordset& rs, const QString& value, int kind, const Clock& clock) {
+    return AddWith(rs, value, kind, clock, [&] { rs.update(); });
+}
+
+int AddRecordUnlessFound(Recordset& rs, const QString& value, int kind, const Clock& clock,
+                         bool& added) {
+    added = false;
+    return AddWith(rs, value, kind, clock,
+                   [&] { added = rs.updateUnlessContains(AddedField(kind)); });
+}
+
 int FindRecord(Recordset& rs, const QString& value, int kind, bool& found) {
     try {
-        if (kind == kMailListRow) {
-            found = rs.contains(QStringLiteral("email_address"), value);
-        } else if (kind == kGroupRow) {
-            found = rs.contains(QStringLiteral("group_name"), StripNull(Trim(value)));
-        } else {
-            found = rs.contains(QStringLiteral("Removes"), value);
-        }
+        found = rs.contains(KeyField(kind), kind == kGroupRow ? StripNull(Trim(value)) : value);
         return 0;
     } catch (const KestromError& e) {
         return StatusOf(e);

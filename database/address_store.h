@@ -23,6 +23,11 @@ inline constexpr int kRemoveRow = 3;    // Removes of the Remove table
 // the engine's error number with the record set as it was.
 int AddRecord(Workspace& workspace, Recordset& rs, const QString& value, int kind,
               const Clock& clock);
+// As AddRecord, unless a row holds the value already (compared as
+// FindRecord does): added tells which. The lookup and the add are one
+// statement; an error tells nothing of whether the value is there.
+int AddRecordUnlessFound(Recordset& rs, const QString& value, int kind, const Clock& clock,
+                         bool& added);
 // Looks the value up (compared without regard to case): 0 with found set,
 // or the number of the error that kept the lookup from an answer.
 int FindRecord(Recordset& rs, const QString& value, int kind, bool& found);

@@ -711,11 +711,8 @@ void Recordset::cancelUpdate() {
     changes_.clear();
 }
 
-void Recordset::update() {
-    checkOpen();
-    if (editing_ == Editing::None) Throw(err::UpdateWithoutEdit);
+quint64 Recordset::changedFields(QVariantList& values) const {
     quint64 mask = 0;
-    QVariantList values;
     values.reserve(static_cast<qsizetype>(changes_.size()) + 1);
     for (const auto& [column, value] : changes_) {
         if (column >= 64) {
@@ -725,22 +722,113 @@ void Recordset::update() {
         mask |= quint64{1} << column;
         values << value;
     }
+    return mask;
+}
+
+QStringList Recordset::changedNames() const {
+    QStringList list;
+    for (const auto& change : changes_) list << QuoteIdentifier(columns_[change.first]);
+    return list;
+}
+
+namespace {
+
+QString Marks(qsizetype count) {
+    QStringList marks;
+    for (qsizetype i = 1; i <= count; ++i) marks << u'?' + QString::number(i);
+    return marks.join(u',');
+}
+
+}  // namespace
+
+bool Recordset::uniqueWithoutCase(int column) {
+    const auto known = uniqueWithoutCase_.find(column);
+    if (known != uniqueWithoutCase_.end()) return known->second;
+    bool unique = false;
+    try {
+        SQLite::Statement indexes(db_->connection(),
+                                  "SELECT name FROM pragma_index_list(?1) "
+                                  "WHERE \"unique\" AND NOT partial");
+        indexes.bind(1, Utf8(table_));
+        while (!unique && indexes.executeStep()) {
+            SQLite::Statement keys(db_->connection(),
+                                   "SELECT cid, coll FROM pragma_index_xinfo(?1) WHERE key");
+            keys.bind(1, indexes.getColumn(0).getString());
+            int count = 0;
+            bool match = false;
+            while (keys.executeStep()) {
+                ++count;
+                match = keys.getColumn(0).getInt() == column &&
+                        QString::fromStdString(keys.getColumn(1).getString())
+                                .compare(QStringLiteral("NOCASE"), Qt::CaseInsensitive) == 0;
+            }
+            unique = count == 1 && match;
+        }
+    } catch (const SQLite::Exception& e) {
+        ThrowEngineError(e);
+    }
+    uniqueWithoutCase_.emplace(column, unique);
+    return unique;
+}
+
+bool Recordset::updateUnlessContains(const QString& field) {
+    checkOpen();
+    if (editing_ != Editing::Adding) Throw(err::UpdateWithoutEdit);
+    const int key = columnIndex(field);
+    const auto keyChange = std::find_if(changes_.begin(), changes_.end(),
+                                        [key](const auto& change) { return change.first == key; });
+    if (keyChange == changes_.end())
+        Throw(err::EngineError, field + QStringLiteral(" is not set."));
+    // Without an index that holds each text once, whatever its case, the
+    // insert cannot tell a row that is there already: look up first.
+    if (source_ != Source::Table || !uniqueWithoutCase(key)) {
+        if (contains(field, keyChange->second.toString())) {
+            cancelUpdate();
+            return false;
+        }
+        update();
+        return true;
+    }
+    QVariantList values;
+    const quint64 mask = changedFields(values);
+    bool added = false;
+    try {
+        SQLite::Statement& q = prepared(Use::InsertUnless, mask, [&] {
+            return QStringLiteral("INSERT INTO ") + QuoteIdentifier(table_) + QStringLiteral(" (") +
+                   changedNames().join(u',') + QStringLiteral(") VALUES (") + Marks(values.size()) +
+                   QStringLiteral(") ON CONFLICT (") + QuoteIdentifier(columns_[key]) +
+                   QStringLiteral(") DO NOTHING");
+        });
+        db_->joinWorkspace();
+        Texts texts;
+        Bind(q, values, texts);
+        added = q.exec() > 0;
+        q.reset();
+    } catch (const SQLite::Exception& e) {
+        for (auto& entry : statements_) entry.second->tryReset();
+        ThrowEngineError(e);
+    }
+    editing_ = Editing::None;
+    changes_.clear();
+    if (added) ++count_;
+    return added;
+}
+
+void Recordset::update() {
+    checkOpen();
+    if (editing_ == Editing::None) Throw(err::UpdateWithoutEdit);
+    QVariantList values;
+    const quint64 mask = changedFields(values);
     // The set of fields named by the statement, as its text would give it.
-    auto names = [this] {
-        QStringList list;
-        for (const auto& change : changes_) list << QuoteIdentifier(columns_[change.first]);
-        return list;
-    };
+    auto names = [this] { return changedNames(); };
     try {
         if (editing_ == Editing::Adding) {
             SQLite::Statement& q = prepared(Use::Insert, mask, [&] {
                 const QStringList fields = names();
                 QString sql = QStringLiteral("INSERT INTO ") + QuoteIdentifier(table_);
                 if (fields.isEmpty()) return sql + QStringLiteral(" DEFAULT VALUES");
-                QStringList marks;
-                for (int i = 1; i <= fields.size(); ++i) marks << u'?' + QString::number(i);
                 return sql + QStringLiteral(" (") + fields.join(u',') +
-                       QStringLiteral(") VALUES (") + marks.join(u',') + u')';
+                       QStringLiteral(") VALUES (") + Marks(fields.size()) + u')';
             });
             db_->joinWorkspace();
             Texts texts;

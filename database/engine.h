@@ -151,6 +151,10 @@ public:
     void edit();
     void setField(const QString& name, const QVariant& value);
     void update();
+    // As update after addNew, unless a row's field already equals the text
+    // it was set to (compared as contains does): the lookup and the add in
+    // one statement. True when the row was added.
+    bool updateUnlessContains(const QString& field);
     void cancelUpdate();
 
     void close();
@@ -166,8 +170,23 @@ private:
     void checkOpen() const;
     void checkUpdatable() const;
     int columnIndex(const QString& name) const;
+    // The values set since addNew or edit in column order, and their columns as bits.
+    quint64 changedFields(QVariantList& values) const;
+    QStringList changedNames() const;
+    // Whether a unique index of the table holds the column alone, compared
+    // without regard to case.
+    bool uniqueWithoutCase(int column);
     // Statements kept per record set; the text is made only the first time.
-    enum class Use : quint64 { PageFirst = 1, PageAfter, Last, Find, Insert, Update, Exists };
+    enum class Use : quint64 {
+        PageFirst = 1,
+        PageAfter,
+        Last,
+        Find,
+        Insert,
+        Update,
+        Exists,
+        InsertUnless
+    };
     SQLite::Statement& prepared(Use use, quint64 detail, const std::function<QString()>& sql);
     bool fetchTablePage(std::optional<qint64> after);
     bool stepSelect();
@@ -188,6 +207,7 @@ private:
     std::unique_ptr<SQLite::Statement> select_;  // the running SELECT of a Select source
     std::vector<QByteArray> selectTexts_;        // its bound texts
     QByteArray lookupText_;                      // the text contains() binds, reused
+    std::unordered_map<int, bool> uniqueWithoutCase_;
 
     // Rows of the current page of a Table source, ahead of the current one.
     std::vector<std::pair<qint64, QVariantList>> page_;

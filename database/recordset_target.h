@@ -16,6 +16,8 @@ public:
         : workspace_(workspace), rs_(rs), clock_(clock) {}
     bool IsAbsent(const QString& address) override;
     int Add(const QString& address) override;
+    // One statement looks up and adds; IsAbsent and Add apart when it fails.
+    bool AddIfAbsent(const QString& address) override;
     // The error of the last lookup that failed, 0 when the last one answered:
     // a failed lookup is not an address already there.
     int lookupError() const { return lookupError_; }

@@ -20,18 +20,28 @@ KestromError ErrorOf(const std::exception_ptr& failure) {
     }
 }
 
-bool CheckedTarget::IsAbsent(const QString& address) {
-    const bool absent = target_.IsAbsent(address);
+void CheckedTarget::checkLookup() {
     try {
         RaiseIfFailed(target_.lookupError());
     } catch (const KestromError& e) {
         if (!failure_) failure_ = e;
         throw;
     }
+}
+
+bool CheckedTarget::IsAbsent(const QString& address) {
+    const bool absent = target_.IsAbsent(address);
+    checkLookup();
     return absent;
 }
 
 int CheckedTarget::Add(const QString& address) { return target_.Add(address); }
+
+bool CheckedTarget::AddIfAbsent(const QString& address) {
+    const bool added = target_.AddIfAbsent(address);
+    checkLookup();
+    return added;
+}
 
 void ImportJob::start(database::Workspace& workspace, Job::Step step,
                       std::function<void()> progress, Ended ended) {

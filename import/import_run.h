@@ -35,9 +35,14 @@ public:
     explicit CheckedTarget(database::RecordsetTarget& target) : target_(target) {}
     bool IsAbsent(const QString& address) override;
     int Add(const QString& address) override;
+    bool AddIfAbsent(const QString& address) override;
     const std::optional<KestromError>& failure() const { return failure_; }
 
 private:
+    // Throws the error of the target's last lookup, if it failed, and keeps
+    // the first.
+    void checkLookup();
+
     database::RecordsetTarget& target_;
     std::optional<KestromError> failure_;
 };

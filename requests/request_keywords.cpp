@@ -1,5 +1,7 @@
 #include "requests/request_keywords.h"
 
+#include <algorithm>
+
 #include "platform/text.h"
 
 namespace kestrom::requests {
@@ -13,8 +15,21 @@ struct Searched {
     qsizetype start = 0;
 };
 
+// As toLower; a header block is mostly ASCII, lowered here without the
+// Unicode tables.
+QString Lowered(const QString& text) {
+    const bool ascii =
+        std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii) return text.toLower();
+    QString lowered(text.size(), Qt::Uninitialized);
+    std::transform(text.begin(), text.end(), lowered.begin(), [](QChar c) {
+        return c >= u'A' && c <= u'Z' ? QChar(c.unicode() + (u'a' - u'A')) : c;
+    });
+    return lowered;
+}
+
 Searched Prepare(const QString& message) {
-    Searched s{Trim(message).toLower()};
+    Searched s{Lowered(Trim(message))};
     const qsizetype p = s.text.indexOf(u"subject:") + 1;
     s.start = p > 1 ? p : 0;
     return s;

@@ -9,6 +9,8 @@
 
 #include "database/mail_list_table.h"
 #include "database/mail_lists.h"
+#include "database/recordset_target.h"
+#include "platform/clock.h"
 #include "platform/error_catalogue.h"
 #include "platform/kestrom_error.h"
 #include "tests/database/database_fixture.h"
@@ -110,6 +112,47 @@ TEST_F(EngineTest, AnAddressWithANulIsRefused) {
               }),
               err::FieldTooSmall);
     EXPECT_TRUE(addresses(QStringLiteral("L")).isEmpty());
+}
+
+// The lookup and the add in one statement must find an address in any case
+// whatever index the list has, and must not take a refused address for one
+// that is there.
+TEST_F(EngineTest, AnAddressIsAddedUnlessTheListHoldsItInAnyCase) {
+    const struct {
+        const char* shape;
+        const char* list;
+        const char* index;  // replaces the list's own index when set
+    } shapes[] = {
+        {"its own index", "L", nullptr},
+        {"its own index, an odd name", "O'Brien; List", nullptr},
+        {"no index", "L", ""},
+        {"a unique index that tells case", "L",
+         "CREATE UNIQUE INDEX bin ON L (email_address COLLATE BINARY)"},
+        {"an index over two fields", "L",
+         "CREATE UNIQUE INDEX two ON L (email_address, email_sent)"},
+    };
+    SystemClock clock;
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.shape);
+        const QString list = QString::fromUtf8(shape.list);
+        if (dbs_->ListDb->tableExists(list)) dbs_->ListDb->deleteTable(list);
+        makeList(list, {QStringLiteral("Ann@Example.com")});
+        if (shape.index != nullptr) {
+            dbs_->ListDb->execute(QStringLiteral("DROP INDEX \"L eaddress\""));
+            if (*shape.index != 0) dbs_->ListDb->execute(QString::fromUtf8(shape.index));
+        }
+        auto rs = dbs_->ListDb->openTable(list);
+        RecordsetTarget target(dbs_->workspace, *rs, clock);
+        EXPECT_FALSE(target.AddIfAbsent(QStringLiteral("ann@EXAMPLE.com")));
+        EXPECT_TRUE(target.AddIfAbsent(QStringLiteral("bob@example.com")));
+        EXPECT_FALSE(target.AddIfAbsent(QStringLiteral("BOB@example.com")));
+        // Too long for the field: refused, and not there.
+        EXPECT_FALSE(target.AddIfAbsent(QString(60, u'x') + QStringLiteral("@example.com")));
+        EXPECT_EQ(target.lookupError(), 0);
+        EXPECT_EQ(addresses(list).size(), 2);
+        EXPECT_EQ(target.RowCount(), 2);
+        rs->close();
+    }
 }
 
 // A table's name is never taken for a statement, and a statement that

@@ -31,6 +31,7 @@ TEST(RequestKeywords, AreSearchedFromTheSubjectLineToTheEnd) {
         {"Subject: remove me", false, false},
         {"   Subject: subscribe", false, false},
         {"From: a@example.com\r\nSubject: Grüße, REMOVE", true, false},
+        {"From: İlker@example.com\r\nSUBJECT: İ SUBSCRIBE", false, true},
         {"", false, false},
     };
     for (const auto& c : cases) {
