@@ -3,6 +3,8 @@
 // broadcast to a list with bad addresses, the relay's bounces imported from
 // the mailbox, and the next broadcast that leaves the refused out.
 #include <QFile>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -12,7 +14,6 @@
 
 #include "addresses/address_rules.h"
 #include "config/options_dialog.h"
-#include "config/server_settings.h"
 #include "mail/dkim_settings.h"
 #include "tests/mail/dkim_fixture.h"
 #include "tests/servers/pop3_server.h"
@@ -90,7 +91,8 @@ protected:
 // a person's answer and a vacation reply beside them. The hard bounces are
 // refused and left out of the next broadcast, the soft one is only counted,
 // the mailbox keeps only the person's answer, and every message of both
-// broadcasts leaves from the bounce address and verifies.
+// broadcasts leaves from the bounce address and verifies against the DNS
+// record that Check showed.
 TEST_F(BounceRoundTest, BouncesImportedFromTheMailboxAreLeftOutOfTheNextSignedBroadcast) {
     const QString bounceAddress = QStringLiteral("bounces@example.org");
     const QString key =
@@ -103,6 +105,8 @@ TEST_F(BounceRoundTest, BouncesImportedFromTheMailboxAreLeftOutOfTheNextSignedBr
     makeList(QStringLiteral("Members"), {carol, nobody, dave, lost, slow});
     openWithOptions();
 
+    // What Check shows is what the newcomer publishes in DNS.
+    QString shown;
     fakes_.ui.modals.push_back([&](QDialog& dialog) {
         dialog.show();
         QTabBar* pages = Find<QTabWidget>(dialog, QStringLiteral("vstOpts"))->tabBar();
@@ -115,6 +119,8 @@ TEST_F(BounceRoundTest, BouncesImportedFromTheMailboxAreLeftOutOfTheNextSignedBr
         retype(dialog, 25, QStringLiteral("example.org"));
         retype(dialog, 26, QStringLiteral("k2026"));
         retype(dialog, 27, key);
+        kestrom::test::Click(dialog, QStringLiteral("cmdDkimCheck"));
+        shown = Find<QPlainTextEdit>(dialog, QStringLiteral("txtDkimRecord"))->toPlainText();
         kestrom::test::Click(dialog, QStringLiteral("cmdOpts(0)"));
         return dialog.result();
     });
@@ -174,7 +180,11 @@ TEST_F(BounceRoundTest, BouncesImportedFromTheMailboxAreLeftOutOfTheNextSignedBr
     EXPECT_EQ(boxes(), sent(3));
     EXPECT_EQ(taken(second), (std::set<QString>{carol, dave, slow}));
 
-    const config::DkimRecord record = mail::CheckDkimKey(config::GetDkimValues(state_->store));
+    const QStringList lines = shown.split(u'\n');
+    ASSERT_EQ(lines.size(), 3) << shown.toStdString();
+    QString published;
+    for (const auto& m : QRegularExpression(QStringLiteral("\"([^\"]*)\"")).globalMatch(lines[2]))
+        published += m.captured(1);
     QStringList files;
     for (const auto* round : {&first, &second}) {
         for (const auto& t : *round) {
@@ -182,7 +192,7 @@ TEST_F(BounceRoundTest, BouncesImportedFromTheMailboxAreLeftOutOfTheNextSignedBr
             files << writeFile(QStringLiteral("sent%1.eml").arg(files.size()), t.data);
         }
     }
-    EXPECT_EQ(mail::test::DkimVerdicts({{record.name, record.strings.join(QString())}}, files,
+    EXPECT_EQ(mail::test::DkimVerdicts({{lines[0].section(u' ', -1), published}}, files,
                                        folder_.filePath(QStringLiteral("records.txt"))),
               QStringList(files.size(), QStringLiteral("pass")));
 }
