@@ -43,15 +43,20 @@ void EnsureRefusedTables(Databases& dbs) {
     });
 }
 
-void RecordRefusal(Databases& dbs, const RefusedAddress& r) {
+bool RecordRefusal(Databases& dbs, const RefusedAddress& r) {
     EnsureRefusedTables(dbs);
     Database& main = Opened(dbs.MainDb);
+    bool added = false;
     InTransaction(dbs.workspace, [&] {
+        added = main.scalar(QStringLiteral("SELECT count(*) FROM Refused WHERE rf_address = ?1"),
+                            {Trim(r.address)})
+                    .toLongLong() == 0;
         main.execute(QStringLiteral("INSERT INTO Refused (rf_address, rf_code, rf_reply, rf_date, "
                                     "rf_list) VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (rf_address) "
                                     "DO UPDATE SET rf_code = ?2, rf_reply = ?3, rf_date = ?4"),
                      {Trim(r.address), r.code, r.reply, StoredDate(r.date), r.list});
     });
+    return added;
 }
 
 bool RecordSoftBounce(Databases& dbs, const RefusedAddress& bounce, int threshold, int days) {
@@ -70,8 +75,7 @@ bool RecordSoftBounce(Databases& dbs, const RefusedAddress& bounce, int threshol
                                        "AND sb_date > ?2 AND sb_date <= ?3"),
                         {address, StoredDate(bounce.date.addDays(-days)), StoredDate(bounce.date)})
                 .toLongLong();
-        hard = count >= threshold;
-        if (hard) RecordRefusal(dbs, bounce);
+        hard = count >= threshold && RecordRefusal(dbs, bounce);
     });
     return hard;
 }

@@ -36,13 +36,13 @@ void EnsureRefusedTables(Databases& dbs);
 bool RefusedTablesExist(Database& main);
 
 // Records the refusal, or renews the reply and day of an address refused
-// before. Throws.
-void RecordRefusal(Databases& dbs, const RefusedAddress& refusal);
+// before: true when it was not refused before. Throws.
+bool RecordRefusal(Databases& dbs, const RefusedAddress& refusal);
 // Counts a soft bounce of bounce.address on bounce.date, once a day: a
 // delay warned of again, or a bounce read again, is no new one. Once the
 // address has `threshold` of them within `days` days up to that date, it
-// is recorded as refused (with this bounce's code and reply) and true
-// comes back. Throws.
+// is recorded as refused (with this bounce's code and reply), and true
+// comes back when it was not refused before. Throws.
 bool RecordSoftBounce(Databases& dbs, const RefusedAddress& bounce, int threshold, int days);
 // Every refused address in the order of the addresses. Throws.
 std::vector<RefusedAddress> ListRefused(Databases& dbs);

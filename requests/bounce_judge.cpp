@@ -44,8 +44,7 @@ NextCommand BounceJudge::Judge(const FetchedMessage& message) {
     int hard = 0, soft = 0, softToHard = 0;
     for (const FailedRecipient& r : reading.recipients) {
         if (r.hard) {
-            recorder_.RecordHard(r, day);
-            ++hard;
+            if (recorder_.RecordHard(r, day)) ++hard;
         } else {
             ++soft;
             if (recorder_.RecordSoft(r, day)) ++softToHard;

@@ -17,7 +17,8 @@ namespace kestrom::requests {
 class BounceRecorder {
 public:
     virtual ~BounceRecorder() = default;
-    virtual void RecordHard(const FailedRecipient& recipient, const QDate& day) = 0;
+    // True when the address was not refused before.
+    virtual bool RecordHard(const FailedRecipient& recipient, const QDate& day) = 0;
     // True when this soft bounce made the address refused for good.
     virtual bool RecordSoft(const FailedRecipient& recipient, const QDate& day) = 0;
 };

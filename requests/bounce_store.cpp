@@ -34,8 +34,8 @@ database::RefusedAddress Refusal(const FailedRecipient& r, const QDate& day) {
 class RefusedTable final : public BounceRecorder {
 public:
     RefusedTable(database::Databases& dbs, config::SoftBounceRule rule) : dbs_(dbs), rule_(rule) {}
-    void RecordHard(const FailedRecipient& r, const QDate& day) override {
-        database::RecordRefusal(dbs_, Refusal(r, day));
+    bool RecordHard(const FailedRecipient& r, const QDate& day) override {
+        return database::RecordRefusal(dbs_, Refusal(r, day));
     }
     bool RecordSoft(const FailedRecipient& r, const QDate& day) override {
         return database::RecordSoftBounce(dbs_, Refusal(r, day), rule_.bounces, rule_.days);

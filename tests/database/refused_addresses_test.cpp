@@ -51,13 +51,17 @@ protected:
     kestrom::test::FakePorts fakes_;
 };
 
-// A second refusal of the same address renews its reply and day.
+// A second refusal of the same address, however its letters are written,
+// is no new one and renews its reply and day.
 TEST_F(RefusedAddressesTest, EachAddressOnceWithItsLatestReply) {
-    RecordRefusal(*dbs_,
-                  {QStringLiteral("GONE@example.net"), 551, QStringLiteral("551 user has moved"),
-                   QDate(2026, 12, 20), QStringLiteral("Others")});
+    EXPECT_FALSE(RecordRefusal(
+        *dbs_, {QStringLiteral("GONE@example.net"), 551, QStringLiteral("551 user has moved"),
+                QDate(2026, 12, 20), QStringLiteral("Others")}));
+    EXPECT_TRUE(RecordRefusal(
+        *dbs_, {QStringLiteral("new@example.net"), 550, QStringLiteral("550 no such user"),
+                QDate(2026, 12, 20), QStringLiteral("Others")}));
     const std::vector<RefusedAddress> all = ListRefused(*dbs_);
-    ASSERT_EQ(all.size(), 2u);
+    ASSERT_EQ(all.size(), 3u);
     EXPECT_EQ(all[0].address, QStringLiteral("gone@example.net"));
     EXPECT_EQ(all[0].code, 551);
     EXPECT_EQ(all[0].reply, QStringLiteral("551 user has moved"));

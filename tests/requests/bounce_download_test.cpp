@@ -89,7 +89,8 @@ QByteArray DelayedOn(const QDate& day) {
 }
 
 // Soft bounces of one address count as a hard one when enough of them were
-// written within the days of the rule; a bounce met again is recorded once.
+// written within the days of the rule; a bounce met again, or one for an
+// address refused before, is recorded and counted once.
 TEST_F(BounceDownloadTest, SoftBouncesBecomeHardAtTheThreshold) {
     const QDate first(2026, 11, 1), today(2027, 1, 15);
     const struct {
@@ -100,6 +101,7 @@ TEST_F(BounceDownloadTest, SoftBouncesBecomeHardAtTheThreshold) {
         {"three within 30 days", {0, 9, 29}, true},
         {"the first two too long ago", {0, 9, 45}, false},
         {"one read three times", {9, 9, 9}, false},
+        {"a fourth after the threshold", {0, 9, 29, 30}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -113,10 +115,15 @@ TEST_F(BounceDownloadTest, SoftBouncesBecomeHardAtTheThreshold) {
         EXPECT_EQ(softToHard, c.refused ? 1 : 0);
         EXPECT_EQ(refusedAddresses().contains(QStringLiteral("slow@example.net")), c.refused);
     }
+    // An address refused before, by the broadcast or a bounce, is no new one.
     server_->setMessages(
         {BounceMail("postfix_user_unknown.eml"), BounceMail("postfix_user_unknown.eml")});
-    download(today);
+    EXPECT_EQ(download(today).hard, 1);
     EXPECT_EQ(refusedAddresses().count(QStringLiteral("nobody@example.net")), 1);
+    server_->setMessages({BounceMail("postfix_user_unknown.eml")});
+    const BounceCounters again = download(today);
+    EXPECT_EQ(again.bounces, 1);
+    EXPECT_EQ(again.hard, 0);
 }
 
 // A download that fails after a soft bounce was counted leaves it on the

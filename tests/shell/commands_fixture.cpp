@@ -35,8 +35,8 @@ void CommandsTest::TearDown() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-frmMain& CommandsTest::openWired() {
-    frmMain& w = open();
+frmMain& CommandsTest::openWired(AvailableWindows windows) {
+    frmMain& w = open(std::move(windows));
     broadcast_ = std::make_unique<mail::Broadcast>(
         mail::MailContext{state_->dbs, state_->store, fakes_.ports(), w, [this] {
                               auto client = std::make_unique<net::MailClient>();

@@ -27,7 +27,7 @@ protected:
     void TearDown() override;
 
     // Opens the window and hands it the broadcast and the wizard.
-    frmMain& openWired();
+    frmMain& openWired(AvailableWindows windows = allWindows());
     // Lets the window close as Exit does, then opens the databases and a
     // fresh window again.
     void reopen();

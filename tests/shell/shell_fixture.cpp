@@ -33,7 +33,7 @@ AvailableWindows MainWindowTest::allWindows() {
 }
 
 frmMain& MainWindowTest::open(AvailableWindows windows) {
-    windows.showOptions = [this] { ++optionsShown_; };
+    if (!windows.showOptions) windows.showOptions = [this] { ++optionsShown_; };
     main_ = std::make_unique<frmMain>(*state_, fakes_.ports(), std::move(windows));
     EXPECT_TRUE(main_->Form_Load());
     main_->show();

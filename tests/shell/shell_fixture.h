@@ -39,7 +39,8 @@ protected:
 
     static AvailableWindows allWindows();
 
-    // Creates the window, runs its load and shows it, active.
+    // Creates the window, runs its load and shows it, active. Without a
+    // showOptions of its own, Options is only counted.
     frmMain& open(AvailableWindows windows = allWindows());
 
     void addList(const QString& name) { database::CreateMailListTable(*state_->dbs.ListDb, name); }
