@@ -11,6 +11,7 @@
 #include <cerrno>
 
 #include "mail/dkim_signer.h"
+#include "net/gobject_ref.h"
 #include "net/mime_text.h"
 #include "platform/error_catalogue.h"
 #include "platform/kestrom_error.h"
@@ -41,14 +42,7 @@ struct GFree {
 };
 using GText = std::unique_ptr<char, GFree>;
 
-template <typename T>
-struct GUnref {
-    void operator()(T* p) const {
-        if (p != nullptr) g_object_unref(p);
-    }
-};
-template <typename T>
-using GRef = std::unique_ptr<T, GUnref<T>>;
+using net::GRef;
 
 GMimeFormatOptions* Format() {
     static GMimeFormatOptions* format = [] {

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "addresses/address_rules.h"
+#include "net/gobject_ref.h"
 #include "net/mime_text.h"
 
 namespace kestrom::requests {
@@ -27,14 +28,7 @@ constexpr int kDepthLimit = 3;  // bounces forwarded inside forwarded messages
 constexpr int kRecipientLimit = 1000;
 constexpr qsizetype kReasonLength = 500;
 
-template <typename T>
-struct Unref {
-    void operator()(T* p) const {
-        if (p != nullptr) g_object_unref(p);
-    }
-};
-template <typename T>
-using Ref = std::unique_ptr<T, Unref<T>>;
+using net::GRef;
 
 GMimeObject* AsObject(void* p) { return reinterpret_cast<GMimeObject*>(p); }
 
@@ -292,19 +286,19 @@ QString PartText(GMimePart* part, Budget& budget) {
     GMimeStream* raw = g_mime_data_wrapper_get_stream(content);
     if (raw == nullptr) return {};
     g_mime_stream_reset(raw);
-    Ref<GMimeStream> filtered(g_mime_stream_filter_new(raw));
+    GRef<GMimeStream> filtered(g_mime_stream_filter_new(raw));
     auto* filter = reinterpret_cast<GMimeStreamFilter*>(filtered.get());
     const GMimeContentEncoding encoding = g_mime_data_wrapper_get_encoding(content);
     if (encoding == GMIME_CONTENT_ENCODING_BASE64 ||
         encoding == GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE ||
         encoding == GMIME_CONTENT_ENCODING_UUENCODE) {
-        Ref<GMimeFilter> decode(g_mime_filter_basic_new(encoding, FALSE));
+        GRef<GMimeFilter> decode(g_mime_filter_basic_new(encoding, FALSE));
         g_mime_stream_filter_add(filter, decode.get());
     }
     const char* charset = g_mime_object_get_content_type_parameter(AsObject(part), "charset");
     if (charset != nullptr && g_ascii_strcasecmp(charset, "utf-8") != 0 &&
         g_ascii_strcasecmp(charset, "us-ascii") != 0) {
-        Ref<GMimeFilter> convert(g_mime_filter_charset_new(charset, "UTF-8"));
+        GRef<GMimeFilter> convert(g_mime_filter_charset_new(charset, "UTF-8"));
         if (convert) g_mime_stream_filter_add(filter, convert.get());
     }
     QByteArray bytes;
@@ -768,11 +762,11 @@ BounceReading ReadBounce(QByteArrayView message, const QStringList& ownAddresses
         // own its array neither copies nor frees it.
         GByteArray view{reinterpret_cast<guint8*>(const_cast<char*>(message.data())),
                         static_cast<guint>(std::min(message.size(), kMessageLimit))};
-        Ref<GMimeStream> stream(g_mime_stream_mem_new());
+        GRef<GMimeStream> stream(g_mime_stream_mem_new());
         g_mime_stream_mem_set_byte_array(reinterpret_cast<GMimeStreamMem*>(stream.get()), &view);
-        Ref<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+        GRef<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
         g_mime_parser_set_persist_stream(parser.get(), TRUE);
-        Ref<GMimeMessage> parsed(g_mime_parser_construct_message(parser.get(), nullptr));
+        GRef<GMimeMessage> parsed(g_mime_parser_construct_message(parser.get(), nullptr));
         if (!parsed) return {};
         Budget budget;
         return Read(parsed.get(), 0, ownAddresses, budget);
