@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
 #include "platform/error_catalogue.h"
 #include "platform/kestrom_error.h"
 #include "tests/mail/run_fixture.h"
 #include "tests/servers/scripted_peer.h"
+#include "tests/servers/scripted_stream.h"
 
 namespace kestrom::mail::test {
 namespace {
@@ -221,6 +226,103 @@ TEST_F(BroadcastRunTest, ListsThatCannotBeReadSendNothing) {
         EXPECT_NE(o.send.error, 0) << c.name;
         EXPECT_EQ(server_->transactionCount(), 0) << c.name;
         EXPECT_FALSE(database::AnyListHeld(*dbs_)) << c.name;
+    }
+}
+
+// Each transaction's in-flight record reaches the disk before the server
+// can take the transaction: its envelope and message go out while the
+// disk flush runs, its final "." only after the flush. A flush that fails
+// stops the broadcast before the server took anything.
+TEST_F(BroadcastRunTest, NoTransactionEndsBeforeItsRecordIsOnTheDisk) {
+    const QStringList members = Numbered("m%1@example.net", 150);
+    makeList(QStringLiteral("Friends"), members);
+    for (const bool diskWorks : {true, false}) {
+        SCOPED_TRACE(diskWorks ? "flushed" : "flush failed");
+        dbs_->ListDb->execute(QStringLiteral("UPDATE Friends SET email_sent = 0"));
+        std::mutex mutex;
+        std::condition_variable gate;
+        bool open = false;
+        std::atomic<int> asked{0}, flushed{0};
+        SetJournalSync([&](const QString&) {
+            ++asked;
+            std::unique_lock lock(mutex);
+            // Bounded: a run that ends without waiting for it joins this.
+            gate.wait_for(lock, std::chrono::seconds(10), [&] { return open; });
+            ++flushed;
+            return diskWorks;
+        });
+        const auto release = [&] {
+            {
+                const std::lock_guard lock(mutex);
+                open = true;
+            }
+            gate.notify_all();
+        };
+        struct Restore {
+            std::function<void()> release;
+            ~Restore() {
+                release();
+                SetJournalSync({});
+            }
+        } restore{release};
+
+        bool inData = false;
+        int bodyLines = 0;
+        std::vector<int> flushedAtEnd;  // by transaction
+        servers::ScriptedServer server([&](servers::ScriptedStream& s, const QByteArray& line) {
+            if (inData) {
+                if (line != ".") {
+                    ++bodyLines;
+                    return;
+                }
+                inData = false;
+                flushedAtEnd.push_back(flushed.load());
+                return s.reply("250 queued\r\n");
+            }
+            if (line.isNull()) return s.reply("220 peer ESMTP\r\n");
+            if (line.startsWith("EHLO")) return s.reply("250-peer\r\n250 PIPELINING\r\n");
+            if (line == "DATA") {
+                inData = true;
+                return s.reply("354 go ahead\r\n");
+            }
+            if (line == "QUIT") {
+                s.reply("221 bye\r\n");
+                return s.drop();
+            }
+            s.reply("250 OK\r\n");
+        });
+        auto client = std::make_unique<net::MailClient>();
+        client->setStreams(server.streams());
+        BroadcastRun run(*dbs_, fakes_.clock,
+                         std::make_unique<SendRun>(std::move(client), timers_.make()));
+        std::vector<BroadcastOutcome> outcomes;
+        QObject::connect(&run, &BroadcastRun::finished,
+                         [&](const BroadcastOutcome& o) { outcomes.push_back(o); });
+        run.start(broadcast({QStringLiteral("Friends")}));
+
+        ASSERT_TRUE(WaitUntil([&] { return bodyLines > 0 && asked > 0; }));
+        kestrom::test::RunEventsFor(20);
+        EXPECT_TRUE(flushedAtEnd.empty());
+        const std::vector<JournalEntry> journal = UnfinishedBroadcasts(*dbs_);
+        ASSERT_EQ(journal.size(), 1u);
+        EXPECT_EQ(journal[0].counts.inDoubt, 100);
+
+        release();
+        ASSERT_TRUE(WaitUntil([&] { return !outcomes.empty(); }));
+        const BroadcastOutcome& o = outcomes.back();
+        if (diskWorks) {
+            EXPECT_EQ(o.send.end, SendEnd::Sent);
+            EXPECT_EQ(o.send.counters.sent, 150);
+            EXPECT_EQ(flushedAtEnd, (std::vector<int>{1, 2}));
+            EXPECT_EQ(o.journalId, 0);
+        } else {
+            EXPECT_TRUE(o.journalFailed);
+            EXPECT_EQ(o.send.error, err::DiskError);
+            EXPECT_EQ(o.send.counters.sent, 0);
+            EXPECT_TRUE(flushedAtEnd.empty());
+            EXPECT_TRUE(addresses(QStringLiteral("Friends"), true).isEmpty());
+            DropBroadcast(*dbs_, o.journalId);
+        }
     }
 }
 
