@@ -152,6 +152,7 @@ void BroadcastRun::listsRead() {
 
 void BroadcastRun::sendRecipients(SendRequest send, const config::SendLimits& limits) {
     if (journal_ || limits.any()) send.perSend = limits.perTransaction;
+    send.holdEnd = journal_ != nullptr;
     // A transaction's answers, its count and the next hand-over share one
     // commit, made when the next transaction goes.
     if (journal_ && !dbs_.workspace.inBatch()) {
@@ -277,7 +278,15 @@ void BroadcastRun::onHanding(const QList<int>& recipients) {
     if (!journal_) return;
     try {
         journal_->setState(journalIndexes(recipients), RecipientState::InFlight);
-        journal_->makeDurable();
+        const quint64 handOver = ++handOvers_;
+        journal_->makeDurable([this, handOver](bool durable) {
+            if (!durable) {
+                journalFailed(KestromError(err::DiskError, ErrorDescription(err::DiskError)));
+            } else if (handOver == handOvers_) {
+                // An earlier flush does not cover the later commit.
+                send_->releaseEnd();
+            }
+        });
         inFlight_.insert(recipients.begin(), recipients.end());
     } catch (const KestromError& e) {
         journalFailed(e);

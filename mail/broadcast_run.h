@@ -128,6 +128,7 @@ private:
     // By recipient of the send: its index in the journal (empty: the same).
     std::vector<int> journalIndex_;
     std::set<int> inFlight_;  // recipients of the send handed over, not answered
+    quint64 handOvers_ = 0;   // the latest is released once on the disk
     QList<int> unmarked_;     // accepted, their marks not yet written
     std::unique_ptr<KestromError> journalError_;
     bool resumed_ = false;

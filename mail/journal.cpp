@@ -7,7 +7,14 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QMetaObject>
+#include <QObject>
 #include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
 
 #include "database/engine.h"
 #include "database/list_database.h"
@@ -119,7 +126,109 @@ void DeleteBroadcast(database::Databases& dbs, qint64 id) {
     });
 }
 
+std::mutex syncMutex;
+JournalSync journalSync;
+
+bool DataSync(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    // Without a write-ahead log the commits went to the database file.
+    if (fd < 0) return errno == ENOENT;
+    const bool ok = ::fdatasync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
 }  // namespace
+
+void SetJournalSync(JournalSync sync) {
+    const std::lock_guard lock(syncMutex);
+    journalSync = std::move(sync);
+}
+
+// One worker that flushes the write-ahead log while the send goes on. Asks
+// that come while it flushes are served by one more flush.
+class BroadcastJournal::Flusher {
+public:
+    explicit Flusher(QString path) : shared_(std::make_shared<Shared>()) {
+        shared_->path = std::move(path);
+        {
+            const std::lock_guard lock(syncMutex);
+            shared_->sync = journalSync ? journalSync : DataSync;
+        }
+        shared_->receiver = new QObject;
+        worker_ = std::thread([shared = shared_] { Work(shared); });
+    }
+    ~Flusher() {
+        {
+            const std::lock_guard lock(shared_->mutex);
+            shared_->stop = true;
+            shared_->alive = false;
+        }
+        shared_->wake.notify_one();
+        worker_.join();
+        shared_->receiver->deleteLater();
+    }
+
+    // After a commit: done once that commit is on the disk.
+    void request(std::function<void(bool)> done) {
+        qint64 ticket = 0;
+        {
+            const std::lock_guard lock(shared_->mutex);
+            ticket = ++shared_->asked;
+        }
+        shared_->waiting.emplace(ticket, std::move(done));
+        shared_->wake.notify_one();
+    }
+
+private:
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable wake;
+        qint64 asked = 0;  // under the mutex
+        bool stop = false;
+        bool alive = true;  // read on the caller's thread only
+        QString path;
+        JournalSync sync;
+        QObject* receiver = nullptr;
+        std::map<qint64, std::function<void(bool)>> waiting;  // the caller's thread's
+    };
+
+    static void Work(const std::shared_ptr<Shared>& shared) {
+        qint64 flushed = 0;
+        for (;;) {
+            qint64 target = 0;
+            {
+                std::unique_lock lock(shared->mutex);
+                shared->wake.wait(lock, [&] { return shared->stop || shared->asked > flushed; });
+                if (shared->stop) return;
+                target = shared->asked;
+            }
+            // Every commit of those asks was written before the ask.
+            const bool ok = shared->sync(shared->path);
+            flushed = target;
+            QMetaObject::invokeMethod(
+                shared->receiver, [shared, target, ok] { Deliver(shared, target, ok); },
+                Qt::QueuedConnection);
+        }
+    }
+
+    static void Deliver(const std::shared_ptr<Shared>& shared, qint64 upTo, bool ok) {
+        if (!shared->alive) return;
+        std::vector<std::function<void(bool)>> due;
+        auto& w = shared->waiting;
+        for (auto it = w.begin(); it != w.end() && it->first <= upTo; it = w.erase(it))
+            due.push_back(std::move(it->second));
+        // A callback may end the journal: nothing of it is touched after.
+        for (auto& done : due) {
+            if (!shared->alive) return;
+            done(ok);
+        }
+    }
+
+    std::shared_ptr<Shared> shared_;
+    std::thread worker_;
+};
 
 std::vector<JournalEntry> UnfinishedBroadcasts(database::Databases& dbs) {
     database::Database& main = database::Opened(dbs.MainDb);
@@ -431,16 +540,15 @@ void BroadcastJournal::setRefused(int index, RecipientState state, const QString
     });
 }
 
-void BroadcastJournal::makeDurable() {
+void BroadcastJournal::makeDurable(std::function<void(bool durable)> done) {
     // Inside another operation's batch the journal's changes are only a
     // savepoint: the batch is committed now.
     if (dbs_.workspace.inBatch()) dbs_.workspace.CommitBatch();
-    const QByteArray wal =
-        QFile::encodeName(database::Opened(dbs_.MainDb).path() + QStringLiteral("-wal"));
-    const int fd = ::open(wal.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fdatasync(fd);
-    ::close(fd);
+    if (!flusher_) {
+        flusher_ = std::make_unique<Flusher>(database::Opened(dbs_.MainDb).path() +
+                                             QStringLiteral("-wal"));
+    }
+    flusher_->request(std::move(done));
 }
 
 JournalCounts BroadcastJournal::counts() {

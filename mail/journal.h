@@ -12,6 +12,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -69,6 +70,12 @@ int DropBroadcast(database::Databases& dbs, qint64 id);
 QStringList JournalAddresses(database::Databases& dbs, qint64 id, RecipientState state,
                              int limit = -1);
 
+// The disk flush behind BroadcastJournal::makeDurable: true when the file's
+// data is on the disk. Runs on a worker thread; empty: fdatasync. Tests
+// slow it down or make it fail.
+using JournalSync = std::function<bool(const QString& path)>;
+void SetJournalSync(JournalSync sync);
+
 // What a new broadcast is made of.
 struct NewBroadcast {
     QDateTime started;
@@ -116,9 +123,11 @@ public:
     void setState(std::vector<int> indexes, RecipientState state);
     // A refusal with the server's reply.
     void setRefused(int index, RecipientState state, const QString& reply);
-    // What was committed is on the disk, also through a power cut, before
-    // the server hears of the recipients just put in flight.
-    void makeDurable();
+    // Commits, and puts what was committed on the disk (also through a
+    // power cut) on a worker thread; done(true) comes on this thread once
+    // it is there, done(false) when the disk failed. The server must take
+    // none of the recipients just put in flight before then.
+    void makeDurable(std::function<void(bool durable)> done);
 
     JournalCounts counts();
     // At the end of a run: the broadcast leaves the journal when nobody is
@@ -127,12 +136,13 @@ public:
 
 private:
     explicit BroadcastJournal(database::Databases& dbs);
+    class Flusher;
 
     database::Databases& dbs_;
     qint64 id_ = 0;
     NewBroadcast broadcast_;
     std::vector<JournalRecipient> recipients_;
-    int wal_ = -1;  // the main database's write-ahead log, for its sync
+    std::unique_ptr<Flusher> flusher_;  // started by the first makeDurable
 };
 
 }  // namespace kestrom::mail

@@ -130,6 +130,10 @@ void SendRun::cancel() {
     if (isRunning()) end(SendEnd::Cancelled);
 }
 
+void SendRun::releaseEnd() {
+    if (sendOpen_) transport_->ReleaseEnd();
+}
+
 std::pair<qint64, SendWait::Reason> SendRun::readyAt(qint64 t) const {
     const SendPace* pace = request_.pace.get();
     const auto limited = [&](qint64 at) {
@@ -191,7 +195,7 @@ void SendRun::sendWaiting(std::vector<int> recipients) {
     addresses.reserve(static_cast<qsizetype>(handed_.size()));
     for (int i : handed_) addresses << request_.recipients[i];
     sendOpen_ = true;
-    transport_->Send({EnvelopeSender(request_.message), addresses, filePath_});
+    transport_->Send({EnvelopeSender(request_.message), addresses, filePath_, request_.holdEnd});
 }
 
 void SendRun::waitUntil(qint64 until, SendWait::Reason reason) {

@@ -46,6 +46,9 @@ struct SendRequest {
     int timeoutTicks = 16;
     // Recipients handed to the server in one go (one transaction); 0: all.
     int perSend = 0;
+    // Each hand-over's end of data waits for releaseEnd, so that the server
+    // takes none of them before the caller has recorded them.
+    bool holdEnd = false;
     // The relay's limits, shared by every send to the server; none: as fast
     // as the server takes them.
     std::shared_ptr<SendPace> pace;
@@ -124,6 +127,8 @@ public:
     // Ends the run at once, before it returns: the connection is dropped and
     // finished(Cancelled) says what the server had accepted until then.
     void cancel();
+    // Lets the hand-over under way end its data (with SendRequest::holdEnd).
+    void releaseEnd();
 
     MailState state() const { return state_; }
     bool isRunning() const { return state_ != MailState::Idle; }
@@ -137,7 +142,8 @@ Q_SIGNALS:
     // Bytes of the message sent.
     void progress(qint64 done, qint64 total);
     // Recipients (indexes into the request's) about to be handed to the
-    // server, before the server hears of them; a handler may cancel.
+    // server, before the server hears of them; a handler may cancel. With
+    // holdEnd, the server can take them only after the next releaseEnd.
     void handing(QList<int> recipients);
     // Those whose transaction the server took, and each one it refused, as
     // they come.

@@ -60,6 +60,8 @@ void MailClient::Send(const Envelope& envelope) {
     smtp_.send(envelope);
 }
 
+void MailClient::ReleaseEnd() { smtp_.releaseEnd(); }
+
 void MailClient::Fetch(int number) {
     headerText_.clear();
     pop3_.fetch(number);

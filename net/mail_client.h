@@ -28,6 +28,7 @@ public:
     void Reset() override;
     void Connect(const ServerSettings& server, bool incoming) override;
     void Send(const Envelope& envelope) override;
+    void ReleaseEnd() override;
     void Fetch(int number) override;
     void FetchHeader(int number) override;
     int Decode() override;

@@ -28,6 +28,9 @@ struct Envelope {
     QString sender;
     QStringList recipients;
     QString messageFile;
+    // Each transaction's end of data (the final "." or the last BDAT) waits
+    // for ReleaseEnd: the server takes nothing of this send before then.
+    bool holdEnd = false;
 };
 
 class MailTransport : public QObject {
@@ -54,6 +57,9 @@ public:
     // send. Done after the last transaction; any other failure is an
     // AsyncError and ends the send.
     virtual void Send(const Envelope& envelope) = 0;
+    // Lets the running Send end its transactions' data; a no-op when none
+    // is held.
+    virtual void ReleaseEnd() {}
     // POP3: fetches message number n (from 1), then Done.
     virtual void Fetch(int number) = 0;
     // POP3: fetches only the header part of message n, then Done; Decode

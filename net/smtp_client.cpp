@@ -311,6 +311,8 @@ void SmtpClient::send(const Envelope& envelope) {
     needReset_ = false;
     inFlight_ = 0;
     finished_ = 0;
+    holdEnd_ = envelope.holdEnd;
+    heldEnd_ = nullptr;
     phase_ = Phase::Sending;
     later([this] { startTransaction(); });
 }
@@ -439,7 +441,20 @@ void SmtpClient::dataAnswered(const TransactionPtr& t, const Reply& reply) {
     sendMessage(t, false);
 }
 
+void SmtpClient::releaseEnd() {
+    holdEnd_ = false;
+    if (auto held = std::move(heldEnd_)) {
+        heldEnd_ = nullptr;
+        held();
+    }
+}
+
 void SmtpClient::sendMessage(const TransactionPtr& t, bool chunked) {
+    if (chunked && holdEnd_) {
+        // BDAT LAST ends the data as it starts: it waits whole.
+        heldEnd_ = [this, t] { sendMessage(t, true); };
+        return watch();
+    }
     file_ = std::make_unique<QFile>(messagePath_);
     if (!file_->open(QIODevice::ReadOnly)) {
         return fail(err::FileAccess,
@@ -469,11 +484,12 @@ void SmtpClient::sendMessage(const TransactionPtr& t, bool chunked) {
 void SmtpClient::pumpMessage() {
     while (file_ && stream_ && stream_->bytesToWrite() < kWriteAhead) {
         if (left_ == 0) {
-            if (stuffing_) write(lastBytes_.endsWith("\r\n") ? ".\r\n" : "\r\n.\r\n");
             file_.reset();
-            watch();
-            if (auto after = std::move(afterMessage_)) after();
-            return;
+            if (holdEnd_) {
+                heldEnd_ = [this] { endMessage(); };
+                return watch();
+            }
+            return endMessage();
         }
         const QByteArray chunk = file_->read(std::min(kChunk, left_));
         if (chunk.isEmpty()) {
@@ -492,6 +508,12 @@ void SmtpClient::pumpMessage() {
         AppendStuffed(stuffed, chunk, atLineStart_);
         write(stuffed);
     }
+}
+
+void SmtpClient::endMessage() {
+    if (stuffing_) write(lastBytes_.endsWith("\r\n") ? ".\r\n" : "\r\n.\r\n");
+    watch();
+    if (auto after = std::move(afterMessage_)) after();
 }
 
 void SmtpClient::messageAnswered(const TransactionPtr& t, const Reply& reply) {
@@ -560,6 +582,7 @@ void SmtpClient::abort() {
     pending_.clear();
     file_.reset();
     afterMessage_ = nullptr;
+    heldEnd_ = nullptr;
     if (!stream_) return;
     ByteStream* stream = stream_;
     stream_ = nullptr;
@@ -586,7 +609,8 @@ void SmtpClient::write(const QByteArray& bytes) {
 
 void SmtpClient::watch() {
     if (!stream_) return;
-    const bool waiting = !pending_.empty() || file_ || phase_ == Phase::Handshake;
+    // A held end waits for this side, not for the server.
+    const bool waiting = !heldEnd_ && (!pending_.empty() || file_ || phase_ == Phase::Handshake);
     stream_->watchSilence(waiting ? timeouts_.response : std::chrono::milliseconds(0));
 }
 

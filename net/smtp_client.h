@@ -42,6 +42,8 @@ public:
     // MailTransport::kRecipientsPerTransaction; done after the last one, or
     // failed.
     void send(const Envelope& envelope);
+    // Lets a send that holds its ends of data (Envelope::holdEnd) end them.
+    void releaseEnd();
     // QUIT; done once the server said goodbye or went. Never fails.
     void quit();
     // Drops the connection; no signal follows.
@@ -102,6 +104,8 @@ private:
     void dataAnswered(const TransactionPtr& t, const Reply& reply);
     void sendMessage(const TransactionPtr& t, bool chunked);
     void pumpMessage();
+    // The final "." and what follows the message.
+    void endMessage();
     void messageAnswered(const TransactionPtr& t, const Reply& reply);
     void messageRefused(const TransactionPtr& t, const Reply& reply);
     void transactionEnded(bool startNext);
@@ -154,6 +158,8 @@ private:
     QByteArray lastBytes_;
     qint64 left_ = 0;  // bytes of the file still to write
     std::function<void()> afterMessage_;
+    bool holdEnd_ = false;           // until releaseEnd
+    std::function<void()> heldEnd_;  // what waits for it
 };
 
 }  // namespace kestrom::net

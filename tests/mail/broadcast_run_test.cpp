@@ -5,10 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <climits>
+#include <condition_variable>
+#include <mutex>
+
 #include "platform/error_catalogue.h"
 #include "platform/kestrom_error.h"
 #include "tests/mail/run_fixture.h"
 #include "tests/servers/scripted_peer.h"
+#include "tests/servers/scripted_stream.h"
 
 namespace kestrom::mail::test {
 namespace {
@@ -221,6 +227,127 @@ TEST_F(BroadcastRunTest, ListsThatCannotBeReadSendNothing) {
         EXPECT_NE(o.send.error, 0) << c.name;
         EXPECT_EQ(server_->transactionCount(), 0) << c.name;
         EXPECT_FALSE(database::AnyListHeld(*dbs_)) << c.name;
+    }
+}
+
+// Each transaction's in-flight record reaches the disk before the server
+// can take the transaction: its envelope and message go out while the
+// disk flush runs, its final "." only after its own flush (a late flush of
+// an earlier hand-over does not do). A flush that fails stops the
+// broadcast before the server took anything.
+TEST_F(BroadcastRunTest, NoTransactionEndsBeforeItsRecordIsOnTheDisk) {
+    const struct {
+        const char* name;
+        bool diskWorks;
+        bool firstRefused;  // every recipient of the first transaction
+        int sent;
+        std::vector<int> flushedAtEnd;  // flushes done at each "."
+    } cases[] = {
+        {"flushed", true, false, 150, {1, 2}},
+        {"first transaction refused", true, true, 50, {2}},
+        {"flush failed", false, false, 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList members = Numbered("m%1@example.net", 150);
+        if (c.firstRefused) members = Numbered("refuse%1@example.net", 100) + members.mid(100);
+        // A list of its own: the earlier cases' marks stay in theirs.
+        const QString list = QString::fromLatin1(c.name).replace(u' ', u'_');
+        makeList(list, members);
+        std::mutex mutex;
+        std::condition_variable gate;
+        int permitted = 0;  // flushes let through
+        std::atomic<int> asked{0}, flushed{0};
+        SetJournalSync([&](const QString&) {
+            ++asked;
+            std::unique_lock lock(mutex);
+            // Bounded: a run that ends without waiting for it joins this.
+            gate.wait_for(lock, std::chrono::seconds(10), [&] { return flushed < permitted; });
+            ++flushed;
+            return c.diskWorks;
+        });
+        const auto permit = [&](int flushes) {
+            {
+                const std::lock_guard lock(mutex);
+                permitted = flushes;
+            }
+            gate.notify_all();
+        };
+        struct Restore {
+            std::function<void(int)> permit;
+            ~Restore() {
+                permit(INT_MAX);
+                SetJournalSync({});
+            }
+        } restore{permit};
+
+        bool inData = false;
+        int bodyLines = 0, taken = 0;
+        std::vector<int> flushedAtEnd;
+        servers::ScriptedServer server([&](servers::ScriptedStream& s, const QByteArray& line) {
+            if (inData) {
+                if (line != ".") {
+                    ++bodyLines;
+                    return;
+                }
+                inData = false;
+                flushedAtEnd.push_back(flushed.load());
+                return s.reply("250 queued\r\n");
+            }
+            if (line.isNull()) return s.reply("220 peer ESMTP\r\n");
+            if (line.startsWith("EHLO")) return s.reply("250-peer\r\n250 PIPELINING\r\n");
+            if (line.startsWith("MAIL")) taken = 0;
+            if (line.startsWith("RCPT") && line.contains("refuse"))
+                return s.reply("550 no such user\r\n");
+            if (line.startsWith("RCPT")) ++taken;
+            if (line == "DATA") {
+                if (taken == 0) return s.reply("554 no valid recipients\r\n");
+                inData = true;
+                return s.reply("354 go ahead\r\n");
+            }
+            if (line == "QUIT") {
+                s.reply("221 bye\r\n");
+                return s.drop();
+            }
+            s.reply("250 OK\r\n");
+        });
+        auto client = std::make_unique<net::MailClient>();
+        client->setStreams(server.streams());
+        BroadcastRun run(*dbs_, fakes_.clock,
+                         std::make_unique<SendRun>(std::move(client), timers_.make()));
+        std::vector<BroadcastOutcome> outcomes;
+        QObject::connect(&run, &BroadcastRun::finished,
+                         [&](const BroadcastOutcome& o) { outcomes.push_back(o); });
+        run.start(broadcast({list}));
+
+        ASSERT_TRUE(WaitUntil([&] { return bodyLines > 0 && asked > 0; }));
+        kestrom::test::RunEventsFor(20);
+        EXPECT_TRUE(flushedAtEnd.empty());
+        const std::vector<JournalEntry> journal = UnfinishedBroadcasts(*dbs_);
+        ASSERT_EQ(journal.size(), 1u);
+        EXPECT_EQ(journal[0].counts.inDoubt, c.firstRefused ? 50 : 100);
+
+        if (c.firstRefused) {
+            // The first flush ends while the second hand-over waits for its own.
+            permit(1);
+            ASSERT_TRUE(WaitUntil([&] { return asked == 2; }));
+            kestrom::test::RunEventsFor(20);
+            EXPECT_TRUE(flushedAtEnd.empty());
+        }
+        permit(INT_MAX);
+        ASSERT_TRUE(WaitUntil([&] { return !outcomes.empty(); }));
+        const BroadcastOutcome& o = outcomes.back();
+        EXPECT_EQ(o.send.counters.sent, c.sent);
+        EXPECT_EQ(flushedAtEnd, c.flushedAtEnd);
+        EXPECT_EQ(addresses(list, true).size(), c.sent);
+        if (c.diskWorks) {
+            EXPECT_EQ(o.send.end, SendEnd::Sent);
+            EXPECT_EQ(o.journalId, 0);
+        } else {
+            EXPECT_TRUE(o.journalFailed);
+            EXPECT_EQ(o.send.error, err::DiskError);
+            DropBroadcast(*dbs_, o.journalId);
+        }
     }
 }
 

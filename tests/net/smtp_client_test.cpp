@@ -7,6 +7,7 @@
 #include <QMessageAuthenticationCode>
 #include <QSet>
 #include <QTemporaryFile>
+#include <algorithm>
 
 #include "net/mail_client.h"
 #include "net/net_errors.h"
@@ -322,6 +323,56 @@ TEST_F(SmtpScriptedTest, ChunkingSendsTheMessageByBdat) {
         EXPECT_EQ(received.value(third - 1), "RSET");
         ASSERT_GE(peer.messages.size(), 2u);
         EXPECT_EQ(peer.messages.front(), kScriptedMessage);
+        EXPECT_EQ(peer.messages.back(), kScriptedMessage);
+    }
+}
+
+// A send that holds its ends of data lets the envelope and the message
+// go, but no "." or BDAT, so the server can take nothing until the
+// release; then every transaction ends, the next group following as
+// before.
+TEST_F(SmtpScriptedTest, AHeldEndOfDataWaitsForTheRelease) {
+    const struct {
+        const char* name;
+        QByteArrayList extensions;
+        QByteArray end;  // the line that ends the data
+    } cases[] = {
+        {"pipelined DATA", {"PIPELINING"}, "."},
+        {"lock-step DATA", {}, "."},
+        {"pipelined BDAT", {"PIPELINING", "CHUNKING"}, "BDAT"},
+        {"lock-step BDAT", {"CHUNKING"}, "BDAT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder_.clear();
+        SmtpPeer peer;
+        peer.extensions = c.extensions;
+        ScriptedServer server(peer.script());
+        ASSERT_TRUE(connect(server));
+        const auto ends = [&] {
+            const QByteArrayList lines = server.received();
+            return std::count_if(lines.begin(), lines.end(), [&](const QByteArray& l) {
+                return l == c.end || l.startsWith(c.end + ' ');
+            });
+        };
+        const bool chunked = c.end == "BDAT";
+        client_.Send({QStringLiteral("ann@example.org"), Numbered(150), file_.fileName(), true});
+        // Up to the hold: the last recipient, or the message's last line.
+        ASSERT_TRUE(kestrom::test::WaitUntil([&] {
+            return server.received().contains(chunked ? "RCPT TO:<user99@example.net>" : "end");
+        }));
+        TransportRecorder::settle(20);
+        EXPECT_EQ(ends(), 0);
+        EXPECT_TRUE(peer.messages.empty());
+        EXPECT_EQ(peer.mails, 1);
+        EXPECT_TRUE(recorder_.events.empty() || recorder_.last().kind != Kind::Error);
+
+        client_.ReleaseEnd();
+        ASSERT_TRUE(recorder_.waitForEnd());
+        EXPECT_EQ(recorder_.last().kind, Kind::Done);
+        EXPECT_EQ(recorder_.accepted(), Range(0, 150));
+        EXPECT_EQ(ends(), 2);
+        ASSERT_EQ(peer.messages.size(), 2u);
         EXPECT_EQ(peer.messages.back(), kScriptedMessage);
     }
 }
