@@ -124,9 +124,9 @@ QStringList HeaderAddresses(const char* value) {
     for (int i = 0; i < n && i < kRecipientLimit; ++i) {
         InternetAddress* a = internet_address_list_get_address(list, i);
         if (!INTERNET_ADDRESS_IS_MAILBOX(a)) continue;
-        const char* spec =
+        const char* mailbox =
             internet_address_mailbox_get_addr(reinterpret_cast<InternetAddressMailbox*>(a));
-        if (spec != nullptr && *spec != '\0') out << QString::fromUtf8(spec);
+        if (mailbox != nullptr && *mailbox != '\0') out << QString::fromUtf8(mailbox);
     }
     g_object_unref(list);
     return out;
