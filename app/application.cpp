@@ -26,14 +26,21 @@ Application::Application()
 
 Application::~Application() = default;
 
-bool Application::start() {
+void Application::start() {
     // Two programs on one set of files would overwrite each other's work.
     if (!instance_.acquire()) {
-        if (handover_.handTurn()) return false;
-        ui_.messageBox(
-            QCoreApplication::translate("kestrom::app::Application", "Kestrom is already running."),
-            QStringLiteral("Kestrom"), Icon::Information, Buttons::Ok, Answer::Ok);
-        return false;
+        // The running program comes forward; this one ends either way.
+        QObject::connect(&handover_, &InstanceHandover::answered, [this](bool cameForward) {
+            if (!cameForward) {
+                ui_.messageBox(QCoreApplication::translate("kestrom::app::Application",
+                                                           "Kestrom is already running."),
+                               QStringLiteral("Kestrom"), Icon::Information, Buttons::Ok,
+                               Answer::Ok);
+            }
+            QCoreApplication::exit(0);
+        });
+        handover_.handTurn();
+        return;
     }
     // Without it a second start only says that this one runs.
     handover_.listen();
@@ -43,7 +50,6 @@ bool Application::start() {
     splash_ = std::make_unique<shell::frmIntro>(
         ui_, [this] { return loadMain(); }, [] { QCoreApplication::exit(1); });
     splash_->show();
-    return true;
 }
 
 void Application::comeForward() {

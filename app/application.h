@@ -26,10 +26,10 @@ class Application {
 public:
     Application();
     ~Application();
-    // Shows the splash, which takes it from there; false when another
-    // Kestrom of this user is running: that one is asked to come forward,
-    // and when it does not answer, the user is told.
-    bool start();
+    // Shows the splash, which takes it from there. When another Kestrom
+    // of this user runs, that one is asked to come forward instead, the
+    // user is told when it does not answer, and this one ends.
+    void start();
 
 private:
     shell::frmMain* loadMain();

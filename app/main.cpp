@@ -43,6 +43,6 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("org.dunmarsh.Kestrom"));
     QApplication::setWindowIcon(kestrom::pictures::Icon(QStringLiteral("kestrom"), QSize(64, 64)));
     kestrom::app::Application kestrom;
-    if (!kestrom.start()) return 0;
+    kestrom.start();
     return QApplication::exec();
 }

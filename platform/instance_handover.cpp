@@ -1,12 +1,10 @@
 #include "platform/instance_handover.h"
 
 #include <QCryptographicHash>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
-#include <QThread>
 #include <QTimer>
 
 namespace kestrom {
@@ -18,6 +16,7 @@ const QByteArray kAnswer = "kestrom: here\n";
 // Longer than either line: whatever sends more is no program of ours.
 constexpr qint64 kLineLimit = 64;
 constexpr int kServeMs = 2000;
+constexpr int kRetryMs = 20;
 
 }  // namespace
 
@@ -65,26 +64,38 @@ void InstanceHandover::serve(QLocalSocket* socket) {
     });
 }
 
-bool InstanceHandover::handTurn(int timeoutMs) const {
-    const QDeadlineTimer deadline(timeoutMs);
-    const auto left = [&] { return static_cast<int>(deadline.remainingTime()); };
-    QLocalSocket socket;
-    // The running program opens its door just after it takes the lock.
-    for (;;) {
-        socket.connectToServer(path_);
-        if (socket.waitForConnected(left())) break;
-        if (deadline.hasExpired()) return false;
-        QThread::msleep(20);
-    }
-    socket.write(kAsk);
-    if (!socket.waitForBytesWritten(left())) return false;
-    QByteArray answer;
-    while (!answer.endsWith('\n')) {
-        if (deadline.hasExpired() || !socket.waitForReadyRead(left())) return false;
-        answer += socket.read(kLineLimit);
-        if (answer.size() > kLineLimit) return false;
-    }
-    return answer == kAnswer;
+void InstanceHandover::handTurn(int timeoutMs) {
+    if (asking_ != nullptr) return;
+    asking_ = new QLocalSocket(this);
+    deadline_ = new QTimer(this);
+    deadline_->setSingleShot(true);
+    connect(deadline_, &QTimer::timeout, this, [this] { endAsking(false); });
+    connect(asking_, &QLocalSocket::connected, this, [this] { asking_->write(kAsk); });
+    // The running program opens its door just after it takes the lock:
+    // until then the socket is missing or refuses, and is tried again.
+    connect(asking_, &QLocalSocket::errorOccurred, this, [this] {
+        if (!deadline_->isActive()) return;
+        asking_->abort();
+        QTimer::singleShot(kRetryMs, this, &InstanceHandover::tryToConnect);
+    });
+    connect(asking_, &QLocalSocket::readyRead, this, [this] {
+        answer_ += asking_->read(kLineLimit);
+        if (answer_.size() > kLineLimit) return endAsking(false);
+        if (answer_.endsWith('\n')) endAsking(answer_ == kAnswer);
+    });
+    deadline_->start(timeoutMs);
+    tryToConnect();
+}
+
+void InstanceHandover::tryToConnect() {
+    if (deadline_->isActive()) asking_->connectToServer(path_);
+}
+
+void InstanceHandover::endAsking(bool cameForward) {
+    if (!deadline_->isActive()) return;
+    deadline_->stop();
+    asking_->abort();
+    Q_EMIT answered(cameForward);
 }
 
 }  // namespace kestrom

@@ -5,6 +5,7 @@
 
 class QLocalServer;
 class QLocalSocket;
+class QTimer;
 
 namespace kestrom {
 
@@ -22,19 +23,26 @@ public:
     // In the running program, which holds the instance lock: any socket
     // left there is a dead program's. False when it cannot be opened.
     bool listen();
-    // In a second start: asks the running program to come forward; true
-    // once it answered, false when it did not within the time.
-    bool handTurn(int timeoutMs = 1000) const;
+    // In a second start: asks the running program to come forward, and
+    // says by `answered` whether it did within the time. Once per object.
+    void handTurn(int timeoutMs = 1000);
 
 Q_SIGNALS:
     // A second start asked for the running program.
     void turnHandedOver();
+    // The end of handTurn: true once the running program answered.
+    void answered(bool cameForward);
 
 private:
     void serve(QLocalSocket* socket);
+    void tryToConnect();
+    void endAsking(bool cameForward);
 
     QString path_;
     QLocalServer* server_ = nullptr;
+    QLocalSocket* asking_ = nullptr;
+    QTimer* deadline_ = nullptr;
+    QByteArray answer_;
 };
 
 }  // namespace kestrom

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "platform/instance_handover.h"
+#include "tests/support/event_loop.h"
 
 namespace kestrom {
 namespace {
@@ -65,36 +66,45 @@ TEST(InstanceLockTest, OneProgramAtATimeAndADeadHolderIsTakenOver) {
     EXPECT_EQ(after.answer, "locked");
 }
 
+// What a second start hears from the running program, within the time.
+bool HandTurn(const QString& folder, int timeoutMs = 1000) {
+    InstanceHandover second(folder);
+    std::optional<bool> answer;
+    QObject::connect(&second, &InstanceHandover::answered,
+                     [&](bool cameForward) { answer = cameForward; });
+    second.handTurn(timeoutMs);
+    test::WaitUntil([&] { return answer.has_value(); }, timeoutMs + 5000);
+    return answer.value_or(false);
+}
+
 TEST(InstanceHandoverTest, ASecondStartBringsTheRunningProgramForward) {
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("data"));
     Holder first(folder, Holder::WithDoor);
     ASSERT_EQ(first.answer, "locked");
-    const InstanceHandover second(folder);
     for (int start = 0; start < 2; ++start) {
-        EXPECT_TRUE(second.handTurn()) << start;
+        EXPECT_TRUE(HandTurn(folder)) << start;
         EXPECT_EQ(first.line(), "raised") << start;
     }
     // Another data folder is another program's.
-    EXPECT_FALSE(InstanceHandover(dir.filePath(QStringLiteral("other"))).handTurn(100));
+    EXPECT_FALSE(HandTurn(dir.filePath(QStringLiteral("other")), 100));
 }
 
 // A killed program leaves its socket behind; the next one opens anew.
 TEST(InstanceHandoverTest, ADeadProgramsSocketDoesNotKeepTheNextFromAnswering) {
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("data"));
-    const InstanceHandover second(folder);
     {
         Holder dead(folder, Holder::WithDoor);
         ASSERT_EQ(dead.answer, "locked");
         dead.process.kill();
         dead.process.waitForFinished(5000);
     }
-    ASSERT_TRUE(QFileInfo::exists(second.socketPath()));
-    EXPECT_FALSE(second.handTurn(100));
+    ASSERT_TRUE(QFileInfo::exists(InstanceHandover(folder).socketPath()));
+    EXPECT_FALSE(HandTurn(folder, 100));
     Holder next(folder, Holder::WithDoor);
     ASSERT_EQ(next.answer, "locked");
-    EXPECT_TRUE(second.handTurn());
+    EXPECT_TRUE(HandTurn(folder));
     EXPECT_EQ(next.line(), "raised");
 }
 
@@ -114,7 +124,7 @@ TEST(InstanceHandoverTest, ARunningProgramThatDoesNotAnswerIsGivenUpInTime) {
         Holder first(folder, c.door);
         ASSERT_EQ(first.answer, "locked") << c.what;
         if (c.stopped) ::kill(static_cast<pid_t>(first.process.processId()), SIGSTOP);
-        EXPECT_FALSE(InstanceHandover(folder).handTurn(200)) << c.what;
+        EXPECT_FALSE(HandTurn(folder, 200)) << c.what;
     }
 }
 
