@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -235,17 +236,23 @@ int main(int argc, char** argv) {
         shell::frmMain window(state, ports, AllWindows());
         window.Form_Load();
         window.show();
-        QCoreApplication::processEvents();
+        // Each change is timed until the event loop has handled what the
+        // rebuild posted (layouts, paints): the zero timer comes after them.
         std::vector<double> rebuilds;
-        for (int i = 0; i < 5; ++i) {
-            const QString name = QStringLiteral("Changed_%1").arg(i);
+        QEventLoop loop;
+        Steady::time_point start{};
+        std::function<void()> change = [&] {
+            if (start != Steady::time_point{}) rebuilds.push_back(bench::Seconds(start));
+            if (rebuilds.size() == 5) return loop.quit();
+            const QString name = QStringLiteral("Changed_%1").arg(rebuilds.size());
             database::CreateMailListTable(*state.dbs.ListDb, name);
             database::SetProperties(state.dbs, ui, clock, name);
-            const auto start = Steady::now();
+            start = Steady::now();
             window.GetResourceList();
-            QCoreApplication::processEvents();
-            rebuilds.push_back(bench::Seconds(start));
-        }
+            QTimer::singleShot(0, &loop, change);
+        };
+        QTimer::singleShot(0, &loop, change);
+        loop.exec();
         std::printf("GetResourceList after a list change, 1,000 lists (median of 5): %.3f s\n",
                     Median(rebuilds));
         window.close();
