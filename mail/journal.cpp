@@ -46,6 +46,38 @@ const QString kSetState = QStringLiteral(
     throw KestromError(err::EngineError, QString::fromUtf8(sqlite3_errmsg(handle)));
 }
 
+// A broadcast's message in its row, opened to be streamed in or out a
+// piece at a time.
+class MessageBlob {
+public:
+    MessageBlob(sqlite3* handle, qint64 id, bool writing) : handle_(handle) {
+        if (sqlite3_blob_open(handle, "main", "Broadcasts", "bc_message", id, writing ? 1 : 0,
+                              &blob_) != SQLITE_OK) {
+            BlobFailed(handle);
+        }
+    }
+    ~MessageBlob() { sqlite3_blob_close(blob_); }
+    MessageBlob(const MessageBlob&) = delete;
+    MessageBlob& operator=(const MessageBlob&) = delete;
+
+    void write(const QByteArray& chunk, qint64 at) {
+        if (sqlite3_blob_write(blob_, chunk.constData(), static_cast<int>(chunk.size()),
+                               static_cast<int>(at)) != SQLITE_OK) {
+            BlobFailed(handle_);
+        }
+    }
+    void read(QByteArray& chunk, qint64 at) {
+        if (sqlite3_blob_read(blob_, chunk.data(), static_cast<int>(chunk.size()),
+                              static_cast<int>(at)) != SQLITE_OK) {
+            BlobFailed(handle_);
+        }
+    }
+
+private:
+    sqlite3* handle_;
+    sqlite3_blob* blob_ = nullptr;
+};
+
 // The lists that held a recipient, as stored: "0" or "0,2".
 QString ListsText(std::vector<int> lists) {
     std::sort(lists.begin(), lists.end());
@@ -337,25 +369,13 @@ std::unique_ptr<BroadcastJournal> BroadcastJournal::Create(database::Databases& 
         j->id_ = main.scalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
 
         // The message is streamed into its place, a piece at a time.
-        sqlite3* handle = main.connection().getHandle();
-        sqlite3_blob* blob = nullptr;
-        if (sqlite3_blob_open(handle, "main", "Broadcasts", "bc_message", j->id_, 1, &blob) !=
-            SQLITE_OK) {
-            BlobFailed(handle);
-        }
-        struct Closer {
-            sqlite3_blob* b;
-            ~Closer() { sqlite3_blob_close(b); }
-        } closer{blob};
+        MessageBlob blob(main.connection().getHandle(), j->id_, true);
         QByteArray chunk;
         for (qint64 done = 0; done < size; done += chunk.size()) {
             chunk = file.read(std::min(kBlobChunk, size - done));
             if (chunk.isEmpty()) Raise(err::DeviceIo);
             digest.bytes(chunk.constData(), chunk.size());
-            if (sqlite3_blob_write(blob, chunk.constData(), static_cast<int>(chunk.size()),
-                                   static_cast<int>(done)) != SQLITE_OK) {
-                BlobFailed(handle);
-            }
+            blob.write(chunk, done);
         }
 
         // A statement of its own: this runs once for every recipient.
@@ -432,23 +452,12 @@ std::unique_ptr<BroadcastJournal> BroadcastJournal::Open(database::Databases& db
 
     QFile file(message.path());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) Raise(err::DeviceIo);
-    sqlite3* handle = main.connection().getHandle();
-    sqlite3_blob* blob = nullptr;
-    if (sqlite3_blob_open(handle, "main", "Broadcasts", "bc_message", id, 0, &blob) != SQLITE_OK) {
-        BlobFailed(handle);
-    }
     {
-        struct Closer {
-            sqlite3_blob* b;
-            ~Closer() { sqlite3_blob_close(b); }
-        } closer{blob};
+        MessageBlob blob(main.connection().getHandle(), id, false);
         QByteArray chunk;
         for (qint64 done = 0; done < size; done += chunk.size()) {
             chunk.resize(std::min(kBlobChunk, size - done));
-            if (sqlite3_blob_read(blob, chunk.data(), static_cast<int>(chunk.size()),
-                                  static_cast<int>(done)) != SQLITE_OK) {
-                BlobFailed(handle);
-            }
+            blob.read(chunk, done);
             digest.bytes(chunk.constData(), chunk.size());
             if (file.write(chunk) != chunk.size()) Raise(err::DeviceIo);
         }
